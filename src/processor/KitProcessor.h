@@ -1,0 +1,113 @@
+#pragma once
+
+#include "kit/KitDescriptor.h"
+#include "processor/NoteMap.h"
+#include "presets/PresetLibrary.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+namespace sorrelin
+{
+
+/** The plug-in object the host talks to: buses, parameters, note map, routing to the output
+    buses and the output stage, around one KitEngine that does all the synthesis. */
+class KitProcessor : public juce::AudioProcessor
+{
+public:
+    /** Builds the engine through the descriptor's factory unless another one is given. */
+    explicit KitProcessor(EngineFactory engineFactory = {});
+    ~KitProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    void getStateInformation(juce::MemoryBlock& destination) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported(const BusesLayout& layout) const override;
+
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override;
+    void changeProgramName(int, const juce::String&) override {}
+
+    // Editor-facing; message thread.
+    void requestPress(int sound);
+    void requestRelease(int sound);
+    std::uint32_t triggerCount(int sound) const;
+    /** First buffer channel of the own bus of a sound (0-7) or the reverb (8), or -1. */
+    int ownOutputChannel(int index, int totalChannels) const;
+
+    // Note map core.
+    NoteTarget resolveNote(int note) const;
+    NoteTarget lookupNote(int note) const;
+    void resetNotes();
+
+    // Note map editing and persistence.
+    void setNote(int note, const NoteTarget& target);
+    void clearSoundNotes(int sound);
+    std::vector<int> notesForSound(int sound) const;
+    juce::ValueTree notesToTree() const;
+    void notesFromTree(const juce::ValueTree& tree);
+    juce::File defaultNotesFile() const;
+    bool saveNotesAsDefault() const;
+
+    std::atomic<int> learnPad{-1};
+    std::atomic<int> notesVersion{0};
+    std::atomic<int> keysPad{-1};
+    std::atomic<int> keysLow{60};
+    std::atomic<int> keysHigh{84};
+    std::atomic<int> keysRoot{60};
+
+    const KitDescriptor* const descriptor;
+    juce::AudioProcessorValueTreeState parameters;
+    PresetLibrary presetLibrary;
+
+private:
+    static BusesProperties makeBuses(const KitDescriptor& descriptor);
+    void bindParameterValues();
+    void loadDefaultNotes();
+    void chokeNewlyMutedSounds();
+    void startPadPresses();
+    void stopPadReleases();
+    EngineOutputs buildRouting(juce::AudioBuffer<float>& buffer) const;
+    void renderSegment(const EngineOutputs& routing, int from, int to);
+    void handleMidiEvent(const juce::MidiMessageMetadata& event, const EngineOutputs& routing,
+                         int blockLength);
+    void handleNote(int note, int velocity, int position, const EngineOutputs& routing);
+    void applyOutputStage(juce::AudioBuffer<float>& buffer);
+    double hostTempo() const;
+
+    std::array<std::atomic<std::uint32_t>, soundSlots> triggerCounts{};
+    std::unique_ptr<KitEngine> engine;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain{1.0f};
+    std::atomic<std::uint32_t> pressMask{0};
+    std::atomic<std::uint32_t> releaseMask{0};
+    std::array<bool, soundSlots> muted{};
+    std::array<bool, soundSlots> wasMuted{};
+    std::array<std::atomic<std::uint32_t>, 128> noteMap{};
+
+    // Live parameter values, bound once at construction so processBlock never looks them up.
+    std::array<std::atomic<float>*, soundSlots> muteValues{};
+    std::array<std::atomic<float>*, soundSlots + 1> ownOutValues{};
+    std::atomic<float>* outputValue = nullptr;
+    int blockPosition = 0;
+
+    // Stands in for the outputs when a host hands over fewer than two channels.
+    std::array<float, 2 * 256> scratch{};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KitProcessor)
+};
+
+} // namespace sorrelin

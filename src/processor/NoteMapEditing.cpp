@@ -1,0 +1,98 @@
+#include "processor/KitProcessor.h"
+
+namespace sorrelin
+{
+namespace
+{
+
+const juce::Identifier notesType{"NOTES"};
+const juce::Identifier noteType{"NOTE"};
+const juce::Identifier keysPadId{"keysPad"}, keysLowId{"keysLow"}, keysHighId{"keysHigh"},
+    keysRootId{"keysRoot"};
+const juce::Identifier noteId{"note"}, padId{"pad"}, variantId{"variant"},
+    semitonesId{"semitones"};
+
+int intProperty(const juce::ValueTree& tree, const juce::Identifier& name, int fallback)
+{
+    return tree.hasProperty(name) ? static_cast<int>(tree.getProperty(name)) : fallback;
+}
+
+} // namespace
+
+void KitProcessor::setNote(int note, const NoteTarget& target)
+{
+    if (static_cast<unsigned>(note) > 127u)
+        return;
+    const bool valid = target.sound >= 0 && target.sound < static_cast<int>(descriptor->pads.size());
+    noteMap[static_cast<std::size_t>(note)].exchange(valid ? packNoteEntry(target) : 0u);
+    ++notesVersion;
+}
+
+void KitProcessor::clearSoundNotes(int sound)
+{
+    for (int note = 0; note < 128; ++note)
+        if (lookupNote(note).sound == sound)
+            noteMap[static_cast<std::size_t>(note)].exchange(0u);
+    ++notesVersion;
+}
+
+std::vector<int> KitProcessor::notesForSound(int sound) const
+{
+    std::vector<int> notes;
+    for (int note = 0; note < 128; ++note)
+        if (sound >= 0 && lookupNote(note).sound == sound)
+            notes.push_back(note);
+    return notes;
+}
+
+juce::ValueTree KitProcessor::notesToTree() const
+{
+    juce::ValueTree tree(notesType);
+    tree.setProperty(keysPadId, keysPad.load(), nullptr);
+    tree.setProperty(keysLowId, keysLow.load(), nullptr);
+    tree.setProperty(keysHighId, keysHigh.load(), nullptr);
+    tree.setProperty(keysRootId, keysRoot.load(), nullptr);
+    for (int note = 0; note < 128; ++note)
+    {
+        const auto target = lookupNote(note);
+        if (target.sound < 0)
+            continue;
+        juce::ValueTree child(noteType);
+        child.setProperty(noteId, note, nullptr);
+        child.setProperty(padId, target.sound, nullptr);
+        child.setProperty(variantId, target.variant, nullptr);
+        child.setProperty(semitonesId, target.semitones, nullptr);
+        tree.appendChild(child, nullptr);
+    }
+    return tree;
+}
+
+void KitProcessor::notesFromTree(const juce::ValueTree& tree)
+{
+    if (!tree.hasType(notesType))
+        return;
+
+    const int lastSound = static_cast<int>(descriptor->pads.size()) - 1;
+    std::array<std::uint32_t, 128> entries{};
+    for (const auto& child : tree)
+    {
+        if (!child.hasType(noteType))
+            continue;
+        const int note = intProperty(child, noteId, -1);
+        const int pad = intProperty(child, padId, -1);
+        if (note < 0 || note > 127 || pad < 0 || pad > lastSound)
+            continue;
+        entries[static_cast<std::size_t>(note)] = packNoteEntry(
+            {pad, intProperty(child, variantId, 0), intProperty(child, semitonesId, 0)});
+    }
+    for (std::size_t note = 0; note < entries.size(); ++note)
+        noteMap[note].exchange(entries[note]);
+
+    keysPad.exchange(juce::jlimit(-1, lastSound, intProperty(tree, keysPadId, -1)));
+    keysLow.exchange(juce::jlimit(0, 127, intProperty(tree, keysLowId, 60)));
+    keysHigh.exchange(juce::jlimit(0, 127, intProperty(tree, keysHighId, 84)));
+    keysRoot.exchange(juce::jlimit(0, 127, intProperty(tree, keysRootId, 60)));
+    ++notesVersion;
+}
+
+} // namespace sorrelin
