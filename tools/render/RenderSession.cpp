@@ -228,7 +228,7 @@ private:
         settings.stems = options.stems;
         settings.tailSeconds = processor->getTailLengthSeconds();
 
-        int reported = -1;
+        int reported = 0;
         const auto started = juce::Time::getMillisecondCounterHiRes();
         std::int64_t length = 0;
         const auto rendered = renderMidiSong(
