@@ -225,11 +225,11 @@ TempoMapPlayHead::TempoMapPlayHead(const std::vector<TempoChange>& map, double r
 {
 }
 
-double TempoMapPlayHead::tempoAt(double seconds) const
+double TempoMapPlayHead::tempoAt(std::int64_t sample) const
 {
     double bpm = defaultBpm;
     for (const auto& change : tempoMap)
-        if (change.seconds <= seconds)
+        if (sampleAt(change.seconds, sampleRate) <= sample)
             bpm = change.bpm;
     return bpm;
 }
@@ -260,7 +260,7 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> TempoMapPlayHead::getPosition(
     PositionInfo info;
     info.setTimeInSamples(position);
     info.setTimeInSeconds(seconds);
-    info.setBpm(tempoAt(seconds));
+    info.setBpm(tempoAt(position));
     info.setPpqPosition(quarterNotesAt(seconds));
     info.setIsPlaying(true);
     return info;

@@ -39,7 +39,8 @@ public:
     void moveTo(std::int64_t sample) { position = sample; }
     juce::Optional<PositionInfo> getPosition() const override;
 
-    double tempoAt(double seconds) const;
+    /** The tempo from the sample on; a change counts from the sample its time rounds to. */
+    double tempoAt(std::int64_t sample) const;
     /** The first sample after `after` at which the tempo changes, or -1 when it never does. */
     std::int64_t nextChangeAfter(std::int64_t after) const;
 

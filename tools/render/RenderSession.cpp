@@ -78,8 +78,7 @@ public:
         const bool livingRender = options.mode == RenderMode::Midi || options.variations > 0;
         seed = options.seed.value_or(livingRender ? juce::Time::currentTimeMillis()
                                                   : offlineRenderSeed);
-        if (livingRender && !options.seed.has_value())
-            err << "Seed " << seed << " (give --seed " << seed << " to repeat this render)\n";
+        reportSeed = livingRender && !options.seed.has_value();
         processor =
             std::make_unique<KitProcessor>([factory = engineFactory, fixedSeed = seed](std::int64_t)
                                            { return factory(fixedSeed); });
@@ -87,6 +86,15 @@ public:
         if (auto preset = usePreset(); preset.failed())
             return preset;
 
+        const auto outcome = renderMode(song);
+        if (!outcome.failed() && reportSeed)
+            err << "Seed " << seed << " (give --seed " << seed << " to repeat this render)\n";
+        return outcome;
+    }
+
+private:
+    Outcome renderMode(const MidiSong& song)
+    {
         switch (options.mode)
         {
         case RenderMode::Sound:
@@ -101,7 +109,6 @@ public:
         return Outcome::success();
     }
 
-private:
     Outcome usePreset()
     {
         if (options.preset.isEmpty())
@@ -308,6 +315,7 @@ private:
     std::ostream& out;
     std::ostream& err;
     std::int64_t seed = offlineRenderSeed;
+    bool reportSeed = false;
     std::unique_ptr<KitProcessor> processor;
     juce::String presetName{"Init"};
     juce::File lastFolder;
