@@ -223,35 +223,34 @@ TempoMapPlayHead::TempoMapPlayHead(const std::vector<TempoChange>& map, double r
     : tempoMap(map)
     , sampleRate(rate)
 {
+    double quarters = 0.0;
+    for (std::size_t i = 0; i < tempoMap.size(); ++i)
+    {
+        if (i > 0)
+            quarters +=
+                (tempoMap[i].seconds - tempoMap[i - 1].seconds) * tempoMap[i - 1].bpm / 60.0;
+        changeSamples.push_back(sampleAt(tempoMap[i].seconds, sampleRate));
+        quartersAtChange.push_back(quarters);
+    }
+}
+
+std::size_t TempoMapPlayHead::changeIndexAt(std::int64_t sample) const
+{
+    const auto after = std::upper_bound(changeSamples.begin(), changeSamples.end(), sample);
+    return after == changeSamples.begin()
+               ? 0
+               : static_cast<std::size_t>(std::distance(changeSamples.begin(), after) - 1);
 }
 
 double TempoMapPlayHead::tempoAt(std::int64_t sample) const
 {
-    double bpm = defaultBpm;
-    for (const auto& change : tempoMap)
-        if (sampleAt(change.seconds, sampleRate) <= sample)
-            bpm = change.bpm;
-    return bpm;
-}
-
-double TempoMapPlayHead::quarterNotesAt(double seconds) const
-{
-    double quarters = 0.0;
-    for (std::size_t i = 0; i < tempoMap.size() && tempoMap[i].seconds < seconds; ++i)
-    {
-        const double until =
-            i + 1 < tempoMap.size() ? std::min(seconds, tempoMap[i + 1].seconds) : seconds;
-        quarters += (until - tempoMap[i].seconds) * tempoMap[i].bpm / 60.0;
-    }
-    return quarters;
+    return tempoMap.empty() ? defaultBpm : tempoMap[changeIndexAt(sample)].bpm;
 }
 
 std::int64_t TempoMapPlayHead::nextChangeAfter(std::int64_t after) const
 {
-    for (const auto& change : tempoMap)
-        if (const auto at = sampleAt(change.seconds, sampleRate); at > after)
-            return at;
-    return -1;
+    const auto next = std::upper_bound(changeSamples.begin(), changeSamples.end(), after);
+    return next == changeSamples.end() ? -1 : *next;
 }
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> TempoMapPlayHead::getPosition() const
@@ -261,7 +260,12 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> TempoMapPlayHead::getPosition(
     info.setTimeInSamples(position);
     info.setTimeInSeconds(seconds);
     info.setBpm(tempoAt(position));
-    info.setPpqPosition(quarterNotesAt(seconds));
+    if (!tempoMap.empty())
+    {
+        const auto i = changeIndexAt(position);
+        info.setPpqPosition(quartersAtChange[i] +
+                            (seconds - tempoMap[i].seconds) * tempoMap[i].bpm / 60.0);
+    }
     info.setIsPlaying(true);
     return info;
 }

@@ -45,10 +45,13 @@ public:
     std::int64_t nextChangeAfter(std::int64_t after) const;
 
 private:
-    double quarterNotesAt(double seconds) const;
+    /** Index of the tempo in force at the sample. */
+    std::size_t changeIndexAt(std::int64_t sample) const;
 
     const std::vector<TempoChange>& tempoMap;
     double sampleRate;
+    std::vector<std::int64_t> changeSamples; // where each tempo starts
+    std::vector<double> quartersAtChange;    // quarter notes played before each tempo starts
     std::int64_t position = 0;
 };
 
