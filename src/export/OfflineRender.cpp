@@ -114,8 +114,8 @@ juce::AudioBuffer<float> renderSoundOffline(const EngineFactory& makeEngine,
     engine->stopRoll(sound); // an export is one hit, never a roll
 
     const auto capacity = static_cast<int>(settings.sampleRate * settings.maxSeconds);
+    // Every block is cleared just before it is rendered, so the buffer starts uncleared.
     juce::AudioBuffer<float> buffer(2, std::max(capacity, 0));
-    buffer.clear();
     const int rendered = renderUntilQuiet(*engine, buffer, settings.sampleRate);
 
     applyOutputStage(buffer, rendered, outputDecibels);
