@@ -52,6 +52,7 @@ TEST(RealTimeSafety, TheCounterSeesEveryKindOfAllocation)
     EXPECT_EQ(counter.count() > 0, true);
     const auto afterNew = counter.count();
     juce::HeapBlock<float> block(64); // malloc underneath
+    asm volatile("" : : "r"(block.get()) : "memory"); // keep the allocation
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     EXPECT_GT(counter.count(), afterNew);
 #endif
