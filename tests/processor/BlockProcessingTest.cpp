@@ -41,6 +41,21 @@ TEST_F(BlockProcessingTest, EventsLandOnTheirSampleAndRendersCoverTheBlock)
     EXPECT_EQ(engine->callsOf(Call::Render).size(), 3u); // 0-100, 100-301, 301-512
 }
 
+TEST_F(BlockProcessingTest, HostContractAnswers)
+{
+    EXPECT_EQ(processor.getName(), "Vellmark Sorrelin");
+    EXPECT_EQ(processor.getNumPrograms(), 1);
+    EXPECT_EQ(processor.getCurrentProgram(), 0);
+    EXPECT_TRUE(processor.getProgramName(0).isNotEmpty()); // validators refuse unnamed programs
+    EXPECT_DOUBLE_EQ(processor.getTailLengthSeconds(), 8.0);
+    EXPECT_TRUE(processor.acceptsMidi());
+    EXPECT_FALSE(processor.producesMidi());
+    EXPECT_FALSE(processor.isMidiEffect());
+    EXPECT_EQ(processor.getTotalNumInputChannels(), 0);
+    EXPECT_EQ(processor.getTotalNumOutputChannels(), 20);
+    EXPECT_EQ(processor.getParameters().size(), 172);
+}
+
 TEST_F(BlockProcessingTest, EveryBlockStartsWithParametersAndTempo)
 {
     process(64);
