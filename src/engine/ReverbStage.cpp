@@ -5,7 +5,10 @@
 namespace sorrelin
 {
 
-ReverbStage::ReverbStage() { prepare(48000.0f); }
+ReverbStage::ReverbStage()
+{
+    prepare(48000.0f);
+}
 
 void ReverbStage::prepare(float newSampleRate)
 {

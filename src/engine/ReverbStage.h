@@ -19,8 +19,8 @@ public:
     void holdGate(float milliseconds);
 
     /** Runs the sends through the reverb in place and adds the gated return into the outputs. */
-    void process(float* sendLeft, float* sendRight, int numSamples, float* outLeft,
-                 float* outRight, float size, float gateMs, float returnLevel);
+    void process(float* sendLeft, float* sendRight, int numSamples, float* outLeft, float* outRight,
+                 float size, float gateMs, float returnLevel);
 
     float lastPeak() const { return peak; }
     void clearPeak() { peak = 0.0f; }

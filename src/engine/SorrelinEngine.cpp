@@ -20,6 +20,9 @@ public:
 
 } // namespace
 
-std::unique_ptr<KitEngine> createSorrelinEngine(std::int64_t) { return std::make_unique<SilentEngine>(); }
+std::unique_ptr<KitEngine> createSorrelinEngine(std::int64_t)
+{
+    return std::make_unique<SilentEngine>();
+}
 
 } // namespace sorrelin

@@ -7,8 +7,8 @@ namespace sorrelin::test
 namespace
 {
 
-const juce::StringArray busNames{"Main",     "O-daiko", "Nagado", "Okedo", "Shime",
-                                 "Kachi",    "Ensemble", "Impact", "Swell", "Reverb"};
+const juce::StringArray busNames{"Main",  "O-daiko",  "Nagado", "Okedo", "Shime",
+                                 "Kachi", "Ensemble", "Impact", "Swell", "Reverb"};
 
 juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& p, const juce::String& name)
 {
@@ -50,10 +50,7 @@ protected:
     static void SetUpTestSuite() { hosted = std::make_unique<HostedPlugin>(loadVst3()); }
     static void TearDownTestSuite() { hosted.reset(); }
 
-    void SetUp() override
-    {
-        ASSERT_NE(hosted->instance, nullptr) << hosted->error;
-    }
+    void SetUp() override { ASSERT_NE(hosted->instance, nullptr) << hosted->error; }
 
     juce::AudioPluginInstance& plugin() { return *hosted->instance; }
 
@@ -110,10 +107,10 @@ TEST_F(Vst3Host, ParametersComeInLayoutOrderWithTheirTexts)
         const char* name;
         const char* text;
     };
-    const Case cases[] = {{"O-daiko Tune", "58 Hz"},   {"Nagado Pan", "L15"},
-                          {"Kachi Tune", "1.8 kHz"},   {"O-daiko Spread", "20.0 ms"},
-                          {"Swell Length", "1 bar"},   {"Impact Decay", "2000 ms"},
-                          {"Output", "0.0 dB"},        {"Reverb Gate", "Off"}};
+    const Case cases[] = {{"O-daiko Tune", "58 Hz"}, {"Nagado Pan", "L15"},
+                          {"Kachi Tune", "1.8 kHz"}, {"O-daiko Spread", "20.0 ms"},
+                          {"Swell Length", "1 bar"}, {"Impact Decay", "2000 ms"},
+                          {"Output", "0.0 dB"},      {"Reverb Gate", "Off"}};
     for (const auto& c : cases)
     {
         auto* param = findParameter(p, c.name);

@@ -17,9 +17,8 @@ HostedPlugin instantiate(juce::AudioPluginFormat& format,
         return hosted;
     }
     hosted.description = *types[0];
-    hosted.instance =
-        format.createInstanceFromDescription(hosted.description, sampleRate, blockSize,
-                                             hosted.error);
+    hosted.instance = format.createInstanceFromDescription(hosted.description, sampleRate,
+                                                           blockSize, hosted.error);
     return hosted;
 }
 

@@ -64,7 +64,7 @@ TEST(KitDescriptor, DescribesEightPadsInCatalogueOrder)
     EXPECT_DOUBLE_EQ(d.tailSeconds, 8.0);
     EXPECT_EQ(d.factoryPresets.size(), 8u);
 
-    const std::vector<juce::String> names{"O-daiko", "Nagado", "Okedo",  "Shime",
+    const std::vector<juce::String> names{"O-daiko", "Nagado",   "Okedo",  "Shime",
                                           "Kachi",   "Ensemble", "Impact", "Swell"};
     const std::vector<int> notes{36, 38, 40, 41, 43, 45, 47, 48};
     ASSERT_EQ(d.pads.size(), 8u);
@@ -111,8 +111,8 @@ TEST(KitDescriptor, PagesBindEveryControlToItsParameter)
     EXPECT_EQ(d.pages[0].page.rows[0][0].title, "O-DAIKO");
 
     const auto& swellOwn = d.pages[7].page.rows[0][0].controls;
-    EXPECT_EQ(swellOwn[0].kind, ControlKind::Choice);  // Length
-    EXPECT_EQ(swellOwn[5].kind, ControlKind::Toggle);  // Reverse
+    EXPECT_EQ(swellOwn[0].kind, ControlKind::Choice);                            // Length
+    EXPECT_EQ(swellOwn[5].kind, ControlKind::Toggle);                            // Reverse
     EXPECT_EQ(d.pages[0].page.rows[0][0].controls[6].kind, ControlKind::Choice); // Roll
 
     const auto& shared = d.pages[2].page.rows[1];

@@ -11,7 +11,10 @@ namespace
 class LayoutHost : public juce::AudioProcessor
 {
 public:
-    LayoutHost() : state(*this, nullptr, "VellmarkSorrelin", createParameterLayout()) {}
+    LayoutHost()
+        : state(*this, nullptr, "VellmarkSorrelin", createParameterLayout())
+    {
+    }
 
     const juce::String getName() const override { return {}; }
     void prepareToPlay(double, int) override {}
@@ -43,19 +46,20 @@ protected:
 
 juce::StringArray expectedOrder()
 {
-    const juce::StringArray shared{"Drive",  "Crush",    "CrushFade", "Distance", "Level",
-                                   "Pan",    "Space",    "Living",    "LivPitch", "LivTone",
-                                   "LivEnv", "LivTiming", "Mute",     "OwnOut"};
+    const juce::StringArray shared{"Drive",  "Crush",     "CrushFade", "Distance", "Level",
+                                   "Pan",    "Space",     "Living",    "LivPitch", "LivTone",
+                                   "LivEnv", "LivTiming", "Mute",      "OwnOut"};
     juce::StringArray ids;
     for (const auto& sound : getSoundCatalogue())
     {
         for (const auto& c : sound.controls)
-            ids.add(sound.id + juce::String(controlName(c.control).data(),
-                                            controlName(c.control).size()));
+            ids.add(sound.id +
+                    juce::String(controlName(c.control).data(), controlName(c.control).size()));
         for (const auto& suffix : shared)
             ids.add(sound.id + suffix);
     }
-    ids.addArray({"reverbSize", "reverbGate", "reverbReturn", "velocity", "output", "reverbOwnOut"});
+    ids.addArray(
+        {"reverbSize", "reverbGate", "reverbReturn", "velocity", "output", "reverbOwnOut"});
     return ids;
 }
 
@@ -90,19 +94,32 @@ struct TextCase
 TEST_F(ParameterLayoutTest, ValueTextsMatchTheirFormats)
 {
     const TextCase cases[] = {
-        {"odaikoTune", NAN, "58 Hz"},        {"kachiTune", NAN, "1.8 kHz"},
-        {"shimeTune", 799, "799 Hz"},        {"odaikoSpread", NAN, "20.0 ms"},
-        {"odaikoBody", NAN, "1600 ms"},      {"odaikoSkin", NAN, "35 %"},
-        {"nagadoPan", NAN, "L15"},           {"okedoPan", NAN, "R20"},
-        {"odaikoPan", NAN, "C"},             {"impactDrop", NAN, "24.0 st"},
-        {"impactDrop", 12.5f, "12.5 st"},    {"odaikoCrushFade", 0, "Off"},
-        {"odaikoCrushFade", 1, "1 ms"},      {"odaikoCrushFade", 999, "999 ms"},
-        {"odaikoCrushFade", 1000, "1.00 s"}, {"odaikoCrushFade", 1500, "1.50 s"},
-        {"output", 6, "6.0 dB"},             {"output", NAN, "0.0 dB"},
-        {"odaikoLevel", NAN, "-2.0 dB"},     {"reverbGate", 0, "Off"},
-        {"reverbGate", 350, "350 ms"},       {"ensemblePlayers", NAN, "5"},
-        {"reverbSize", NAN, "75 %"},         {"velocity", NAN, "70 %"},
-        {"impactDropTime", NAN, "250 ms"},   {"kachiSpread", NAN, "10.0 ms"},
+        {"odaikoTune", NAN, "58 Hz"},
+        {"kachiTune", NAN, "1.8 kHz"},
+        {"shimeTune", 799, "799 Hz"},
+        {"odaikoSpread", NAN, "20.0 ms"},
+        {"odaikoBody", NAN, "1600 ms"},
+        {"odaikoSkin", NAN, "35 %"},
+        {"nagadoPan", NAN, "L15"},
+        {"okedoPan", NAN, "R20"},
+        {"odaikoPan", NAN, "C"},
+        {"impactDrop", NAN, "24.0 st"},
+        {"impactDrop", 12.5f, "12.5 st"},
+        {"odaikoCrushFade", 0, "Off"},
+        {"odaikoCrushFade", 1, "1 ms"},
+        {"odaikoCrushFade", 999, "999 ms"},
+        {"odaikoCrushFade", 1000, "1.00 s"},
+        {"odaikoCrushFade", 1500, "1.50 s"},
+        {"output", 6, "6.0 dB"},
+        {"output", NAN, "0.0 dB"},
+        {"odaikoLevel", NAN, "-2.0 dB"},
+        {"reverbGate", 0, "Off"},
+        {"reverbGate", 350, "350 ms"},
+        {"ensemblePlayers", NAN, "5"},
+        {"reverbSize", NAN, "75 %"},
+        {"velocity", NAN, "70 %"},
+        {"impactDropTime", NAN, "250 ms"},
+        {"kachiSpread", NAN, "10.0 ms"},
     };
     for (const auto& c : cases)
     {
@@ -123,9 +140,10 @@ TEST_F(ParameterLayoutTest, RangesStepsAndDefaults)
     auto* body = dynamic_cast<juce::AudioParameterFloat*>(&host.param("odaikoBody"));
     EXPECT_FLOAT_EQ(body->range.interval, 1.0f);
     EXPECT_FLOAT_EQ(body->range.skew, 0.4f);
-    EXPECT_FLOAT_EQ(dynamic_cast<juce::AudioParameterFloat&>(host.param("impactDrop")).range.interval,
-                    0.5f);
-    EXPECT_FLOAT_EQ(dynamic_cast<juce::AudioParameterFloat&>(host.param("nagadoPan")).get(), -15.0f);
+    EXPECT_FLOAT_EQ(
+        dynamic_cast<juce::AudioParameterFloat&>(host.param("impactDrop")).range.interval, 0.5f);
+    EXPECT_FLOAT_EQ(dynamic_cast<juce::AudioParameterFloat&>(host.param("nagadoPan")).get(),
+                    -15.0f);
     EXPECT_FLOAT_EQ(dynamic_cast<juce::AudioParameterFloat&>(host.param("ensembleDistance")).get(),
                     35.0f);
 
@@ -145,9 +163,9 @@ TEST_F(ParameterLayoutTest, RangesStepsAndDefaults)
     EXPECT_FALSE(reverse->get());
     for (const auto& sound : getSoundCatalogue())
     {
-        EXPECT_TRUE(dynamic_cast<juce::AudioParameterBool&>(
-                        host.param((sound.id + "LivPitch").toRawUTF8()))
-                        .get());
+        EXPECT_TRUE(
+            dynamic_cast<juce::AudioParameterBool&>(host.param((sound.id + "LivPitch").toRawUTF8()))
+                .get());
         EXPECT_FALSE(
             dynamic_cast<juce::AudioParameterBool&>(host.param((sound.id + "Mute").toRawUTF8()))
                 .get());

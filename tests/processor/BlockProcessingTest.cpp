@@ -155,7 +155,10 @@ TEST_F(BlockProcessingTest, IgnoresEverythingButNotesAndTheTwoControllers)
 class TempoHead : public juce::AudioPlayHead
 {
 public:
-    explicit TempoHead(std::optional<double> b) : bpm(b) {}
+    explicit TempoHead(std::optional<double> b)
+        : bpm(b)
+    {
+    }
     juce::Optional<PositionInfo> getPosition() const override
     {
         PositionInfo info;

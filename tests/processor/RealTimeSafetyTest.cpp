@@ -51,7 +51,7 @@ TEST(RealTimeSafety, TheCounterSeesEveryKindOfAllocation)
     auto owned = std::make_unique<int>(3);
     EXPECT_EQ(counter.count() > 0, true);
     const auto afterNew = counter.count();
-    juce::HeapBlock<float> block(64); // malloc underneath
+    juce::HeapBlock<float> block(64);                 // malloc underneath
     asm volatile("" : : "r"(block.get()) : "memory"); // keep the allocation
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     EXPECT_GT(counter.count(), afterNew);
@@ -69,8 +69,8 @@ TEST(RealTimeSafety, ProcessBlockNeverAllocates)
     processor.prepareToPlay(48000.0, 512);
     juce::AudioBuffer<float> buffer(processor.getTotalNumOutputChannels(), 512);
 
-    const char* toggles[] = {"odaikoMute", "kachiOwnOut", "reverbOwnOut", "impactMute",
-                             "swellOwnOut", "odaikoMute"};
+    const char* toggles[] = {"odaikoMute", "kachiOwnOut", "reverbOwnOut",
+                             "impactMute", "swellOwnOut", "odaikoMute"};
     for (int block = 0; block < 48; ++block)
     {
         auto midi = busyMidi(512);

@@ -39,10 +39,19 @@ public:
 
     RecordingEngine() { events.reserve(1 << 16); }
 
-    void prepare(double sampleRate) override { record({Call::Prepare, rendered, -1, 0, 0, false, 0, 0, sampleRate}); }
+    void prepare(double sampleRate) override
+    {
+        record({Call::Prepare, rendered, -1, 0, 0, false, 0, 0, sampleRate});
+    }
     void reset() override {}
-    void setParameters(juce::AudioProcessorValueTreeState&) override { record({Call::SetParameters, rendered}); }
-    void setTempo(double bpm) override { record({Call::SetTempo, rendered, -1, 0, 0, false, 0, 0, bpm}); }
+    void setParameters(juce::AudioProcessorValueTreeState&) override
+    {
+        record({Call::SetParameters, rendered});
+    }
+    void setTempo(double bpm) override
+    {
+        record({Call::SetTempo, rendered, -1, 0, 0, false, 0, 0, bpm});
+    }
     void noteOn(int sound, int variant, float velocity, bool living, float semitones) override
     {
         record({Call::NoteOn, rendered, sound, variant, velocity, living, semitones});
@@ -56,7 +65,8 @@ public:
             for (int i = 0; i < numSamples; ++i)
             {
                 outputs.left[static_cast<std::size_t>(s)][i] += levels[static_cast<std::size_t>(s)];
-                outputs.right[static_cast<std::size_t>(s)][i] -= levels[static_cast<std::size_t>(s)];
+                outputs.right[static_cast<std::size_t>(s)][i] -=
+                    levels[static_cast<std::size_t>(s)];
             }
         for (int i = 0; i < numSamples; ++i)
         {

@@ -91,8 +91,12 @@ TEST(BusesLayout, OnlyStereoOrDisabledBusesAreSupported)
         juce::AudioChannelSet set;
         bool supported;
     };
-    const Case cases[] = {{-1, stereo, true}, {0, mono, false}, {0, off, false},
-                          {5, off, true},     {5, mono, false}, {9, off, true},
+    const Case cases[] = {{-1, stereo, true},
+                          {0, mono, false},
+                          {0, off, false},
+                          {5, off, true},
+                          {5, mono, false},
+                          {9, off, true},
                           {9, juce::AudioChannelSet::create5point1(), false}};
     for (const auto& c : cases)
     {
@@ -108,9 +112,12 @@ TEST(BusesLayout, OnlyStereoOrDisabledBusesAreSupported)
 
 TEST(SoftClip, IsTransparentBelowTheKneeAndBoundedAbove)
 {
-    const std::pair<float, float> cases[] = {
-        {0.0f, 0.0f}, {0.5f, 0.5f}, {-0.8f, -0.8f}, {0.8f, 0.8f},
-        {1.0f, 0.8f + 0.2f * std::tanh(1.0f)}, {2.0f, 0.8f + 0.2f * std::tanh(6.0f)}};
+    const std::pair<float, float> cases[] = {{0.0f, 0.0f},
+                                             {0.5f, 0.5f},
+                                             {-0.8f, -0.8f},
+                                             {0.8f, 0.8f},
+                                             {1.0f, 0.8f + 0.2f * std::tanh(1.0f)},
+                                             {2.0f, 0.8f + 0.2f * std::tanh(6.0f)}};
     for (const auto& [in, out] : cases)
     {
         EXPECT_FLOAT_EQ(softClip(in), out) << in;
