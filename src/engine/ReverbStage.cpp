@@ -7,7 +7,10 @@ namespace sorrelin
 namespace
 {
 
-constexpr float inaudibleTail = 1.0e-9f;
+// juce::Reverb never decays to zero: its anti-denormal rounding leaves a limit cycle near
+// -115 dB. Below -100 dB, under the level at which the engine reports silence, the tail is
+// cleared instead, which also lets an idle reverb skip its delay lines.
+constexpr float inaudibleTail = 1.0e-5f;
 constexpr float dormancySeconds = 0.1f;   // longer than any of the reverb's delay lines
 constexpr float smoothingSeconds = 0.02f; // longer than the reverb's own parameter glide
 

@@ -45,7 +45,7 @@ private:
     float peak = 0.0f;
     int hold = 0;
 
-    // Once the tail has stayed below -180 dB for longer than the longest delay line, the
+    // Once the tail has stayed below -100 dB for longer than the longest delay line, the
     // reverb is cleared and skipped until something is sent to it again.
     bool dormant = true;
     int quietSamples = 0;
