@@ -138,6 +138,7 @@ bool PresetLibrary::loadPreset(const juce::String& name)
     // A preset never carries the note map, and a broken number never reaches the engine.
     removeChildrenOfType(tree, notesType);
     dropUnusableValues(tree, UnusableValue::keepCurrent);
+    addMissingParameters(tree, processor);
     state.replaceState(tree);
     setCurrentName(name);
     return true;

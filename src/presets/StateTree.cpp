@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 namespace sorrelin
 {
@@ -9,6 +10,8 @@ namespace
 {
 
 const juce::Identifier valueId{"value"};
+const juce::Identifier idId{"id"};
+const juce::Identifier paramType{"PARAM"};
 
 int saturatedIntFromText(const juce::String& text)
 {
@@ -88,6 +91,24 @@ void removeChildrenOfType(juce::ValueTree& tree, const juce::Identifier& type)
     for (int i = tree.getNumChildren(); --i >= 0;)
         if (tree.getChild(i).hasType(type))
             tree.removeChild(i, nullptr);
+}
+
+void addMissingParameters(juce::ValueTree& tree, const juce::AudioProcessor& processor)
+{
+    std::set<juce::String> named;
+    for (const auto& child : tree)
+        if (child.hasProperty(idId))
+            named.insert(child.getProperty(idId).toString());
+    for (auto* parameter : processor.getParameters())
+    {
+        const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*>(parameter);
+        if (ranged == nullptr || named.count(ranged->paramID) != 0)
+            continue;
+        juce::ValueTree child(paramType);
+        child.setProperty(idId, ranged->paramID, nullptr);
+        child.setProperty(valueId, ranged->convertFrom0to1(ranged->getValue()), nullptr);
+        tree.appendChild(child, nullptr);
+    }
 }
 
 } // namespace sorrelin

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_data_structures/juce_data_structures.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace sorrelin
 {
@@ -20,7 +20,7 @@ juce::ValueTree treeWithType(const juce::XmlElement& xml, const juce::Identifier
 enum class UnusableValue
 {
     useDefault,  // the value is dropped, so the parameter takes its default
-    keepCurrent, // the child is dropped, so the parameter keeps the value it has
+    keepCurrent, // the child is dropped; with addMissingParameters the value stays as it is
 };
 
 /** Applies the rule above to every child carrying a "value": the parameter tree connects any
@@ -28,5 +28,10 @@ enum class UnusableValue
 void dropUnusableValues(juce::ValueTree& tree, UnusableValue rule);
 
 void removeChildrenOfType(juce::ValueTree& tree, const juce::Identifier& type);
+
+/** Gives every parameter of the processor that no child of the tree names a PARAM child holding
+    its current value. The parameter tree would otherwise reset such a parameter to its default
+    when the tree replaces its state; a replace is meant to leave it as it is. */
+void addMissingParameters(juce::ValueTree& tree, const juce::AudioProcessor& processor);
 
 } // namespace sorrelin

@@ -39,6 +39,7 @@ void KitProcessor::setStateInformation(const void* data, int sizeInBytes)
     const auto notes = tree.getChildWithName(notesType).createCopy();
     removeChildrenOfType(tree, notesType);
     dropUnusableValues(tree, UnusableValue::useDefault);
+    addMissingParameters(tree, *this);
 
     presetLibrary.setCurrentName(name);
     if (notes.isValid())
