@@ -1,8 +1,7 @@
 #include "processor/KitProcessor.h"
 
-#include "presets/GuardedXml.h"
-#include "presets/SafeFileWriter.h"
 #include "presets/StateTree.h"
+#include "processor/NotesFile.h"
 #include "processor/StateBlock.h"
 
 namespace sorrelin
@@ -55,20 +54,13 @@ juce::File KitProcessor::defaultNotesFile() const
 
 void KitProcessor::loadDefaultNotes()
 {
-    const auto file = defaultNotesFile();
-    if (file == juce::File() || !file.existsAsFile())
-        return;
-    if (const auto xml = parseGuardedXmlFile(file))
-        notesFromTree(juce::ValueTree::fromXml(*xml));
+    if (const auto notes = readNotesFile(defaultNotesFile()); notes.isValid())
+        notesFromTree(notes);
 }
 
 bool KitProcessor::saveNotesAsDefault() const
 {
-    const auto file = defaultNotesFile();
-    if (file == juce::File())
-        return false;
-    const auto xml = notesToTree().createXml();
-    return xml != nullptr && writeXmlFileSafely(file, *xml);
+    return writeNotesFile(defaultNotesFile(), notesToTree());
 }
 
 } // namespace sorrelin
