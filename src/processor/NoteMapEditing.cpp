@@ -1,5 +1,7 @@
 #include "processor/KitProcessor.h"
 
+#include "presets/StateTree.h"
+
 namespace sorrelin
 {
 namespace
@@ -11,9 +13,10 @@ const juce::Identifier keysPadId{"keysPad"}, keysLowId{"keysLow"}, keysHighId{"k
     keysRootId{"keysRoot"};
 const juce::Identifier noteId{"note"}, padId{"pad"}, variantId{"variant"}, semitonesId{"semitones"};
 
+// Files and host projects can hold any text here; it is read without overflow.
 int intProperty(const juce::ValueTree& tree, const juce::Identifier& name, int fallback)
 {
-    return tree.hasProperty(name) ? static_cast<int>(tree.getProperty(name)) : fallback;
+    return tree.hasProperty(name) ? saturatedInt(tree.getProperty(name)) : fallback;
 }
 
 } // namespace
