@@ -48,6 +48,10 @@ public:
     std::uint32_t triggerCount(int sound) const;
     /** First buffer channel of the own bus of a sound (0-7) or the reverb (8), or -1. */
     int ownOutputChannel(int index, int totalChannels) const;
+    /** One hit of a sound at the current settings, by its own fixed-seed engine with Living
+        off; the live engine is never touched. */
+    juce::AudioBuffer<float> renderSoundOffline(int sound, double sampleRate, bool withReverb,
+                                                double maxSeconds);
 
     // Note map core.
     NoteTarget resolveNote(int note) const;

@@ -1,0 +1,163 @@
+#include "RendererTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace sorrelin::test
+{
+namespace
+{
+
+struct ProcessRun
+{
+    int exitCode = -1;
+    juce::String err;
+};
+
+// Runs the built renderer as a user would; only its error stream is kept.
+ProcessRun runTool(const juce::StringArray& arguments)
+{
+    juce::StringArray command{SORRELIN_RENDER_TOOL};
+    command.addArray(arguments);
+    juce::ChildProcess process;
+    ProcessRun run;
+    if (!process.start(command, juce::ChildProcess::wantStdErr))
+        return run;
+    run.err = process.readAllProcessOutput();
+    process.waitForProcessToFinish(120000);
+    run.exitCode = static_cast<int>(process.getExitCode());
+    return run;
+}
+
+juce::StringArray everythingIn(const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles(juce::File::findFilesAndDirectories, true))
+        names.add(f.getRelativePathFrom(folder));
+    names.sort(false);
+    return names;
+}
+
+class RendererCommandLine : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        inputs = scratchFolder("inputs");
+        outputs = scratchFolder("outputs");
+        writeSong(inputs.getChildFile("good.mid"), 1, {{0.0, 36, 10}}, {{0.0, 120.0}});
+        inputs.getChildFile("notes.txt").replaceWithText("MThd? not really");
+        inputs.getChildFile("a folder.mid").createDirectory();
+        inputs.getChildFile("blocker").replaceWithText("a file where a folder should be");
+
+        juce::MidiFile independent;
+        juce::MidiMessageSequence track;
+        track.addEvent(juce::MidiMessage::noteOn(1, 36, static_cast<juce::uint8>(100)), 0);
+        independent.addTrack(track);
+        independent.addTrack(track);
+        juce::FileOutputStream stream(inputs.getChildFile("format2.mid"));
+        independent.writeTo(stream, 2);
+    }
+
+    juce::String input(const char* name) const
+    {
+        return inputs.getChildFile(name).getFullPathName();
+    }
+    juce::String output(const char* name) const
+    {
+        return outputs.getChildFile(name).getFullPathName();
+    }
+
+    juce::File inputs;
+    juce::File outputs;
+};
+
+TEST_F(RendererCommandLine, BadInputGivesOneLineAndItsExitStatusAndNoFile)
+{
+    struct Case
+    {
+        juce::StringArray arguments;
+        const char* message;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{}, "nothing to render", 2},
+        {{"--kit", "--bogus"}, "unknown option \"--bogus\"", 2},
+        {{"--kit", "stray"}, "unexpected argument \"stray\"", 2},
+        {{"--sound"}, "--sound needs a value", 2},
+        {{"--sound", "Gong", "--out", output("x.wav")}, "unknown sound \"Gong\"", 2},
+        {{"--kit", "--preset", "No Such Preset", "--out", output("kit")},
+         "unknown preset \"No Such Preset\"",
+         2},
+        {{"--midi", input("missing.mid"), "--out", output("x.wav")}, "can't find the MIDI file", 2},
+        {{"--midi", input("notes.txt"), "--out", output("x.wav")},
+         "is not a Standard MIDI File",
+         2},
+        {{"--midi", input("a folder.mid"), "--out", output("x.wav")}, "is a folder", 2},
+        {{"--midi", input("format2.mid"), "--out", output("x.wav")}, "format 2", 2},
+        {{"--kit", "--sample-rate", "22050", "--out", output("kit")},
+         "unsupported sample rate \"22050\"",
+         2},
+        {{"--kit", "--seed", "soon"}, "--seed needs a whole number", 2},
+        {{"--sound", "Kachi", "--variations", "0"}, "--variations needs a count", 2},
+        {{"--kit", "--stems"}, "--stems only goes with --midi", 2},
+        {{"--kit", "--midi", input("good.mid")}, "choose one of", 2},
+        {{"--sound", "Kachi", "--out", input("blocker") + "/x.wav"}, "couldn't write", 1},
+        {{"--kit", "--out", input("blocker")}, "is a file, not a folder", 1},
+        {{"--midi", input("good.mid"), "--out", input("blocker") + "/song.wav"},
+         "couldn't write",
+         1},
+    };
+    for (const auto& c : cases)
+    {
+        const auto run = runTool(c.arguments);
+        const auto context = c.arguments.joinIntoString(" ") + "\n" + run.err;
+        EXPECT_EQ(run.exitCode, c.exitCode) << context;
+        EXPECT_TRUE(run.err.startsWith("vellmark-sorrelin-render: ")) << context;
+        EXPECT_TRUE(run.err.contains(c.message)) << context;
+        EXPECT_EQ(run.err.trimEnd().indexOfChar('\n'), -1) << context;
+        EXPECT_TRUE(everythingIn(outputs).isEmpty()) << context;
+    }
+}
+
+TEST_F(RendererCommandLine, UnreadableMidiFileIsBadInput)
+{
+    const auto file = inputs.getChildFile("good.mid");
+    ::chmod(file.getFullPathName().toRawUTF8(), 0);
+    const bool readable = ::access(file.getFullPathName().toRawUTF8(), R_OK) == 0;
+    const auto run = readable
+                         ? ProcessRun{}
+                         : runTool({"--midi", file.getFullPathName(), "--out", output("x.wav")});
+    ::chmod(file.getFullPathName().toRawUTF8(), 0644);
+    if (readable)
+        GTEST_SKIP() << "permissions do not stop this user's reads (root)";
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains("can't read the MIDI file")) << run.err;
+    EXPECT_TRUE(everythingIn(outputs).isEmpty());
+}
+
+TEST_F(RendererCommandLine, HelpAndVersionSucceed)
+{
+    EXPECT_EQ(runTool({"--help"}).exitCode, 0);
+    EXPECT_EQ(runTool({"--version"}).exitCode, 0);
+}
+
+TEST_F(RendererCommandLine, RendersTheKitAndTheDemoGroove)
+{
+    const auto kit = runTool({"--kit", "--out", output("kit")});
+    ASSERT_EQ(kit.exitCode, 0) << kit.err;
+    EXPECT_EQ(everythingIn(outputs.getChildFile("kit")).size(), 8);
+
+    const auto groove =
+        runTool({"--midi", SORRELIN_DEMO_GROOVE, "--seed", "5", "--out", output("groove.wav")});
+    ASSERT_EQ(groove.exitCode, 0) << groove.err;
+    const auto wav = readWav(outputs.getChildFile("groove.wav"));
+    ASSERT_NE(wav.reader, nullptr);
+    EXPECT_EQ(wav.reader->numChannels, 2u);
+    EXPECT_EQ(wav.reader->sampleRate, 44100.0);
+    EXPECT_GT(wav.audio.getNumSamples(), 15 * 44100); // eight bars near 112 bpm, and the tail
+}
+
+} // namespace
+} // namespace sorrelin::test
