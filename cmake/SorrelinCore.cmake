@@ -4,12 +4,6 @@
 
 set(SORRELIN_LV2_URI "https://pelloran.example/plugins/vellmark-sorrelin")
 
-if(SORRELIN_BUILD_PLUGIN)
-    set(sorrelin_formats VST3 LV2 Standalone)
-else()
-    set(sorrelin_formats)
-endif()
-
 juce_add_plugin(Sorrelin
     PRODUCT_NAME "Vellmark Sorrelin"
     COMPANY_NAME "Pelloran"
@@ -18,7 +12,7 @@ juce_add_plugin(Sorrelin
     PLUGIN_MANUFACTURER_CODE Plrn
     PLUGIN_CODE VmSr
     VERSION 0.2.0
-    FORMATS ${sorrelin_formats}
+    FORMATS VST3 LV2 Standalone
     IS_SYNTH TRUE
     NEEDS_MIDI_INPUT TRUE
     NEEDS_MIDI_OUTPUT FALSE
@@ -58,8 +52,13 @@ target_link_libraries(Sorrelin
 set_source_files_properties(${sorrelin_sources} PROPERTIES
     COMPILE_OPTIONS "-Wall;-Wextra;-Wshadow;-Wnon-virtual-dtor;-Wconversion;-Wno-sign-conversion")
 
-if(TARGET Sorrelin_LV2)
-    target_compile_definitions(Sorrelin_LV2 PRIVATE "JucePlugin_LV2URI=\"${SORRELIN_LV2_URI}\"")
+# Builds that only need the shared code (sanitizer runs, fuzzing) skip the format wrappers.
+if(NOT SORRELIN_BUILD_PLUGIN)
+    foreach(format VST3 LV2 Standalone All)
+        if(TARGET Sorrelin_${format})
+            set_target_properties(Sorrelin_${format} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+        endif()
+    endforeach()
 endif()
 
 # Consumers other than the plug-in formats see the shared code's include paths and definitions.

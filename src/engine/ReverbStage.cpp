@@ -4,8 +4,28 @@
 
 namespace sorrelin
 {
+namespace
+{
 
-ReverbStage::ReverbStage() { prepare(48000.0f); }
+// juce::Reverb never decays to zero: its anti-denormal rounding leaves a limit cycle near
+// -115 dB. Below -100 dB, under the level at which the engine reports silence, the tail is
+// cleared instead, which also lets an idle reverb skip its delay lines.
+constexpr float inaudibleTail = 1.0e-5f;
+constexpr float dormancySeconds = 0.1f;   // longer than any of the reverb's delay lines
+constexpr float smoothingSeconds = 0.02f; // longer than the reverb's own parameter glide
+
+bool sameParameters(const juce::Reverb::Parameters& a, const juce::Reverb::Parameters& b)
+{
+    return a.roomSize == b.roomSize && a.damping == b.damping && a.wetLevel == b.wetLevel &&
+           a.dryLevel == b.dryLevel && a.width == b.width && a.freezeMode == b.freezeMode;
+}
+
+} // namespace
+
+ReverbStage::ReverbStage()
+{
+    prepare(48000.0f);
+}
 
 void ReverbStage::prepare(float newSampleRate)
 {
@@ -22,6 +42,8 @@ void ReverbStage::reset()
     gain = 1.0f;
     peak = 0.0f;
     hold = 0;
+    dormant = true;
+    quietSamples = 0;
 }
 
 void ReverbStage::holdGate(float milliseconds)
@@ -29,8 +51,7 @@ void ReverbStage::holdGate(float milliseconds)
     hold = std::max(hold, static_cast<int>(milliseconds * 0.001f * sampleRate));
 }
 
-void ReverbStage::process(float* sendLeft, float* sendRight, int numSamples, float* outLeft,
-                          float* outRight, float size, float gateMs, float returnLevel)
+void ReverbStage::applyParameters(float size)
 {
     juce::Reverb::Parameters p;
     p.roomSize = 0.3f + 0.68f * size;
@@ -39,24 +60,90 @@ void ReverbStage::process(float* sendLeft, float* sendRight, int numSamples, flo
     p.dryLevel = 0.0f;
     p.width = 1.0f;
     p.freezeMode = 0.0f;
+    if (sameParameters(p, applied))
+        return;
+    applied = p;
     reverb.setParameters(p);
-    reverb.processStereo(sendLeft, sendRight, numSamples);
+    settleSamples = static_cast<int>(smoothingSeconds * sampleRate) + 1;
+}
 
+float ReverbStage::nextGateGain(bool gateOn)
+{
+    float target = 1.0f;
+    if (gateOn && hold <= 0)
+        target = 0.0f;
+    else if (hold > 0)
+        --hold;
+
+    const float factor = target > gain ? openFactor : closeFactor;
+    gain = (gain - target) * factor + target;
+    return gain;
+}
+
+void ReverbStage::advanceGate(int numSamples, bool gateOn)
+{
+    // Fully open and held (or no gate at all), or fully closed: only the hold clock moves.
+    if (gain == 1.0f && (!gateOn || hold >= numSamples))
+    {
+        hold = std::max(0, hold - numSamples);
+        return;
+    }
+    if (gain == 0.0f && gateOn && hold <= 0)
+        return;
+    for (int i = 0; i < numSamples; ++i)
+        nextGateGain(gateOn);
+}
+
+void ReverbStage::trackSilence(const float* wetLeft, const float* wetRight, int numSamples,
+                               bool sendsSilent)
+{
+    if (!sendsSilent)
+    {
+        dormant = false;
+        quietSamples = 0;
+        return;
+    }
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (std::abs(wetLeft[i]) >= inaudibleTail || std::abs(wetRight[i]) >= inaudibleTail)
+        {
+            quietSamples = 0;
+            return;
+        }
+    }
+    quietSamples += numSamples;
+    if (quietSamples >= static_cast<int>(dormancySeconds * sampleRate))
+    {
+        reverb.reset();
+        dormant = true;
+    }
+}
+
+void ReverbStage::process(float* sendLeft, float* sendRight, int numSamples, float* outLeft,
+                          float* outRight, float size, float gateMs, float returnLevel,
+                          bool sendsSilent)
+{
+    applyParameters(size);
     const bool gateOn = gateMs >= 1.0f;
+
+    if (sendsSilent && dormant && settleSamples <= 0)
+    {
+        // A cleared reverb fed silence returns exact silence.
+        advanceGate(numSamples, gateOn);
+        peak = 0.0f;
+        return;
+    }
+
+    settleSamples -= numSamples;
+    reverb.processStereo(sendLeft, sendRight, numSamples);
+    trackSilence(sendLeft, sendRight, numSamples, sendsSilent);
+
     float loudest = 0.0f;
     for (int i = 0; i < numSamples; ++i)
     {
-        float target = 1.0f;
-        if (gateOn && hold <= 0)
-            target = 0.0f;
-        else if (hold > 0)
-            --hold;
-
-        const float factor = target > gain ? openFactor : closeFactor;
-        gain = (gain - target) * factor + target;
-
-        const float l = gain * returnLevel * sendLeft[i];
-        const float r = gain * returnLevel * sendRight[i];
+        const float g = nextGateGain(gateOn);
+        const float l = g * returnLevel * sendLeft[i];
+        const float r = g * returnLevel * sendRight[i];
         outLeft[i] += l;
         outRight[i] += r;
         loudest = std::max(loudest, std::max(std::abs(l), std::abs(r)));

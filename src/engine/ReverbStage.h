@@ -18,9 +18,11 @@ public:
     /** Keeps the gate open for at least this long from now. */
     void holdGate(float milliseconds);
 
-    /** Runs the sends through the reverb in place and adds the gated return into the outputs. */
-    void process(float* sendLeft, float* sendRight, int numSamples, float* outLeft,
-                 float* outRight, float size, float gateMs, float returnLevel);
+    /** Runs the sends through the reverb in place and adds the gated return into the outputs.
+        sendsSilent says the sends are all zero, which lets a reverb whose tail has died away
+        skip its delay lines. */
+    void process(float* sendLeft, float* sendRight, int numSamples, float* outLeft, float* outRight,
+                 float size, float gateMs, float returnLevel, bool sendsSilent = false);
 
     float lastPeak() const { return peak; }
     void clearPeak() { peak = 0.0f; }
@@ -28,13 +30,26 @@ public:
     int holdSamples() const { return hold; }
 
 private:
+    void applyParameters(float size);
+    void advanceGate(int numSamples, bool gateOn);
+    float nextGateGain(bool gateOn);
+    void trackSilence(const float* wetLeft, const float* wetRight, int numSamples,
+                      bool sendsSilent);
+
     juce::Reverb reverb;
+    juce::Reverb::Parameters applied;
     float sampleRate = 48000.0f;
     float gain = 1.0f;
     float openFactor = 0.0f;
     float closeFactor = 0.0f;
     float peak = 0.0f;
     int hold = 0;
+
+    // Once the tail has stayed below -100 dB for longer than the longest delay line, the
+    // reverb is cleared and skipped until something is sent to it again.
+    bool dormant = true;
+    int quietSamples = 0;
+    int settleSamples = 0; // the reverb is still gliding to new parameters
 };
 
 } // namespace sorrelin

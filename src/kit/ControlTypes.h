@@ -67,13 +67,16 @@ enum class ControlFormat : std::int32_t
 constexpr std::string_view controlName(ControlId id)
 {
     constexpr std::array<std::string_view, numControlIds> names{
-        "Tune",  "Skin",  "Stick",    "Body",  "Players", "Spread", "Roll",
-        "Tone",  "Decay", "Sub",      "Drop",  "DropTime", "Crack", "Metal",
-        "Length", "Rise", "Riser",    "Hit",   "Drive",   "Crush",  "Distance",
-        "Level", "Pan",   "Space",    "Living", "Reverse", "CrushFade"};
+        "Tune",   "Skin",  "Stick", "Body",   "Players",  "Spread",   "Roll",
+        "Tone",   "Decay", "Sub",   "Drop",   "DropTime", "Crack",    "Metal",
+        "Length", "Rise",  "Riser", "Hit",    "Drive",    "Crush",    "Distance",
+        "Level",  "Pan",   "Space", "Living", "Reverse",  "CrushFade"};
     return names[static_cast<std::size_t>(id)];
 }
 
-constexpr ControlId controlAt(int index) { return static_cast<ControlId>(index); }
+constexpr ControlId controlAt(int index)
+{
+    return static_cast<ControlId>(index);
+}
 
 } // namespace sorrelin

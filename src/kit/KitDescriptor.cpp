@@ -29,32 +29,33 @@ ControlDefinition slider(int s, ControlId id, const char* label, const char* too
 
 std::vector<PageSection> sharedSections(int s)
 {
-    PageSection character{"CHARACTER",
-                          {slider(s, ControlId::Drive, "Drive",
-                                  "Saturation: warmer, then louder and grittier"),
-                           slider(s, ControlId::Crush, "Crush",
-                                  "Bitcrusher: lower sample rate and bit depth for a broken, "
-                                  "digital edge"),
-                           slider(s, ControlId::CrushFade, "Crush Fade",
-                                  "Each hit starts clean and the crush fades in to the Crush level "
-                                  "over this time. Off = full crush from the start. A held roll "
-                                  "fades in once, from its first stroke"),
-                           slider(s, ControlId::Distance, "Distance",
-                                  "Close and punchy (down) through to far away, darker and roomier "
-                                  "(up)")}};
+    PageSection character{
+        "CHARACTER",
+        {slider(s, ControlId::Drive, "Drive", "Saturation: warmer, then louder and grittier"),
+         slider(s, ControlId::Crush, "Crush",
+                "Bitcrusher: lower sample rate and bit depth for a broken, "
+                "digital edge"),
+         slider(s, ControlId::CrushFade, "Crush Fade",
+                "Each hit starts clean and the crush fades in to the Crush level "
+                "over this time. Off = full crush from the start. A held roll "
+                "fades in once, from its first stroke"),
+         slider(s, ControlId::Distance, "Distance",
+                "Close and punchy (down) through to far away, darker and roomier "
+                "(up)")}};
     PageSection output{"OUTPUT",
                        {slider(s, ControlId::Level, "Level", "Level"),
                         slider(s, ControlId::Pan, "Pan", "Left / right"),
                         slider(s, ControlId::Space, "Space", "Send to the reverb")}};
 
-    ControlDefinition living{ControlKind::SliderWithTargets,
-                             makeParameterId(s, ControlId::Living),
-                             "Living",
-                             "Small random changes on every hit (and every roll stroke)",
-                             {{makeSoundParameterId(s, "LivPitch"), "Pitch"},
-                              {makeSoundParameterId(s, "LivTone"), "Tone"},
-                              {makeSoundParameterId(s, "LivEnv"), "Envelope (length)"},
-                              {makeSoundParameterId(s, "LivTiming"), "Timing (players and rolls)"}}};
+    ControlDefinition living{
+        ControlKind::SliderWithTargets,
+        makeParameterId(s, ControlId::Living),
+        "Living",
+        "Small random changes on every hit (and every roll stroke)",
+        {{makeSoundParameterId(s, "LivPitch"), "Pitch"},
+         {makeSoundParameterId(s, "LivTone"), "Tone"},
+         {makeSoundParameterId(s, "LivEnv"), "Envelope (length)"},
+         {makeSoundParameterId(s, "LivTiming"), "Timing (players and rolls)"}}};
     return {character, output, PageSection{"LIVING", {living}}};
 }
 
@@ -69,8 +70,8 @@ void internEngineIds()
         for (const auto* suffix : {"LivPitch", "LivTone", "LivEnv", "LivTiming", "Mute", "OwnOut"})
             makeSoundParameterId(s, suffix);
     }
-    for (const auto* id : {"reverbSize", "reverbGate", "reverbReturn", "velocity", "output",
-                           "reverbOwnOut"})
+    for (const auto* id :
+         {"reverbSize", "reverbGate", "reverbReturn", "velocity", "output", "reverbOwnOut"})
         internId(id);
 }
 

@@ -48,7 +48,10 @@ public:
 private:
     struct Node
     {
-        explicit Node(std::string t) : text(std::move(t)) {}
+        explicit Node(std::string t)
+            : text(std::move(t))
+        {
+        }
         std::string text;
         Node* next = nullptr;
     };
@@ -72,7 +75,10 @@ InternPool& pool()
 
 } // namespace
 
-ParamId internId(std::string_view text) { return pool().intern(text); }
+ParamId internId(std::string_view text)
+{
+    return pool().intern(text);
+}
 
 ParamId makeParameterId(int soundIndex, ControlId control)
 {

@@ -12,7 +12,10 @@ namespace
 using Params = std::vector<std::unique_ptr<juce::RangedAudioParameter>>;
 using TextFunction = std::function<juce::String(float, int)>;
 
-juce::ParameterID pid(ParamId id) { return juce::ParameterID{id, 1}; }
+juce::ParameterID pid(ParamId id)
+{
+    return juce::ParameterID{id, 1};
+}
 
 TextFunction genericText(int decimals, juce::String unit)
 {
@@ -22,11 +25,11 @@ TextFunction genericText(int decimals, juce::String unit)
 void addFloat(Params& out, ParamId id, const juce::String& name, juce::NormalisableRange<float> r,
               float defaultValue, const juce::String& unit, TextFunction text)
 {
-    auto attributes = juce::AudioParameterFloatAttributes()
-                          .withLabel(unit)
-                          .withStringFromValueFunction(std::move(text));
-    out.push_back(std::make_unique<juce::AudioParameterFloat>(pid(id), name, r, defaultValue,
-                                                              attributes));
+    auto attributes =
+        juce::AudioParameterFloatAttributes().withLabel(unit).withStringFromValueFunction(
+            std::move(text));
+    out.push_back(
+        std::make_unique<juce::AudioParameterFloat>(pid(id), name, r, defaultValue, attributes));
 }
 
 void addSwitch(Params& out, ParamId id, const juce::String& name, bool on)
@@ -56,8 +59,8 @@ void addOwnControl(Params& out, int s, const SoundDef& sound, const ControlDef& 
     case ControlFormat::Milliseconds:
     {
         const bool fine = c.minimum < 10.0f;
-        addFloat(out, id, name, {c.minimum, c.maximum, fine ? 0.1f : 1.0f, c.skew},
-                 c.defaultValue, "ms", genericText(fine ? 1 : 0, "ms"));
+        addFloat(out, id, name, {c.minimum, c.maximum, fine ? 0.1f : 1.0f, c.skew}, c.defaultValue,
+                 "ms", genericText(fine ? 1 : 0, "ms"));
         break;
     }
     case ControlFormat::Percent:
@@ -85,8 +88,7 @@ void addSharedControls(Params& out, int s, const SoundDef& sound)
     addPercent(out, makeParameterId(s, ControlId::Crush), n + " Crush", 100 * sound.crush);
     addFloat(out, makeParameterId(s, ControlId::CrushFade), n + " Crush Fade", {0, 4000, 1, 0.4f},
              0, "ms", [](float v, int) { return valuetext::crushFade(v); });
-    addPercent(out, makeParameterId(s, ControlId::Distance), n + " Distance",
-               100 * sound.distance);
+    addPercent(out, makeParameterId(s, ControlId::Distance), n + " Distance", 100 * sound.distance);
     addFloat(out, makeParameterId(s, ControlId::Level), n + " Level", {-24, 6, 0.1f, 1},
              sound.level, "dB", genericText(1, "dB"));
     addFloat(out, makeParameterId(s, ControlId::Pan), n + " Pan", {-100, 100, 1, 1},

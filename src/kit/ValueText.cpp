@@ -19,7 +19,10 @@ juce::String number(double value, int decimals)
 }
 
 // Halves go to the even neighbour (the default floating-point rounding mode).
-juce::String rounded(float value) { return number(std::nearbyint(static_cast<double>(value)), 0); }
+juce::String rounded(float value)
+{
+    return number(std::nearbyint(static_cast<double>(value)), 0);
+}
 
 } // namespace
 

@@ -10,15 +10,28 @@ namespace sorrelin
 {
 
 /** The preset files on disk: a folder tree per user, the factory presets in its "Factory"
-    folder, and the name of the current preset. Used from the message thread. */
+    folder, and the name of the current preset. Used from the message thread, except the
+    current name, which host state calls may also read and replace from their own thread. */
 class PresetLibrary
 {
 public:
     PresetLibrary(juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& state,
                   juce::String productName, juce::String extension);
 
-    /** The preset folder, created when missing. */
+    /** The user's product folder (application data, then "Pelloran", then the product name),
+        created with its "Presets" folder when missing. An invalid File when the system reports
+        no usable application-data folder or the folders cannot be made. */
+    juce::File productFolder() const;
+
+    /** The preset folder, created when missing; an invalid File when it cannot be had. */
     juce::File presetFolder() const;
+
+    /** True for a name that stays inside the preset folder: "/"-separated levels, none of them
+        empty, "." or "..", and no backslash. Names come from typed text and host projects. */
+    static bool isSafePresetName(const juce::String& name);
+
+    /** The file of a preset name, or an invalid File when the name is refused. */
+    juce::File presetFile(const juce::String& name) const;
 
     juce::StringArray listPresets() const;
     juce::StringArray listFolders() const;
@@ -36,10 +49,16 @@ public:
     void setCurrentName(const juce::String& name);
 
 private:
+    /** The parameter tree with every parameter at its default value. */
+    juce::ValueTree defaultStateTree() const;
+    bool isCurrentFactoryFile(const juce::File& file, int version) const;
+
     juce::AudioProcessor& processor;
     juce::AudioProcessorValueTreeState& state;
     juce::String productName;
     juce::String extension;
+    // Taken once: host restores replace the tree object itself from other threads.
+    juce::Identifier stateType;
 
     mutable std::mutex nameLock; // the audio thread never touches the name
     juce::String currentName{"Init"};

@@ -11,7 +11,10 @@ namespace
 constexpr int reverbIndex = numSounds;
 constexpr int maxSegment = 256;
 
-int numDescribedSounds(const KitDescriptor& d) { return static_cast<int>(d.pads.size()); }
+int numDescribedSounds(const KitDescriptor& d)
+{
+    return static_cast<int>(d.pads.size());
+}
 
 } // namespace
 
@@ -58,12 +61,21 @@ void KitProcessor::bindParameterValues()
     outputValue = parameters.getRawParameterValue(internId("output"));
 }
 
-const juce::String KitProcessor::getName() const { return descriptor->productName; }
+const juce::String KitProcessor::getName() const
+{
+    return descriptor->productName;
+}
 
 // Hosts and validators expect every program to carry a name.
-const juce::String KitProcessor::getProgramName(int) { return "Default"; }
+const juce::String KitProcessor::getProgramName(int)
+{
+    return "Default";
+}
 
-double KitProcessor::getTailLengthSeconds() const { return descriptor->tailSeconds; }
+double KitProcessor::getTailLengthSeconds() const
+{
+    return descriptor->tailSeconds;
+}
 
 juce::AudioProcessorEditor* KitProcessor::createEditor()
 {

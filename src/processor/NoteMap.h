@@ -20,9 +20,10 @@ constexpr std::uint32_t packNoteEntry(const NoteTarget& t)
 {
     if (t.sound < 0)
         return 0;
-    return (static_cast<std::uint32_t>(t.sound + 1) & 0xFFu) |
+    // Unsigned arithmetic: any int from a file keeps its low bits without signed overflow.
+    return ((static_cast<std::uint32_t>(t.sound) + 1u) & 0xFFu) |
            ((static_cast<std::uint32_t>(t.variant) & 0xFFu) << 8) |
-           ((static_cast<std::uint32_t>(t.semitones + 128) & 0xFFu) << 16);
+           (((static_cast<std::uint32_t>(t.semitones) + 128u) & 0xFFu) << 16);
 }
 
 constexpr NoteTarget unpackNoteEntry(std::uint32_t entry)

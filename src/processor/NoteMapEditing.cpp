@@ -1,5 +1,7 @@
 #include "processor/KitProcessor.h"
 
+#include "presets/StateTree.h"
+
 namespace sorrelin
 {
 namespace
@@ -9,12 +11,12 @@ const juce::Identifier notesType{"NOTES"};
 const juce::Identifier noteType{"NOTE"};
 const juce::Identifier keysPadId{"keysPad"}, keysLowId{"keysLow"}, keysHighId{"keysHigh"},
     keysRootId{"keysRoot"};
-const juce::Identifier noteId{"note"}, padId{"pad"}, variantId{"variant"},
-    semitonesId{"semitones"};
+const juce::Identifier noteId{"note"}, padId{"pad"}, variantId{"variant"}, semitonesId{"semitones"};
 
+// Files and host projects can hold any text here; it is read without overflow.
 int intProperty(const juce::ValueTree& tree, const juce::Identifier& name, int fallback)
 {
-    return tree.hasProperty(name) ? static_cast<int>(tree.getProperty(name)) : fallback;
+    return tree.hasProperty(name) ? saturatedInt(tree.getProperty(name)) : fallback;
 }
 
 } // namespace
@@ -23,7 +25,8 @@ void KitProcessor::setNote(int note, const NoteTarget& target)
 {
     if (static_cast<unsigned>(note) > 127u)
         return;
-    const bool valid = target.sound >= 0 && target.sound < static_cast<int>(descriptor->pads.size());
+    const bool valid =
+        target.sound >= 0 && target.sound < static_cast<int>(descriptor->pads.size());
     noteMap[static_cast<std::size_t>(note)].exchange(valid ? packNoteEntry(target) : 0u);
     ++notesVersion;
 }

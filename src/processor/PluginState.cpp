@@ -1,12 +1,66 @@
 #include "processor/KitProcessor.h"
 
+#include "presets/StateTree.h"
+#include "processor/NotesFile.h"
+#include "processor/StateBlock.h"
+
 namespace sorrelin
 {
+namespace
+{
 
-void KitProcessor::getStateInformation(juce::MemoryBlock&) {}
-void KitProcessor::setStateInformation(const void*, int) {}
-void KitProcessor::loadDefaultNotes() {}
-juce::File KitProcessor::defaultNotesFile() const { return {}; }
-bool KitProcessor::saveNotesAsDefault() const { return false; }
+const juce::Identifier presetNameProperty{"presetName"};
+const juce::Identifier notesType{"NOTES"};
+
+} // namespace
+
+void KitProcessor::getStateInformation(juce::MemoryBlock& destination)
+{
+    auto tree = parameters.copyState();
+    tree.setProperty(presetNameProperty, presetLibrary.getCurrentName(), nullptr);
+    tree.appendChild(notesToTree(), nullptr);
+    if (const auto xml = tree.createXml())
+        copyXmlToBinary(*xml, destination);
+}
+
+void KitProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    const auto xml = unwrapStateBlock(data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+    // Named from the descriptor, not read from the tree a concurrent restore may be replacing.
+    auto tree = treeWithType(*xml, juce::Identifier(descriptor->productName.removeCharacters(" ")));
+    if (!tree.isValid())
+        return;
+
+    // Everything is checked and taken apart before anything changes, so a restore is whole.
+    const auto name = tree.getProperty(presetNameProperty, "Init").toString();
+    const auto notes = tree.getChildWithName(notesType).createCopy();
+    removeChildrenOfType(tree, notesType);
+    dropUnusableValues(tree, UnusableValue::useDefault);
+    addMissingParameters(tree, *this);
+
+    presetLibrary.setCurrentName(name);
+    if (notes.isValid())
+        notesFromTree(notes);
+    parameters.replaceState(tree);
+}
+
+juce::File KitProcessor::defaultNotesFile() const
+{
+    const auto folder = presetLibrary.productFolder();
+    return folder == juce::File() ? juce::File() : folder.getChildFile("DefaultNotes.xml");
+}
+
+void KitProcessor::loadDefaultNotes()
+{
+    if (const auto notes = readNotesFile(defaultNotesFile()); notes.isValid())
+        notesFromTree(notes);
+}
+
+bool KitProcessor::saveNotesAsDefault() const
+{
+    return writeNotesFile(defaultNotesFile(), notesToTree());
+}
 
 } // namespace sorrelin

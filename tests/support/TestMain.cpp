@@ -34,7 +34,10 @@ void isolateUserFolders()
 
 } // namespace
 
-juce::File testHome() { return homeFolder(); }
+juce::File testHome()
+{
+    return homeFolder();
+}
 
 juce::File productFolder()
 {

@@ -1,0 +1,213 @@
+// Real-time cost of the kit: KitProcessor::processBlock with the real engine at 48 kHz in
+// 128-sample blocks, for an idle instance, a taiko groove and a saturated worst case.
+
+#include "engine/SorrelinEngine.h"
+#include "kit/KitDescriptor.h"
+#include "kit/ParameterIds.h"
+#include "processor/KitProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace sorrelin::bench
+{
+namespace
+{
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 128;
+constexpr double blockSeconds = blockSize / sampleRate;
+
+/** A processor with the descriptor's engine, and a window on that engine's voices. */
+struct Rig
+{
+    Rig()
+        : processor(
+              [this](std::int64_t seed)
+              {
+                  auto made = getKitDescriptor().engineFactory(seed);
+                  engine = dynamic_cast<SorrelinEngine*>(made.get());
+                  return made;
+              })
+    {
+        processor.prepareToPlay(sampleRate, blockSize);
+        buffer.setSize(processor.getTotalNumOutputChannels(), blockSize);
+    }
+
+    void set(const char* id, float plainValue)
+    {
+        if (auto* p = processor.parameters.getParameter(internId(id)))
+            p->setValueNotifyingHost(p->convertTo0to1(plainValue));
+    }
+
+    SorrelinEngine* engine = nullptr;
+    KitProcessor processor;
+    juce::AudioBuffer<float> buffer;
+};
+
+/** MIDI for each block of a looping pattern, built before timing starts. */
+using Pattern = std::vector<juce::MidiBuffer>;
+
+struct Hit
+{
+    double beat;
+    int note;
+    float velocity;
+};
+
+Pattern buildPattern(const std::vector<Hit>& hits, double beats, double bpm)
+{
+    const double samplesPerBeat = 60.0 / bpm * sampleRate;
+    Pattern blocks(static_cast<std::size_t>(beats * samplesPerBeat / blockSize));
+    for (const auto& hit : hits)
+    {
+        const auto at = static_cast<long>(hit.beat * samplesPerBeat);
+        const auto block = static_cast<std::size_t>(at / blockSize);
+        if (block < blocks.size())
+            blocks[block].addEvent(juce::MidiMessage::noteOn(1, hit.note, hit.velocity),
+                                   static_cast<int>(at % blockSize));
+    }
+    return blocks;
+}
+
+void run(benchmark::State& state, Rig& rig, Pattern pattern)
+{
+    juce::MidiBuffer none;
+    std::size_t block = 0;
+    double slowest = 0.0;
+    double voiceSamples = 0.0;
+    std::int64_t blocks = 0;
+    for (auto _ : state)
+    {
+        auto& midi = pattern.empty() ? none : pattern[block];
+        const auto start = std::chrono::steady_clock::now();
+        rig.processor.processBlock(rig.buffer, midi);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        slowest = std::max(slowest, took.count());
+        voiceSamples += rig.engine->activeVoices() * static_cast<double>(blockSize);
+        ++blocks;
+        if (!pattern.empty())
+            block = (block + 1) % pattern.size();
+    }
+
+    const double audioSeconds = static_cast<double>(blocks) * blockSeconds;
+    using C = benchmark::Counter;
+    // Counters divided by the run's CPU time: audio seconds per CPU second is the real-time
+    // factor; its inverse, scaled, is CPU milliseconds per second of audio.
+    state.counters["rt_factor"] = C(audioSeconds, C::kIsRate);
+    state.counters["cpu_ms_per_audio_s"] = C(1000.0 / audioSeconds, C::kIsRate | C::kInvert);
+    state.counters["ns_per_voice_sample"] =
+        C(voiceSamples > 0.0 ? 1.0e9 / voiceSamples : 0.0, C::kIsRate | C::kInvert);
+    state.counters["avg_voices"] = voiceSamples / (static_cast<double>(blocks) * blockSize);
+    state.counters["slowest_block_us"] = slowest * 1.0e6;
+    state.counters["slowest_block_pct"] = 100.0 * slowest / blockSeconds;
+}
+
+void Idle(benchmark::State& state)
+{
+    Rig rig;
+    run(state, rig, {});
+}
+
+/** Four bars of a taiko groove at 120 bpm with the factory sound settings. */
+void Groove(benchmark::State& state)
+{
+    Rig rig;
+    std::vector<Hit> hits;
+    for (int beat = 0; beat < 16; ++beat)
+    {
+        hits.push_back({static_cast<double>(beat), 36, beat % 4 == 0 ? 1.0f : 0.7f}); // O-daiko
+        for (int e = 0; e < 2; ++e)
+            hits.push_back({beat + 0.5 * e, 38, e == 0 ? 0.9f : 0.6f}); // Nagado eighths
+        for (int s = 0; s < 4; ++s)
+            hits.push_back({beat + 0.25 * s, 41, s == 0 ? 0.8f : 0.5f}); // Shime sixteenths
+        hits.push_back({beat + 0.5, 43, 0.7f});                          // Kachi off-beats
+        if (beat % 2 == 1)
+            hits.push_back({static_cast<double>(beat), 40, 0.8f}); // Okedo on 2 and 4
+    }
+    for (int bar = 0; bar < 4; ++bar)
+        hits.push_back({bar * 4.0, 45, 0.9f}); // Ensemble on every bar
+    hits.push_back({0.0, 47, 1.0f});           // Impact every two bars
+    hits.push_back({8.0, 47, 1.0f});
+    hits.push_back({4.0, 48, 0.9f}); // a one-bar Swell landing on bar 3
+    run(state, rig, buildPattern(hits, 16.0, 120.0));
+}
+
+/** Every sound at its heaviest: six players rolling 1/32 on held notes, the pool always
+    full, Impact and Swell on every beat, Drive, Crush with Crush Fade, Distance and Space on
+    everything, and the reverb gate working. */
+void WorstCase(benchmark::State& state)
+{
+    Rig rig;
+    const char* sounds[] = {"odaiko", "nagado",   "okedo",  "shime",
+                            "kachi",  "ensemble", "impact", "swell"};
+    for (const auto* s : sounds)
+    {
+        const juce::String id(s);
+        auto set = [&](const char* suffix, float value)
+        { rig.set((id + suffix).toRawUTF8(), value); };
+        set("Players", 6.0f);
+        set("Roll", 3.0f);
+        set("Drive", 60.0f);
+        set("Crush", 50.0f);
+        set("CrushFade", 500.0f);
+        set("Distance", 50.0f);
+        set("Space", 60.0f);
+        set("Living", 100.0f);
+        set("Body", 5000.0f);
+    }
+    rig.set("impactBody", 8000.0f);
+    rig.set("reverbGate", 200.0f);
+
+    // Held notes: the six rolling sounds roll for the whole run.
+    juce::MidiBuffer held;
+    for (const int note : {36, 38, 40, 41, 43, 45})
+        held.addEvent(juce::MidiMessage::noteOn(1, note, 1.0f), 0);
+    rig.processor.processBlock(rig.buffer, held);
+
+    std::vector<Hit> hits;
+    for (int beat = 0; beat < 8; ++beat)
+    {
+        hits.push_back({static_cast<double>(beat), 47, 1.0f});
+        hits.push_back({beat + 0.5, 48, 1.0f});
+    }
+    const auto pattern = buildPattern(hits, 8.0, 120.0);
+    run(state, rig, pattern);
+}
+
+BENCHMARK(Idle)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(Groove)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
+BENCHMARK(WorstCase)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
+
+void isolateUserFolders()
+{
+    // The processor writes its factory presets under HOME; keep them out of the user's.
+    char pattern[] = "/tmp/sorrelin-bench-XXXXXX";
+    if (const char* made = ::mkdtemp(pattern))
+    {
+        ::setenv("HOME", made, 1);
+        ::setenv("XDG_CONFIG_HOME", made, 1);
+        ::setenv("XDG_DATA_HOME", made, 1);
+    }
+}
+
+} // namespace
+} // namespace sorrelin::bench
+
+int main(int argc, char** argv)
+{
+    sorrelin::bench::isolateUserFolders();
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

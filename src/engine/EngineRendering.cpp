@@ -1,0 +1,204 @@
+#include "engine/DrumModel.h"
+#include "engine/ImpactModel.h"
+#include "engine/SorrelinEngine.h"
+#include "engine/SwellModel.h"
+
+#include <cmath>
+
+namespace sorrelin
+{
+namespace
+{
+
+/** Adds one voice into its sound's buffers: waits out its delay, then produces samples through
+    its release until the model finishes or the release has faded it out. */
+template <typename ModelSample>
+void renderWith(Voice& v, float* left, float* right, int n, ModelSample&& sampleAt)
+{
+    int i = 0;
+    for (; i < n && v.delay > 0; ++i)
+        --v.delay;
+    for (; i < n; ++i)
+    {
+        const int t = v.age++;
+        const VoiceSample s = sampleAt(v, t);
+        const float r = v.releaseLevel;
+        v.releaseLevel = r * v.releaseFactor;
+        left[i] += r * v.gain * s.left * v.gainLeft;
+        right[i] += r * v.gain * s.right * v.gainRight;
+        if (s.finished || v.releaseLevel < silentLevel)
+        {
+            v.active = false;
+            return;
+        }
+    }
+}
+
+void addInto(float* destination, const float* source, int n)
+{
+    if (destination == nullptr)
+        return;
+    for (int i = 0; i < n; ++i)
+        destination[i] += source[i];
+}
+
+void addScaledInto(float* destination, const float* source, float scale, int n)
+{
+    for (int i = 0; i < n; ++i)
+        destination[i] += scale * source[i];
+}
+
+} // namespace
+
+void SorrelinEngine::renderVoice(Voice& v, float* left, float* right, int n)
+{
+    switch (static_cast<SoundModel>(v.model))
+    {
+    case SoundModel::Drum:
+    case SoundModel::Kachi:
+        trimInaudiblePartials(v, 1);
+        renderWith(v, left, right, n,
+                   [this](Voice& voice, int t) { return drumSample(voice, t, random); });
+        return;
+    case SoundModel::Impact:
+        trimInaudiblePartials(v, 1);
+        renderWith(v, left, right, n,
+                   [this](Voice& voice, int t) { return impactSample(voice, t, random); });
+        return;
+    case SoundModel::Swell:
+        renderWith(v, left, right, n,
+                   [this](Voice& voice, int t)
+                   { return swellSample(voice, t, sampleRate, random); });
+        return;
+    }
+    // A voice of no known model is silent and ends at once.
+    v.active = false;
+}
+
+int SorrelinEngine::playDueStrokes(int plannedSamples)
+{
+    int n = plannedSamples;
+    const auto rate = static_cast<double>(sampleRate);
+    for (int s = 0; s < numSounds; ++s)
+    {
+        auto& roll = rolls[static_cast<std::size_t>(s)];
+        if (!roll.active)
+            continue;
+        if (roll.samplesToNext <= 0.0)
+        {
+            startHit(s, roll.velocity, true, roll.semitones, strokeGain(roll), false);
+            const auto& v = values[static_cast<std::size_t>(s)];
+            currentLivingAmount = v[ControlId::Living];
+            const double jitter =
+                v.livTiming ? (2.0 * random.next() - 1.0) * currentLivingAmount : 0.0;
+            // Added to what is left of the last count, so strokes do not drift.
+            roll.samplesToNext += rollInterval(roll, tempo, rate) * (1.0 + 0.1 * jitter);
+        }
+        n = std::min(n, std::max(1, static_cast<int>(std::ceil(roll.samplesToNext))));
+    }
+    return n;
+}
+
+void SorrelinEngine::advanceRolls(int n)
+{
+    for (auto& roll : rolls)
+        if (roll.active)
+            advanceRoll(roll, n, tempo, static_cast<double>(sampleRate));
+}
+
+void SorrelinEngine::render(const EngineOutputs& outputs, int numSamples)
+{
+    for (int pos = 0; pos < numSamples;)
+    {
+        const int n = playDueStrokes(std::min(maxSubBlock, numSamples - pos));
+        renderSubBlock(outputs, pos, n);
+        advanceRolls(n);
+        pos += n;
+    }
+}
+
+void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, int n)
+{
+    const auto count = static_cast<std::size_t>(n);
+    // Buffers are cleared only for sounds that play, and sounds whose chain would only turn
+    // silence into silence skip it; both leave the output exactly as full processing would.
+    std::array<bool, numSounds> playing{};
+    for (auto& v : voices)
+    {
+        if (!v.active)
+            continue;
+        const auto s = static_cast<std::size_t>(v.sound);
+        if (!playing[s])
+        {
+            std::fill_n(soundLeft[s].begin(), count, 0.0f);
+            std::fill_n(soundRight[s].begin(), count, 0.0f);
+            playing[s] = true;
+        }
+        renderVoice(v, soundLeft[s].data(), soundRight[s].data(), n);
+    }
+
+    bool sending = false;
+    std::array<bool, numSounds> audible{};
+    for (std::size_t s = 0; s < static_cast<std::size_t>(numSounds); ++s)
+    {
+        const auto& v = values[s];
+        if (!playing[s] && chainIsResting(chain[s], v))
+        {
+            advanceRestingChain(chain[s], v, n, sampleRate);
+            continue;
+        }
+        if (!playing[s])
+        {
+            std::fill_n(soundLeft[s].begin(), count, 0.0f);
+            std::fill_n(soundRight[s].begin(), count, 0.0f);
+        }
+        audible[s] = true;
+        processSoundChain(chain[s], v, soundLeft[s].data(), soundRight[s].data(), n, sampleRate);
+
+        // A more distant sound is both darker and wetter.
+        const float send = (v[ControlId::Distance] + 1.0f) * v[ControlId::Space];
+        if (send > 0.0f)
+        {
+            if (!sending)
+            {
+                std::fill_n(sendLeft.begin(), count, 0.0f);
+                std::fill_n(sendRight.begin(), count, 0.0f);
+                sending = true;
+            }
+            addScaledInto(sendLeft.data(), soundLeft[s].data(), send, n);
+            addScaledInto(sendRight.data(), soundRight[s].data(), send, n);
+        }
+    }
+
+    if (reverbEnabled)
+    {
+        if (!sending)
+        {
+            std::fill_n(sendLeft.begin(), count, 0.0f);
+            std::fill_n(sendRight.begin(), count, 0.0f);
+        }
+        float* returnLeft =
+            outputs.reverbLeft != nullptr ? outputs.reverbLeft + offset : discardLeft.data();
+        float* returnRight =
+            outputs.reverbRight != nullptr ? outputs.reverbRight + offset : discardRight.data();
+        reverbStage.process(sendLeft.data(), sendRight.data(), n, returnLeft, returnRight,
+                            globals.reverbSize, globals.reverbGateMs, globals.reverbReturn,
+                            !sending);
+    }
+    else
+    {
+        reverbStage.clearPeak();
+    }
+
+    for (std::size_t s = 0; s < static_cast<std::size_t>(numSounds); ++s)
+    {
+        if (!audible[s])
+            continue;
+        auto* left = outputs.left[s];
+        auto* right = outputs.right[s];
+        addInto(left != nullptr ? left + offset : nullptr, soundLeft[s].data(), n);
+        addInto(right != nullptr ? right + offset : nullptr, soundRight[s].data(), n);
+    }
+}
+
+} // namespace sorrelin

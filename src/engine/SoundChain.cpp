@@ -1,0 +1,169 @@
+#include "engine/SoundChain.h"
+
+#include "engine/FastMath.h"
+
+#include <cmath>
+
+namespace sorrelin
+{
+namespace
+{
+
+constexpr float driveThreshold = 0.001f;
+constexpr float crushThreshold = 0.001f;
+constexpr float distanceThreshold = 0.01f;
+constexpr int fadeStride = 16;
+
+float crushCapture(float x, float steps)
+{
+    return std::round(steps * x) / steps;
+}
+
+void applyDrive(float* left, float* right, int n, float drive)
+{
+    const float k = 8.0f * drive + 1.0f;
+    const float makeUp = 1.25f / std::sqrt(k);
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = makeUp * fastmath::tanh(k * left[i]);
+        right[i] = makeUp * fastmath::tanh(k * right[i]);
+    }
+}
+
+/** The Crush Fade length in samples, and whether it is still running. */
+struct CrushFade
+{
+    double samples = 0.0;
+    bool running = false;
+};
+
+CrushFade crushFade(const SoundChainState& state, const SoundValues& values, float sampleRate)
+{
+    const double samples =
+        static_cast<double>(values[ControlId::CrushFade]) * 0.001 * static_cast<double>(sampleRate);
+    return {samples, samples >= 1.0 && samples > state.samplesSinceHit};
+}
+
+CrushSettings fadedSettings(const SoundChainState& state, const CrushFade& fade, int i, float crush)
+{
+    const double progress = std::min((i + state.samplesSinceHit) / fade.samples, 1.0);
+    return crushSettings(static_cast<float>(progress) * crush);
+}
+
+void applyCrush(SoundChainState& state, const CrushFade& fade, float* left, float* right, int n,
+                float crush)
+{
+    auto settings = crushSettings(crush);
+    for (int i = 0; i < n; ++i)
+    {
+        if (fade.running && i % fadeStride == 0)
+            settings = fadedSettings(state, fade, i, crush);
+        if (++state.crushCounter >= settings.hold)
+        {
+            state.crushCounter = 0;
+            state.heldLeft = crushCapture(left[i], settings.steps);
+            state.heldRight = crushCapture(right[i], settings.steps);
+        }
+        left[i] += (state.heldLeft - left[i]) * settings.mix;
+        right[i] += (state.heldRight - right[i]) * settings.mix;
+    }
+}
+
+/** The crush clock over n samples of silence, where every capture holds 0. */
+int advanceCrushCounter(int counter, int n, int hold)
+{
+    if (counter + n < hold)
+        return counter + n;
+    const int untilCapture = std::max(1, hold - counter);
+    return (n - untilCapture) % hold;
+}
+
+void applyDistance(SoundChainState& state, float* left, float* right, int n, float distance,
+                   float sampleRate)
+{
+    const float cutoff = 20000.0f * std::pow(2.0f, -3.0f * distance);
+    auto& [filterLeft, filterRight] = state.distanceFilters;
+    setSvf(filterLeft, cutoff, sampleRate, 0.707f);
+    setSvf(filterRight, cutoff, sampleRate, 0.707f);
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = stepSvf(filterLeft, left[i]).lowPass;
+        right[i] = stepSvf(filterRight, right[i]).lowPass;
+    }
+}
+
+} // namespace
+
+void SoundChainState::reset()
+{
+    for (auto& f : distanceFilters)
+    {
+        f.ic1eq = 0.0f;
+        f.ic2eq = 0.0f;
+    }
+    crushCounter = 1048576;
+    heldLeft = 0.0f;
+    heldRight = 0.0f;
+    samplesSinceHit = 1.0e9;
+}
+
+CrushSettings crushSettings(float strength)
+{
+    return {1 + static_cast<int>(40.0f * strength * strength),
+            std::pow(2.0f, 15.0f - 14.0f * std::pow(strength, 0.7f)),
+            std::min(3.0f * strength, 1.0f)};
+}
+
+void processSoundChain(SoundChainState& state, const SoundValues& values, float* left, float* right,
+                       int n, float sampleRate)
+{
+    const float drive = values[ControlId::Drive];
+    if (drive > driveThreshold)
+        applyDrive(left, right, n, drive);
+
+    const float crush = values[ControlId::Crush];
+    if (crush > crushThreshold)
+        applyCrush(state, crushFade(state, values, sampleRate), left, right, n, crush);
+    state.samplesSinceHit += n;
+
+    const float distance = values[ControlId::Distance];
+    if (distance > distanceThreshold)
+        applyDistance(state, left, right, n, distance, sampleRate);
+}
+
+void advanceRestingChain(SoundChainState& state, const SoundValues& values, int n, float sampleRate)
+{
+    const float crush = values[ControlId::Crush];
+    if (crush > crushThreshold)
+    {
+        const auto fade = crushFade(state, values, sampleRate);
+        if (!fade.running)
+        {
+            state.crushCounter =
+                advanceCrushCounter(state.crushCounter, n, crushSettings(crush).hold);
+        }
+        else
+        {
+            for (int i = 0; i < n; i += fadeStride)
+                state.crushCounter =
+                    advanceCrushCounter(state.crushCounter, std::min(fadeStride, n - i),
+                                        fadedSettings(state, fade, i, crush).hold);
+        }
+    }
+    state.samplesSinceHit += n;
+}
+
+bool chainIsResting(SoundChainState& state, const SoundValues& values)
+{
+    const bool crushHoldsNothing = values[ControlId::Crush] <= crushThreshold ||
+                                   (state.heldLeft == 0.0f && state.heldRight == 0.0f);
+    if (!crushHoldsNothing)
+        return false;
+    if (values[ControlId::Distance] <= distanceThreshold)
+        return true;
+    auto& [filterLeft, filterRight] = state.distanceFilters;
+    const bool leftSettled = settleSvf(filterLeft);
+    return settleSvf(filterRight) && leftSettled;
+}
+
+} // namespace sorrelin

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "engine/SoundValues.h"
+#include "engine/Svf.h"
+
+namespace sorrelin
+{
+
+/** The memory of one sound's Drive, Crush and Distance chain. */
+struct SoundChainState
+{
+    std::array<SvfCoefficients, 2> distanceFilters{};
+    int crushCounter = 1048576; // past any hold, so the next sample is captured at once
+    float heldLeft = 0.0f;
+    float heldRight = 0.0f;
+    double samplesSinceHit = 1.0e9; // drives Crush Fade; restarted by a note-on
+
+    void reset();
+};
+
+/** The bit crusher at one strength: how long a sample is held, how finely it is quantised and
+    how much of the crushed signal replaces the clean one. */
+struct CrushSettings
+{
+    int hold = 1;
+    float steps = 32768.0f;
+    float mix = 0.0f;
+};
+
+CrushSettings crushSettings(float strength);
+
+/** Runs Drive, Crush (with Crush Fade) and Distance over one sub-block of a sound, in place. */
+void processSoundChain(SoundChainState& state, const SoundValues& values, float* left, float* right,
+                       int numSamples, float sampleRate);
+
+/** What processSoundChain does to a silent sound whose chain holds nothing: the crush clock
+    and the Crush Fade clock move on; the audio stays exactly silent. */
+void advanceRestingChain(SoundChainState& state, const SoundValues& values, int numSamples,
+                         float sampleRate);
+
+/** True when the chain would turn silence into exact silence. */
+bool chainIsResting(SoundChainState& state, const SoundValues& values);
+
+} // namespace sorrelin

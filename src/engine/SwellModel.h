@@ -1,0 +1,104 @@
+#pragma once
+
+#include "engine/FastMath.h"
+#include "engine/RandomGenerator.h"
+#include "engine/SoundValues.h"
+#include "engine/Voice.h"
+
+#include <cmath>
+
+namespace sorrelin
+{
+
+/** Beats of rise for each Length choice: 1 beat, 2 beats, 1 bar, 2 bars, 4 bars. */
+int swellBeats(float lengthChoice);
+
+/** The tempo-synced riser: two sweeping noise bands and a rising tone over the Length, landing
+    on a boom (or, reversed, starting with it). The tempo at the note-on fixes the length. */
+void setupSwellVoice(Voice& voice, const HitSetup& hit);
+
+namespace swell
+{
+
+inline void riseStep(Voice& v, int t, float x, float sampleRate, RandomGenerator& random,
+                     VoiceSample& out)
+{
+    if (t % 16 == 0)
+    {
+        const float cutoff = 250.0f * std::pow(v.riseCutoff / 250.0f, x);
+        setSvf(v.filter3, cutoff, sampleRate, 1.2f);
+        setSvf(v.filter4, 1.1f * cutoff, sampleRate, 1.2f);
+    }
+    const float band3 = stepSvf(v.filter3, random.white()).bandPass;
+    const float band4 = stepSvf(v.filter4, random.white()).bandPass;
+
+    const auto ratio = static_cast<double>(v.riserEndHz / v.riserStartHz);
+    const auto sweep = static_cast<float>(
+        ratio == 4.0 ? fastmath::exp2(2.0 * static_cast<double>(x)) : std::pow(ratio, x));
+    v.phase[1] += v.riserStartHz * sweep / sampleRate;
+    if (v.phase[1] >= 1.0)
+        v.phase[1] -= 1.0;
+    const float tone = fastmath::sinCycles(v.phase[1]) * x * v.riserAmount;
+
+    const float a = band4 * v.filter4.k * x;
+    const float b = band3 * v.filter3.k * 1.6f * x;
+    out.left += a + b + tone;
+    out.right += b - a + tone; // the second band only widens the image
+}
+
+/** Returns true when the landing hit has finished. */
+inline bool hitStep(Voice& v, int h, RandomGenerator& random, VoiceSample& out)
+{
+    const float c = 1.0f - std::min(static_cast<float>(h) / v.glideSamples, 1.0f);
+    v.phase[0] += (v.glideStart - v.glideEnd) * c * c + v.glideEnd;
+    if (v.phase[0] >= 1.0)
+        v.phase[0] -= 1.0;
+
+    const float envelope = v.level[0];
+    v.level[0] *= v.decay[0];
+    const auto noise = stepSvf(v.filter1, random.white());
+    const float n = noise.bandPass * v.filter1.k;
+    const float q = v.noiseLevel;
+    v.noiseLevel *= v.noiseDecay;
+
+    if (v.hitAmount > 0.0f)
+    {
+        const float y =
+            fastmath::tanh(1.3f * (fastmath::sinCycles(v.phase[0]) * envelope + 1.5f * q * n)) *
+            v.hitAmount;
+        out.left += y;
+        out.right += y;
+    }
+    return v.hitAmount <= 0.0f || (v.level[0] < silentLevel && v.noiseLevel < silentLevel);
+}
+
+/** How far the rise has come: progress 0..1 bent by the Rise curve. */
+inline float shaped(float progress, float curve)
+{
+    return std::pow(progress, curve);
+}
+
+} // namespace swell
+
+/** Swell per-sample routine at voice time t. */
+inline VoiceSample swellSample(Voice& v, int t, float sampleRate, RandomGenerator& random)
+{
+    VoiceSample out;
+    const float progress = static_cast<float>(t) / static_cast<float>(v.riseSamples);
+    if (!v.reverse)
+    {
+        if (t < v.riseSamples)
+            swell::riseStep(v, t, swell::shaped(progress, v.riseCurve), sampleRate, random, out);
+        else
+            out.finished = swell::hitStep(v, t - v.riseSamples, random, out);
+        return out;
+    }
+
+    if (t < v.riseSamples)
+        swell::riseStep(v, t, swell::shaped(1.0f - progress, v.riseCurve), sampleRate, random, out);
+    const bool hitDone = swell::hitStep(v, t, random, out);
+    out.finished = hitDone && t >= v.riseSamples;
+    return out;
+}
+
+} // namespace sorrelin

@@ -1,0 +1,80 @@
+#include "EngineHarness.h"
+
+#include "engine/RandomGenerator.h"
+
+#include <gtest/gtest.h>
+
+namespace sorrelin::test
+{
+namespace
+{
+
+TEST(RandomGenerator, FollowsTheDrand48Recurrence)
+{
+    RandomGenerator random(24301);
+    // (state * 25214903917 + 11) mod 2^48, upper 32 bits over 2^32.
+    EXPECT_DOUBLE_EQ(random.next(), 0.17691599880345166);
+    EXPECT_DOUBLE_EQ(random.next(), 0.249066645745188);
+    EXPECT_DOUBLE_EQ(random.next(), 0.943257063627243);
+    EXPECT_DOUBLE_EQ(random.next(), 0.7772227975074202);
+}
+
+TEST(RandomGenerator, DrawsStopJustBelowOne)
+{
+    RandomGenerator random(142368275371844); // the next state is 2^48 - 1
+    EXPECT_DOUBLE_EQ(random.next(), 0.9999999);
+}
+
+void playGroove(EngineHarness& h)
+{
+    h.set(3, ControlId::Roll, 2.0f); // Shime rolls at 1/16
+    h.set(5, ControlId::Players, 6.0f);
+    h.apply();
+    h.noteOn(0, 0.8f);
+    h.noteOn(3, 0.6f);
+    h.render(7000, 128);
+    h.noteOn(5, 1.0f, 3.0f);
+    h.noteOn(6, 0.9f);
+    h.noteOn(4, 0.7f);
+    h.render(30000, 333);
+    h.engine.stopRoll(3);
+    h.noteOn(7, 1.0f);
+    h.render(20000, 128);
+}
+
+TEST(RandomGenerator, SameSeedAndCallsGiveIdenticalOutput)
+{
+    EngineHarness a(48000.0, 99);
+    EngineHarness b(48000.0, 99);
+    EngineHarness other(48000.0, 100);
+    playGroove(a);
+    playGroove(b);
+    playGroove(other);
+    EXPECT_EQ(a.out.mixLeft(), b.out.mixLeft());
+    EXPECT_EQ(a.out.mixRight(), b.out.mixRight());
+    EXPECT_NE(a.out.mixLeft(), other.out.mixLeft());
+}
+
+TEST(RandomGenerator, RepeatedDrumHitsDifferOnlyInTheirNoise)
+{
+    EngineHarness h;
+    h.isolate(1);
+    const int length = 60000; // the Nagado rings for about 1.07 s
+    h.noteOn(1);
+    h.render(length);
+    h.noteOn(1);
+    h.render(length);
+    const auto& x = h.out.soundLeft[1];
+    ASSERT_EQ(h.engine.activeVoices(), 0);
+
+    bool earlyDiffers = false;
+    for (int i = 0; i < ms(20); ++i)
+        earlyDiffers |= x[static_cast<std::size_t>(i)] != x[static_cast<std::size_t>(i + length)];
+    EXPECT_TRUE(earlyDiffers) << "stick noise should differ";
+    // Once stick noise and rumble have died away only the partials sound, exactly repeated.
+    for (int i = ms(400); i < length; ++i)
+        ASSERT_EQ(x[static_cast<std::size_t>(i)], x[static_cast<std::size_t>(i + length)]) << i;
+}
+
+} // namespace
+} // namespace sorrelin::test

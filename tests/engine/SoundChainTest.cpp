@@ -1,0 +1,210 @@
+#include "EngineHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <set>
+
+namespace sorrelin::test
+{
+namespace
+{
+
+constexpr int odaiko = 0, impact = 6, swell = 7;
+
+TEST(SoundChain, FullCrushSnapsToHalvesAndHoldsFortyOneSamples)
+{
+    EngineHarness h;
+    h.isolate(odaiko);
+    h.set(odaiko, ControlId::Level, 6.0f);
+    h.set(odaiko, ControlId::Crush, 100.0f);
+    h.apply();
+    h.noteOn(odaiko);
+    h.render(ms(500));
+    const auto& x = h.out.soundLeft[odaiko];
+
+    // x + (held - x) * 1 is the held value up to one rounding step.
+    auto step = [](float v) { return std::round(v * 2.0f) / 2.0f; };
+    std::set<float> values;
+    int lastChange = -1;
+    for (int i = 1; i < static_cast<int>(x.size()); ++i)
+    {
+        const float v = x[static_cast<std::size_t>(i)];
+        EXPECT_NEAR(v, step(v), 1e-6f) << i;
+        values.insert(step(v));
+        if (step(v) != step(x[static_cast<std::size_t>(i - 1)]))
+        {
+            if (lastChange >= 0)
+            {
+                EXPECT_EQ((i - lastChange) % 41, 0) << i;
+            }
+            lastChange = i;
+        }
+    }
+    EXPECT_GE(values.size(), 3u);
+}
+
+/** Level of (crushed - clean) relative to the clean signal, over a window. */
+struct CrushFadeRender
+{
+    std::vector<float> clean, crushed;
+
+    double crushShare(double fromMs, double toMs) const
+    {
+        std::vector<float> error(crushed.size());
+        for (std::size_t i = 0; i < error.size(); ++i)
+            error[i] = crushed[i] - clean[i];
+        return rmsIn(error, ms(fromMs), ms(toMs)) / rmsIn(clean, ms(fromMs), ms(toMs));
+    }
+};
+
+CrushFadeRender renderCrushFade(float fadeMs, bool roll)
+{
+    auto render = [&](float crush)
+    {
+        EngineHarness h;
+        h.isolate(odaiko);
+        h.set(odaiko, ControlId::Crush, crush);
+        h.set(odaiko, ControlId::CrushFade, fadeMs);
+        h.set(odaiko, ControlId::Roll, roll ? 2.0f : 0.0f); // 1/16: a stroke every 125 ms
+        h.apply();
+        h.noteOn(odaiko);
+        h.render(ms(900), 128);
+        return h.out.soundLeft[odaiko];
+    };
+    return {render(0.0f), render(30.0f)};
+}
+
+TEST(SoundChain, CrushFadeGrowsOverItsTimeAndRollStrokesDoNotRestartIt)
+{
+    for (const bool roll : {false, true})
+    {
+        const auto faded = renderCrushFade(500.0f, roll);
+        const auto full = renderCrushFade(0.0f, roll);
+        // Straight after the note-on the crush is inaudible; it grows to full by 500 ms.
+        EXPECT_LT(faded.crushShare(0, 20), 0.01 * full.crushShare(0, 20));
+        EXPECT_LT(faded.crushShare(240, 260), 0.5 * full.crushShare(240, 260));
+        EXPECT_GT(faded.crushShare(240, 260), 0.0);
+        // Just after the strokes at 625 and 750 ms the crush is still at full strength.
+        EXPECT_NEAR(faded.crushShare(630, 700) / full.crushShare(630, 700), 1.0, 0.06) << roll;
+        EXPECT_NEAR(faded.crushShare(755, 850) / full.crushShare(755, 850), 1.0, 0.06) << roll;
+    }
+}
+
+/** The response of the trapezoidal state-variable low-pass, exactly. */
+double svfLowPassGain(double f, double cutoff, double sampleRate, double q)
+{
+    const double w = std::tan(M_PI * f / sampleRate) / std::tan(M_PI * cutoff / sampleRate);
+    return 1.0 / std::sqrt((1.0 - w * w) * (1.0 - w * w) + (w / q) * (w / q));
+}
+
+std::complex<double> dftAt(const std::vector<float>& x, int from, int to, double f)
+{
+    std::complex<double> sum;
+    const int n = to - from;
+    for (int i = 0; i < n; ++i)
+    {
+        const double window = 0.5 - 0.5 * std::cos(2.0 * M_PI * i / n);
+        sum += window * x[static_cast<std::size_t>(from + i)] *
+               std::polar(1.0, -2.0 * M_PI * f * i / 48000.0);
+    }
+    return sum;
+}
+
+TEST(SoundChain, FullDistanceIsATwoAndAHalfKilohertzLowPass)
+{
+    auto render = [](float distance)
+    {
+        EngineHarness h;
+        h.isolate(swell);
+        h.set(swell, ControlId::Tone, 100.0f);
+        h.set(swell, ControlId::Length, 0.0f);
+        h.set(swell, ControlId::Distance, distance);
+        h.apply();
+        h.noteOn(swell);
+        h.render(24000);
+        return h.out.soundLeft[swell];
+    };
+    const auto dry = render(0.0f);
+    const auto far = render(100.0f);
+    for (const double f : {300.0, 1000.0, 2500.0, 5000.0, 9000.0})
+    {
+        const double measured =
+            std::abs(dftAt(far, 12000, 24000, f)) / std::abs(dftAt(dry, 12000, 24000, f));
+        EXPECT_NEAR(toDecibels(measured), toDecibels(svfLowPassGain(f, 2500.0, 48000.0, 0.707)),
+                    0.5)
+            << f;
+    }
+}
+
+TEST(SoundChain, DriveSaturatesLoudHitsAndLeavesSilenceAlone)
+{
+    EngineHarness h;
+    h.isolate(impact);
+    h.set(impact, ControlId::Drive, 100.0f);
+    h.set(impact, ControlId::Level, 6.0f);
+    h.apply();
+    h.noteOn(impact);
+    h.render(ms(300));
+    // Full drive: k = 9, so the chain's output never exceeds 1.25 / 3.
+    EXPECT_LE(peakIn(h.out.soundLeft[impact], 0, h.out.size()), 1.25f / 3.0f + 1e-6f);
+    EXPECT_GT(peakIn(h.out.soundLeft[impact], 0, h.out.size()), 0.4f);
+}
+
+TEST(SoundChain, SplitsBlocksIntoSubBlocksOfAtMost256Samples)
+{
+    // Crush Fade steps its strength on a 16-sample grid inside each sub-block, so output
+    // depends on where sub-blocks start: one 1000-sample call must match 256+256+256+232.
+    auto render = [](std::initializer_list<int> blocks)
+    {
+        EngineHarness h;
+        h.isolate(odaiko);
+        h.set(odaiko, ControlId::Crush, 60.0f);
+        h.set(odaiko, ControlId::CrushFade, 300.0f);
+        h.apply();
+        h.noteOn(odaiko);
+        for (const int n : blocks)
+            h.render(n, n);
+        return h.out.soundLeft[odaiko];
+    };
+    const auto whole = render({1000});
+    EXPECT_EQ(whole, render({256, 256, 256, 232}));
+    EXPECT_NE(whole, render({500, 500}));
+}
+
+TEST(SoundChain, RenderAddsIntoTheOutputsWithoutClearingThem)
+{
+    EngineHarness a;
+    EngineHarness b;
+    for (auto* h : {&a, &b})
+    {
+        h->noteOn(0);
+        h->noteOn(6);
+    }
+    for (auto& s : b.out.soundLeft)
+        s.assign(1024, 0.25f);
+    for (auto& s : b.out.soundRight)
+        s.assign(1024, 0.25f);
+    b.out.reverbLeft.assign(1024, 0.25f);
+    b.out.reverbRight.assign(1024, 0.25f);
+    a.render(1024);
+    // Render b over the pre-filled buffers in place.
+    EngineOutputs o;
+    for (std::size_t s = 0; s < static_cast<std::size_t>(numSounds); ++s)
+    {
+        o.left[s] = b.out.soundLeft[s].data();
+        o.right[s] = b.out.soundRight[s].data();
+    }
+    o.reverbLeft = b.out.reverbLeft.data();
+    o.reverbRight = b.out.reverbRight.data();
+    b.engine.render(o, 1024);
+    for (std::size_t i = 0; i < 1024; ++i)
+    {
+        ASSERT_EQ(b.out.soundLeft[0][i], a.out.soundLeft[0][i] + 0.25f);
+        ASSERT_EQ(b.out.reverbRight[i], a.out.reverbRight[i] + 0.25f);
+    }
+}
+
+} // namespace
+} // namespace sorrelin::test

@@ -1,0 +1,20 @@
+#include "FuzzSupport.h"
+
+// Host state blocks: a restore must never crash, never let a broken number through, and leave
+// an instance whose own saved state restores to itself.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    auto& processor = sorrelin::fuzz::sharedProcessor();
+    processor.setStateInformation(data, static_cast<int>(std::min<std::size_t>(size, 1u << 24)));
+    sorrelin::fuzz::requireFiniteParameters(processor);
+    sorrelin::fuzz::requireNoteMapInRange(processor);
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation(saved);
+    processor.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    juce::MemoryBlock again;
+    processor.getStateInformation(again);
+    if (again != saved)
+        __builtin_trap();
+    return 0;
+}

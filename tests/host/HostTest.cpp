@@ -1,0 +1,147 @@
+#include "host/HostedPlugin.h"
+
+#include <gtest/gtest.h>
+
+namespace sorrelin::test
+{
+namespace
+{
+
+const juce::StringArray busNames{"Main",  "O-daiko",  "Nagado", "Okedo", "Shime",
+                                 "Kachi", "Ensemble", "Impact", "Swell", "Reverb"};
+
+juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& p, const juce::String& name)
+{
+    for (auto* param : p.getParameters())
+        if (param->getName(128) == name)
+            return param;
+    return nullptr;
+}
+
+bool allFinite(const juce::AudioBuffer<float>& b)
+{
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            if (!std::isfinite(b.getSample(ch, i)) || std::abs(b.getSample(ch, i)) > 1.0f)
+                return false;
+    return true;
+}
+
+// Plays a few bars of notes through the instance and checks that the output stays sane.
+void playBlocks(juce::AudioPluginInstance& p)
+{
+    p.prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> buffer(p.getTotalNumOutputChannels(), 512);
+    for (int block = 0; block < 200; ++block)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::noteOn(1, 36 + (block % 13), (juce::uint8)100),
+                      (block * 37) % 512);
+        midi.addEvent(juce::MidiMessage::noteOff(1, 36 + ((block + 5) % 13)), 100);
+        p.processBlock(buffer, midi);
+        ASSERT_TRUE(allFinite(buffer)) << "block " << block;
+    }
+    p.releaseResources();
+}
+
+class Vst3Host : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { hosted = std::make_unique<HostedPlugin>(loadVst3()); }
+    static void TearDownTestSuite() { hosted.reset(); }
+
+    void SetUp() override { ASSERT_NE(hosted->instance, nullptr) << hosted->error; }
+
+    juce::AudioPluginInstance& plugin() { return *hosted->instance; }
+
+    static inline std::unique_ptr<HostedPlugin> hosted;
+};
+
+TEST_F(Vst3Host, ScanListsOneDrumInstrument)
+{
+    EXPECT_EQ(hosted->typesFound, 1);
+    const auto& d = hosted->description;
+    EXPECT_EQ(d.name, "Vellmark Sorrelin");
+    EXPECT_EQ(d.manufacturerName, "Pelloran");
+    EXPECT_EQ(d.category, "Instrument|Drum");
+    EXPECT_EQ(d.version, "0.2.0");
+    EXPECT_EQ(d.pluginFormatName, "VST3");
+    EXPECT_TRUE(d.isInstrument);
+    EXPECT_EQ(d.numInputChannels, 0);
+    EXPECT_EQ(d.numOutputChannels, 20);
+}
+
+TEST_F(Vst3Host, SeesMidiInputAndTenStereoOutputs)
+{
+    auto& p = plugin();
+    EXPECT_TRUE(p.acceptsMidi());
+    EXPECT_FALSE(p.producesMidi());
+    EXPECT_EQ(p.getBusCount(true), 0);
+    ASSERT_EQ(p.getBusCount(false), busNames.size());
+    for (int i = 0; i < busNames.size(); ++i)
+    {
+        auto* bus = p.getBus(false, i);
+        EXPECT_EQ(bus->getName(), busNames[i]);
+        EXPECT_EQ(bus->getCurrentLayout(), juce::AudioChannelSet::stereo()) << i;
+        EXPECT_TRUE(bus->isEnabled()) << i;
+    }
+    EXPECT_EQ(p.getName(), "Vellmark Sorrelin");
+    for (int i = 0; i < p.getNumPrograms(); ++i)
+        EXPECT_TRUE(p.getProgramName(i).isNotEmpty()) << i;
+}
+
+TEST_F(Vst3Host, ParametersComeInLayoutOrderWithTheirTexts)
+{
+    auto& p = plugin();
+    const auto& params = p.getParameters();
+    ASSERT_GE(params.size(), 172);
+    EXPECT_EQ(params[0]->getName(128), "O-daiko Tune");
+    EXPECT_EQ(params[1]->getName(128), "O-daiko Skin");
+    EXPECT_EQ(params[6]->getName(128), "O-daiko Roll");
+    EXPECT_EQ(params[21]->getName(128), "Nagado Tune");
+    EXPECT_EQ(params[171]->getName(128), "Reverb Own Output");
+    EXPECT_EQ(params[166]->getName(128), "Reverb Size");
+
+    struct Case
+    {
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {{"O-daiko Tune", "58 Hz"}, {"Nagado Pan", "L15"},
+                          {"Kachi Tune", "1.8 kHz"}, {"O-daiko Spread", "20.0 ms"},
+                          {"Swell Length", "1 bar"}, {"Impact Decay", "2000 ms"},
+                          {"Output", "0.0 dB"},      {"Reverb Gate", "Off"}};
+    for (const auto& c : cases)
+    {
+        auto* param = findParameter(p, c.name);
+        ASSERT_NE(param, nullptr) << c.name;
+        EXPECT_EQ(param->getCurrentValueAsText(), c.text) << c.name;
+    }
+}
+
+TEST_F(Vst3Host, ReportsAnEightSecondTailAndPlaysMidi)
+{
+    auto& p = plugin();
+    p.prepareToPlay(48000.0, 512);
+    EXPECT_NEAR(p.getTailLengthSeconds(), 8.0, 1e-3);
+    playBlocks(p);
+}
+
+TEST(Lv2Host, LoadsWithItsPortsAndPlaysMidi)
+{
+    const auto hosted = loadLv2();
+    ASSERT_NE(hosted.instance, nullptr) << hosted.error;
+    const auto& d = hosted.description;
+    EXPECT_EQ(d.name, "Vellmark Sorrelin");
+    EXPECT_EQ(d.manufacturerName, "Pelloran");
+    EXPECT_TRUE(d.isInstrument);
+    auto& p = *hosted.instance;
+    EXPECT_TRUE(p.acceptsMidi());
+    EXPECT_EQ(p.getTotalNumOutputChannels(), 20);
+    EXPECT_EQ(p.getTotalNumInputChannels(), 0);
+    EXPECT_NE(findParameter(p, "O-daiko Tune"), nullptr);
+    playBlocks(p);
+}
+
+} // namespace
+} // namespace sorrelin::test
