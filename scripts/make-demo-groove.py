@@ -13,6 +13,7 @@ PPQ = 480
 BAR = 4 * PPQ
 ODAIKO, NAGADO, OKEDO, SHIME, KACHI, ENSEMBLE, IMPACT, SWELL = 36, 38, 40, 41, 43, 45, 47, 48
 CHANNEL = 9  # MIDI channel 10
+HEADROOM = 0.7
 
 
 def variable_length(value):
@@ -41,6 +42,8 @@ def tempo(tick, bpm):
 
 
 def hit(events, tick, note, velocity, length=PPQ // 4):
+    # Played a little softer than written, so stacked hits stay clear of the output clipper.
+    velocity = max(1, round(velocity * HEADROOM))
     events.append((tick, bytes([0x90 | CHANNEL, note, velocity])))
     events.append((tick + length, bytes([0x80 | CHANNEL, note, 0])))
 
@@ -74,7 +77,7 @@ def groove():
     # The swell rises through the seventh bar and lands on the last downbeat with the impact.
     hit(drums, 6 * BAR, SWELL, 110, BAR)
     end = 8 * BAR
-    for note, velocity in ((IMPACT, 127), (ODAIKO, 127), (ENSEMBLE, 120)):
+    for note, velocity in ((IMPACT, 96), (ODAIKO, 80), (ENSEMBLE, 76)):
         hit(drums, end, note, velocity, PPQ)
     return drums
 
