@@ -50,6 +50,21 @@ juce::File pathFromCommandLine(const juce::String& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile(path);
 }
 
+// The kit's WAVs as one-shot regions, each on the sound's factory note; the samples lie beside
+// the .sfz file under their export names.
+juce::String sfzInstrument(const juce::String& presetName, double sampleRate)
+{
+    const auto& kit = getKitDescriptor();
+    juce::String text;
+    text << "// " << kit.productName << ", preset " << presetName.quoted() << ", rendered at "
+         << static_cast<int>(sampleRate) << " Hz. Each sound plays on its factory note.\n\n"
+         << "<group>\nloop_mode=one_shot\n";
+    for (const auto& pad : kit.pads)
+        text << "\n<region>\nkey=" << pad.defaultNote
+             << "\nsample=" << exportFileName(presetName, pad.name) << "\n";
+    return text;
+}
+
 Outcome couldNotWrite(const juce::File& file)
 {
     return Outcome::writeFailed("couldn't write " + file.getFullPathName());
@@ -100,7 +115,7 @@ private:
         case RenderMode::Sound:
             return renderSoundMode();
         case RenderMode::Kit:
-            return renderKit(nullptr);
+            return renderKit();
         case RenderMode::Sfz:
             return renderSfz();
         case RenderMode::Midi:
@@ -161,50 +176,34 @@ private:
         return Outcome::success();
     }
 
-    Outcome renderKit(juce::StringArray* writtenNames)
+    Outcome renderKit()
     {
-        juce::File folder;
-        if (auto chosen = targetFolder(folder); chosen.failed())
+        if (auto chosen = targetFolder(kitFolder); chosen.failed())
             return chosen;
         int written = 0;
-        const int count = numSounds;
-        for (int s = 0; s < count; ++s)
+        for (int s = 0; s < numSounds; ++s)
         {
-            err << "Rendering " << soundName(s) << " (" << (s + 1) << " of " << count << ")\n";
-            const auto name = exportFileName(presetName, soundName(s));
-            if (!writeHit(s, folder.getChildFile(name), seed, false).failed())
+            err << "Rendering " << soundName(s) << " (" << (s + 1) << " of " << numSounds << ")\n";
+            const auto file = kitFolder.getChildFile(exportFileName(presetName, soundName(s)));
+            if (!writeHit(s, file, seed, false).failed())
                 ++written;
-            if (writtenNames != nullptr)
-                writtenNames->add(name);
         }
-        if (written < count)
+        if (written < numSounds)
             return Outcome::writeFailed("only " + juce::String(written) + " of " +
-                                        juce::String(count) + " WAVs could be written to " +
-                                        folder.getFullPathName());
-        lastFolder = folder;
+                                        juce::String(numSounds) + " WAVs could be written to " +
+                                        kitFolder.getFullPathName());
         return Outcome::success();
     }
 
     Outcome renderSfz()
     {
-        juce::StringArray samples;
-        if (auto kit = renderKit(&samples); kit.failed())
+        if (auto kit = renderKit(); kit.failed())
             return kit;
-
         const auto shortName = presetName.fromLastOccurrenceOf("/", false, false);
-        juce::String text;
-        text << "// " << getKitDescriptor().productName << ", preset " << presetName.quoted()
-             << ", rendered at " << static_cast<int>(options.sampleRate)
-             << " Hz. Each sound plays on its factory note.\n\n"
-             << "<group>\nloop_mode=one_shot\n";
-        for (int s = 0; s < numSounds; ++s)
-            text << "\n<region>\nkey="
-                 << getKitDescriptor().pads[static_cast<std::size_t>(s)].defaultNote
-                 << "\nsample=" << samples[s] << "\n";
-
         const auto file =
-            lastFolder.getChildFile(juce::File::createLegalFileName(shortName + ".sfz"));
-        if (!file.replaceWithText(text, false, false, "\n"))
+            kitFolder.getChildFile(juce::File::createLegalFileName(shortName + ".sfz"));
+        if (!file.replaceWithText(sfzInstrument(presetName, options.sampleRate), false, false,
+                                  "\n"))
             return couldNotWrite(file);
         out << file.getFullPathName() << "\n";
         return Outcome::success();
@@ -318,7 +317,7 @@ private:
     bool reportSeed = false;
     std::unique_ptr<KitProcessor> processor;
     juce::String presetName{"Init"};
-    juce::File lastFolder;
+    juce::File kitFolder;
 };
 
 } // namespace
