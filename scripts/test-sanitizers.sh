@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=${SORRELIN_JOBS:-$(nproc)}
+# Let ccache reuse objects across checkouts in other folders.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DSORRELIN_SANITIZE=address,undefined -DSORRELIN_BUILD_PLUGIN=OFF \
     -DSORRELIN_BUILD_BENCH=OFF -DSORRELIN_BUILD_TOOLS=OFF
