@@ -200,6 +200,54 @@ void isolateUserFolders()
 } // namespace
 } // namespace sorrelin::bench
 
+namespace sorrelin::bench
+{
+namespace
+{
+
+/** Engine only: n voices of one sound, started together and rendered for a while. */
+void VoicesOf(benchmark::State& state)
+{
+    const int sound = static_cast<int>(state.range(0));
+    const int skipMs = static_cast<int>(state.range(1));
+    Rig rig;
+    std::vector<float> l(blockSize), r(blockSize), wl(blockSize), wr(blockSize);
+    EngineOutputs o;
+    o.left.fill(l.data());
+    o.right.fill(r.data());
+    o.reverbLeft = wl.data();
+    o.reverbRight = wr.data();
+    double voiceSamples = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        rig.engine->reset();
+        for (int i = 0; i < 16; ++i)
+            rig.engine->noteOn(sound, 0, 1.0f, true, 0.0f);
+        for (int done = 0; done < skipMs * 48; done += blockSize)
+            rig.engine->render(o, blockSize);
+        state.ResumeTiming();
+        for (int b = 0; b < 100; ++b)
+        {
+            voiceSamples += rig.engine->activeVoices() * blockSize;
+            rig.engine->render(o, blockSize);
+        }
+    }
+    state.counters["ns_per_voice_sample"] =
+        benchmark::Counter(voiceSamples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(VoicesOf)
+    ->Args({0, 0})
+    ->Args({0, 400})
+    ->Args({4, 0})
+    ->Args({6, 0})
+    ->Args({6, 500})
+    ->Args({7, 0})
+    ->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace sorrelin::bench
+
 int main(int argc, char** argv)
 {
     sorrelin::bench::isolateUserFolders();

@@ -1,5 +1,7 @@
 #include "engine/DrumModel.h"
 
+#include "engine/FastBlocks.h"
+
 #include <cmath>
 
 namespace sorrelin
@@ -50,6 +52,137 @@ void setupDrumPartials(Voice& v, const HitSetup& hit, float skin, float stick)
 }
 
 } // namespace
+
+void startPhasors(Voice& v)
+{
+    for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
+    {
+        const double phase = fastmath::twoPi * v.phase[j];
+        const double step = fastmath::twoPi * static_cast<double>(v.increment[j]);
+        v.phasorSin[j] = std::sin(phase);
+        v.phasorCos[j] = std::cos(phase);
+        v.rotationSin[j] = std::sin(step);
+        v.rotationCos[j] = std::cos(step);
+        // Partials already trimmed as inaudible stay silent.
+        const bool audible = static_cast<int>(j) < v.audiblePartials;
+        v.partialGain[j] =
+            audible ? static_cast<double>(v.level[j]) * static_cast<double>(v.amplitude[j]) : 0.0;
+        v.partialDecay[j] = v.decay[j];
+    }
+    v.rotating = true;
+}
+
+namespace
+{
+
+#if SORRELIN_SSE2
+/** The six phasors held in registers for a run of samples. */
+struct PhasorBank
+{
+    explicit PhasorBank(const Voice& v)
+    {
+        for (std::size_t p = 0; p < pairs; ++p)
+        {
+            sine[p] = _mm_load_pd(v.phasorSin.data() + 2 * p);
+            cosine[p] = _mm_load_pd(v.phasorCos.data() + 2 * p);
+            stepSine[p] = _mm_load_pd(v.rotationSin.data() + 2 * p);
+            stepCosine[p] = _mm_load_pd(v.rotationCos.data() + 2 * p);
+            gain[p] = _mm_load_pd(v.partialGain.data() + 2 * p);
+            decay[p] = _mm_load_pd(v.partialDecay.data() + 2 * p);
+        }
+    }
+
+    void storeInto(Voice& v) const
+    {
+        for (std::size_t p = 0; p < pairs; ++p)
+        {
+            _mm_store_pd(v.phasorSin.data() + 2 * p, sine[p]);
+            _mm_store_pd(v.phasorCos.data() + 2 * p, cosine[p]);
+            _mm_store_pd(v.partialGain.data() + 2 * p, gain[p]);
+        }
+    }
+
+    float next()
+    {
+        __m128d sum = _mm_setzero_pd();
+        for (std::size_t p = 0; p < pairs; ++p)
+        {
+            sum = _mm_add_pd(sum, _mm_mul_pd(sine[p], gain[p]));
+            const __m128d s = sine[p];
+            sine[p] = _mm_add_pd(_mm_mul_pd(s, stepCosine[p]), _mm_mul_pd(cosine[p], stepSine[p]));
+            cosine[p] =
+                _mm_sub_pd(_mm_mul_pd(cosine[p], stepCosine[p]), _mm_mul_pd(s, stepSine[p]));
+            gain[p] = _mm_mul_pd(gain[p], decay[p]);
+        }
+        const __m128d total = _mm_add_sd(sum, _mm_unpackhi_pd(sum, sum));
+        return static_cast<float>(_mm_cvtsd_f64(total));
+    }
+
+    static constexpr std::size_t pairs = maxPartials / 2;
+    __m128d sine[pairs], cosine[pairs], stepSine[pairs], stepCosine[pairs], gain[pairs],
+        decay[pairs];
+};
+#else
+struct PhasorBank
+{
+    explicit PhasorBank(Voice& v)
+        : voice(v)
+    {
+    }
+    void storeInto(Voice&) const {}
+    float next()
+    {
+        const float level0 = voice.level[0];
+        const float sum = phasorPartialSum(voice);
+        voice.level[0] = level0;
+        return sum;
+    }
+    Voice& voice;
+};
+#endif
+
+} // namespace
+
+void renderDrumPartials(Voice& v, float* __restrict left, float* __restrict right, int n)
+{
+    if (!v.rotating)
+        startPhasors(v);
+
+    std::array<float, 256> shaped;
+    const int limit = std::min(n, static_cast<int>(shaped.size()));
+    int count = 0;
+    bool finished = false;
+    {
+        PhasorBank bank(v);
+        float level0 = v.level[0];
+        const float decay0 = v.decay[0];
+        while (count < limit && !finished)
+        {
+            shaped[static_cast<std::size_t>(count++)] = 1.2f * bank.next();
+            level0 *= decay0;
+            finished = level0 < silentLevel;
+        }
+        bank.storeInto(v);
+        v.level[0] = level0;
+    }
+    v.age += count;
+    fastmath::tanhInPlace(shaped.data(), count);
+
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i)
+    {
+        const float r = v.releaseLevel;
+        v.releaseLevel = r * v.releaseFactor;
+        left[i] += r * v.gain * shaped[i] * v.gainLeft;
+        right[i] += r * v.gain * shaped[i] * v.gainRight;
+        if (v.releaseLevel < silentLevel)
+        {
+            finished = true;
+            break;
+        }
+    }
+    if (finished)
+        v.active = false;
+}
 
 void setupDrumVoice(Voice& v, const HitSetup& hit)
 {

@@ -13,7 +13,8 @@ namespace
 /** Adds one voice into its sound's buffers: waits out its delay, then produces samples through
     its release until the model finishes or the release has faded it out. */
 template <typename ModelSample>
-void renderWith(Voice& v, float* left, float* right, int n, ModelSample&& sampleAt)
+void renderWith(Voice& v, float* __restrict left, float* __restrict right, int n,
+                ModelSample&& sampleAt)
 {
     int i = 0;
     for (; i < n && v.delay > 0; ++i)
@@ -34,7 +35,7 @@ void renderWith(Voice& v, float* left, float* right, int n, ModelSample&& sample
     }
 }
 
-void addInto(float* destination, const float* source, int n)
+void addInto(float* __restrict destination, const float* __restrict source, int n)
 {
     if (destination == nullptr)
         return;
@@ -42,7 +43,8 @@ void addInto(float* destination, const float* source, int n)
         destination[i] += source[i];
 }
 
-void addScaledInto(float* destination, const float* source, float scale, int n)
+void addScaledInto(float* __restrict destination, const float* __restrict source, float scale,
+                   int n)
 {
     for (int i = 0; i < n; ++i)
         destination[i] += scale * source[i];
@@ -56,9 +58,18 @@ void SorrelinEngine::renderVoice(Voice& v, float* left, float* right, int n)
     {
     case SoundModel::Drum:
     case SoundModel::Kachi:
-        trimInaudiblePartials(v, 1);
-        renderWith(v, left, right, n,
-                   [this](Voice& voice, int t) { return drumSample(voice, t, random); });
+        if (!v.rotating)
+            trimInaudiblePartials(v, 1);
+        if (v.delay == 0 && drumPitchSettled(v))
+        {
+            if (!v.rotating)
+                startPhasors(v);
+        }
+        if (v.delay == 0 && drumPartialsOnly(v))
+            renderDrumPartials(v, left, right, n);
+        else
+            renderWith(v, left, right, n,
+                       [this](Voice& voice, int t) { return drumSample(voice, t, random); });
         return;
     case SoundModel::Impact:
         trimInaudiblePartials(v, 1);

@@ -1,6 +1,6 @@
 #include "engine/SoundChain.h"
 
-#include "engine/FastMath.h"
+#include "engine/FastBlocks.h"
 
 #include <cmath>
 
@@ -19,14 +19,17 @@ float crushCapture(float x, float steps)
     return std::round(steps * x) / steps;
 }
 
-void applyDrive(float* left, float* right, int n, float drive)
+void applyDrive(float* __restrict left, float* __restrict right, int n, float drive)
 {
     const float k = 8.0f * drive + 1.0f;
     const float makeUp = 1.25f / std::sqrt(k);
-    for (int i = 0; i < n; ++i)
+    for (auto* channel : {left, right})
     {
-        left[i] = makeUp * fastmath::tanh(k * left[i]);
-        right[i] = makeUp * fastmath::tanh(k * right[i]);
+        for (int i = 0; i < n; ++i)
+            channel[i] *= k;
+        fastmath::tanhInPlace(channel, n);
+        for (int i = 0; i < n; ++i)
+            channel[i] *= makeUp;
     }
 }
 
@@ -50,8 +53,8 @@ CrushSettings fadedSettings(const SoundChainState& state, const CrushFade& fade,
     return crushSettings(static_cast<float>(progress) * crush);
 }
 
-void applyCrush(SoundChainState& state, const CrushFade& fade, float* left, float* right, int n,
-                float crush)
+void applyCrush(SoundChainState& state, const CrushFade& fade, float* __restrict left,
+                float* __restrict right, int n, float crush)
 {
     auto settings = crushSettings(crush);
     for (int i = 0; i < n; ++i)
@@ -78,8 +81,8 @@ int advanceCrushCounter(int counter, int n, int hold)
     return (n - untilCapture) % hold;
 }
 
-void applyDistance(SoundChainState& state, float* left, float* right, int n, float distance,
-                   float sampleRate)
+void applyDistance(SoundChainState& state, float* __restrict left, float* __restrict right, int n,
+                   float distance, float sampleRate)
 {
     const float cutoff = 20000.0f * std::pow(2.0f, -3.0f * distance);
     auto& [filterLeft, filterRight] = state.distanceFilters;
