@@ -81,6 +81,7 @@ void run(benchmark::State& state, Rig& rig, Pattern pattern)
     juce::MidiBuffer none;
     std::size_t block = 0;
     double slowest = 0.0;
+    double busy = 0.0;
     double voiceSamples = 0.0;
     std::int64_t blocks = 0;
     for (auto _ : state)
@@ -89,6 +90,7 @@ void run(benchmark::State& state, Rig& rig, Pattern pattern)
         const auto start = std::chrono::steady_clock::now();
         rig.processor.processBlock(rig.buffer, midi);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        busy += took.count();
         slowest = std::max(slowest, took.count());
         voiceSamples += rig.engine->activeVoices() * static_cast<double>(blockSize);
         ++blocks;
@@ -96,14 +98,11 @@ void run(benchmark::State& state, Rig& rig, Pattern pattern)
             block = (block + 1) % pattern.size();
     }
 
+    // Timed per block with a steady clock, so the counters cover processBlock alone.
     const double audioSeconds = static_cast<double>(blocks) * blockSeconds;
-    using C = benchmark::Counter;
-    // Counters divided by the run's CPU time: audio seconds per CPU second is the real-time
-    // factor; its inverse, scaled, is CPU milliseconds per second of audio.
-    state.counters["rt_factor"] = C(audioSeconds, C::kIsRate);
-    state.counters["cpu_ms_per_audio_s"] = C(1000.0 / audioSeconds, C::kIsRate | C::kInvert);
-    state.counters["ns_per_voice_sample"] =
-        C(voiceSamples > 0.0 ? 1.0e9 / voiceSamples : 0.0, C::kIsRate | C::kInvert);
+    state.counters["rt_factor"] = audioSeconds / busy;
+    state.counters["cpu_ms_per_audio_s"] = 1000.0 * busy / audioSeconds;
+    state.counters["ns_per_voice_sample"] = voiceSamples > 0.0 ? 1.0e9 * busy / voiceSamples : 0.0;
     state.counters["avg_voices"] = voiceSamples / (static_cast<double>(blocks) * blockSize);
     state.counters["slowest_block_us"] = slowest * 1.0e6;
     state.counters["slowest_block_pct"] = 100.0 * slowest / blockSeconds;

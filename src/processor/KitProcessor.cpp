@@ -11,7 +11,18 @@ namespace
 constexpr int reverbIndex = numSounds;
 constexpr int maxSegment = 256;
 
-int numDescribedSounds(const KitDescriptor& d) { return static_cast<int>(d.pads.size()); }
+int numDescribedSounds(const KitDescriptor& d)
+{
+    return static_cast<int>(d.pads.size());
+}
+
+bool isRouted(const EngineOutputs& routing, const float* channel)
+{
+    auto same = [channel](const float* p) { return p == channel; };
+    return std::any_of(routing.left.begin(), routing.left.end(), same) ||
+           std::any_of(routing.right.begin(), routing.right.end(), same) ||
+           routing.reverbLeft == channel || routing.reverbRight == channel;
+}
 
 } // namespace
 
@@ -58,12 +69,21 @@ void KitProcessor::bindParameterValues()
     outputValue = parameters.getRawParameterValue(internId("output"));
 }
 
-const juce::String KitProcessor::getName() const { return descriptor->productName; }
+const juce::String KitProcessor::getName() const
+{
+    return descriptor->productName;
+}
 
 // Hosts and validators expect every program to carry a name.
-const juce::String KitProcessor::getProgramName(int) { return "Default"; }
+const juce::String KitProcessor::getProgramName(int)
+{
+    return "Default";
+}
 
-double KitProcessor::getTailLengthSeconds() const { return descriptor->tailSeconds; }
+double KitProcessor::getTailLengthSeconds() const
+{
+    return descriptor->tailSeconds;
+}
 
 juce::AudioProcessorEditor* KitProcessor::createEditor()
 {
@@ -292,12 +312,23 @@ void KitProcessor::handleMidiEvent(const juce::MidiMessageMetadata& event,
     }
 }
 
-void KitProcessor::applyOutputStage(juce::AudioBuffer<float>& buffer)
+void KitProcessor::applyOutputStage(juce::AudioBuffer<float>& buffer, const EngineOutputs& routing)
 {
     outputGain.setTargetValue(outputGainForDecibels(outputValue->load()));
     const int channels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
     auto* const* data = buffer.getArrayOfWritePointers();
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    if (!outputGain.isSmoothing())
+    {
+        // A steady gain goes channel by channel: channels the engine was not routed to are
+        // still clear, and one that stays below the clipper's knee costs one vectorised pass.
+        const float g = outputGain.getTargetValue();
+        for (int ch = 0; ch < channels; ++ch)
+            if (isRouted(routing, data[ch]))
+                applySteadyOutputGain(data[ch], numSamples, g);
+        return;
+    }
+    for (int i = 0; i < numSamples; ++i)
     {
         const float g = outputGain.getNextValue();
         for (int ch = 0; ch < channels; ++ch)
@@ -344,7 +375,7 @@ void KitProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
     for (const auto event : midi)
         handleMidiEvent(event, routing, blockLength);
     renderSegment(routing, blockPosition, blockLength);
-    applyOutputStage(buffer);
+    applyOutputStage(buffer, routing);
 }
 
 } // namespace sorrelin
