@@ -143,6 +143,155 @@ struct PhasorBank
 
 } // namespace
 
+namespace
+{
+
+/** The partial sum during the pitch drop, all six partials at once: each partial's sine at
+    its phase, then the phases move on by the pitch factor and the levels decay. */
+float directPartialSum(Voice& v, float pitchFactor)
+{
+#if SORRELIN_SSE2
+    float weights[maxPartials];
+    for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
+        weights[j] = static_cast<int>(j) < v.audiblePartials ? v.level[j] * v.amplitude[j] : 0.0f;
+
+    const __m128d twoPi = _mm_set1_pd(fastmath::twoPi);
+    const __m128d quarter = _mm_set1_pd(0.25);
+    const __m128d signBit = _mm_set1_pd(-0.0);
+    const __m128d one = _mm_set1_pd(1.0);
+    __m128d sum = _mm_setzero_pd();
+    for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); j += 2)
+    {
+        const __m128d phase = _mm_load_pd(v.phase.data() + j);
+        const __m128d p = _mm_sub_pd(phase, _mm_cvtepi32_pd(_mm_cvtpd_epi32(phase)));
+        const __m128d a = _mm_andnot_pd(signBit, p);
+        const __m128d folded = _mm_sub_pd(quarter, _mm_andnot_pd(signBit, _mm_sub_pd(a, quarter)));
+        const __m128d x = _mm_mul_pd(twoPi, _mm_or_pd(folded, _mm_and_pd(signBit, p)));
+        const __m128d x2 = _mm_mul_pd(x, x);
+        __m128d s = _mm_set1_pd(1.0 / 6227020800.0);
+        s = _mm_sub_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0 / 39916800.0));
+        s = _mm_add_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0 / 362880.0));
+        s = _mm_sub_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0 / 5040.0));
+        s = _mm_add_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0 / 120.0));
+        s = _mm_sub_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0 / 6.0));
+        s = _mm_add_pd(_mm_mul_pd(s, x2), one);
+        const __m128d w =
+            _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(weights + j))));
+        sum = _mm_add_pd(sum, _mm_mul_pd(_mm_mul_pd(x, s), w));
+
+        const __m128d step = _mm_cvtps_pd(_mm_mul_ps(
+            _mm_set1_ps(pitchFactor),
+            _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(v.increment.data() + j)))));
+        __m128d advanced = _mm_add_pd(phase, step);
+        advanced = _mm_sub_pd(advanced, _mm_and_pd(_mm_cmpge_pd(advanced, one), one));
+        _mm_store_pd(v.phase.data() + j, advanced);
+    }
+    for (std::size_t j = 0; j < static_cast<std::size_t>(v.audiblePartials); ++j)
+        v.level[j] *= v.decay[j];
+    return static_cast<float>(_mm_cvtsd_f64(_mm_add_sd(sum, _mm_unpackhi_pd(sum, sum))));
+#else
+    float sum = 0.0f;
+    for (std::size_t j = 0; j < static_cast<std::size_t>(v.audiblePartials); ++j)
+    {
+        sum += fastmath::sinCycles(v.phase[j]) * v.level[j] * v.amplitude[j];
+        v.phase[j] += pitchFactor * v.increment[j];
+        if (v.phase[j] >= 1.0)
+            v.phase[j] -= 1.0;
+        v.level[j] *= v.decay[j];
+    }
+    return sum;
+#endif
+}
+
+float dropPitchFactor(const Voice& v, int t)
+{
+    if (drumPitchSettledAt(v, t))
+        return 1.0f;
+    const float remaining = 1.0f - static_cast<float>(t) / v.dropSamples;
+    return fastmath::exp2f(remaining * remaining * v.dropSemitones / 12.0f);
+}
+
+/** Gain, release and pan of a block of shaped samples; false once the release has ended. */
+bool addReleased(Voice& v, const float* shaped, float* __restrict left, float* __restrict right,
+                 int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const float r = v.releaseLevel;
+        v.releaseLevel = r * v.releaseFactor;
+        left[i] += r * v.gain * shaped[i] * v.gainLeft;
+        right[i] += r * v.gain * shaped[i] * v.gainRight;
+        if (v.releaseLevel < silentLevel)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, int n,
+                     RandomGenerator& random)
+{
+    int start = 0;
+    for (; start < n && v.delay > 0; ++start)
+        --v.delay;
+    if (start == n)
+        return;
+    left += start;
+    right += start;
+    n -= start;
+
+    if (!v.rotating)
+    {
+        trimInaudiblePartials(v, 1);
+        if (drumPitchSettled(v))
+            startPhasors(v);
+    }
+    if (v.rotating && drumPartialsOnly(v))
+    {
+        renderDrumPartials(v, left, right, n);
+        return;
+    }
+
+    std::array<float, 256> shaped;
+    const int limit = std::min(n, static_cast<int>(shaped.size()));
+    int count = 0;
+    bool finished = false;
+    while (count < limit && !finished)
+    {
+        const int t = v.age + count;
+        if (!v.rotating && drumPitchSettledAt(v, t))
+            startPhasors(v);
+        const float sum =
+            v.rotating ? phasorPartialSum(v) : directPartialSum(v, dropPitchFactor(v, t));
+
+        float noise = 0.0f;
+        if (v.noiseLevel > silentLevel)
+        {
+            const auto out = stepSvf(v.filter1, random.white());
+            noise = out.bandPass * v.filter1.k * v.noiseAmount * 2.0f * v.noiseLevel;
+            v.noiseLevel *= v.noiseDecay;
+        }
+        float rumble = 0.0f;
+        if (v.rumbleAmount > 0.0f && v.rumbleLevel > silentLevel)
+        {
+            const auto out = stepSvf(v.filter2, random.white());
+            rumble = v.rumbleAmount * 3.0f * v.rumbleLevel * out.lowPass;
+            v.rumbleLevel *= v.rumbleDecay;
+        }
+        const float ramped = t < v.attackSamples
+                                 ? sum * static_cast<float>(t) / static_cast<float>(v.attackSamples)
+                                 : sum;
+        shaped[static_cast<std::size_t>(count++)] = 1.2f * (noise + ramped + rumble);
+        finished = v.level[0] < silentLevel && !(v.noiseLevel > silentLevel) &&
+                   (v.rumbleAmount <= 0.0f || !(v.rumbleLevel > silentLevel));
+    }
+    v.age += count;
+    fastmath::tanhInPlace(shaped.data(), count);
+    if (!addReleased(v, shaped.data(), left, right, count) || finished)
+        v.active = false;
+}
+
 void renderDrumPartials(Voice& v, float* __restrict left, float* __restrict right, int n)
 {
     if (!v.rotating)
@@ -167,20 +316,7 @@ void renderDrumPartials(Voice& v, float* __restrict left, float* __restrict righ
     }
     v.age += count;
     fastmath::tanhInPlace(shaped.data(), count);
-
-    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i)
-    {
-        const float r = v.releaseLevel;
-        v.releaseLevel = r * v.releaseFactor;
-        left[i] += r * v.gain * shaped[i] * v.gainLeft;
-        right[i] += r * v.gain * shaped[i] * v.gainRight;
-        if (v.releaseLevel < silentLevel)
-        {
-            finished = true;
-            break;
-        }
-    }
-    if (finished)
+    if (!addReleased(v, shaped.data(), left, right, count) || finished)
         v.active = false;
 }
 

@@ -35,10 +35,16 @@ inline float phasorPartialSum(Voice& v)
     return static_cast<float>(sum);
 }
 
-/** True once the pitch drop is over, so the partials keep their frequencies. */
+/** True from voice time t on, when the pitch drop is over and the partials keep their
+    frequencies. */
+inline bool drumPitchSettledAt(const Voice& v, int t)
+{
+    return v.dropSemitones <= 0.0f || static_cast<float>(t) >= v.dropSamples;
+}
+
 inline bool drumPitchSettled(const Voice& v)
 {
-    return v.dropSemitones <= 0.0f || static_cast<float>(v.age) >= v.dropSamples;
+    return drumPitchSettledAt(v, v.age);
 }
 
 /** The per-sample routine shared by the Drum and Kachi models, at voice time t. */
@@ -102,6 +108,11 @@ inline bool drumPartialsOnly(const Voice& v)
     return drumPitchSettled(v) && v.age >= v.attackSamples && !(v.noiseLevel > silentLevel) &&
            (v.rumbleAmount <= 0.0f || !(v.rumbleLevel > silentLevel));
 }
+
+/** Renders n samples of a Drum or Kachi voice into its sound's buffers: its delay, then the
+    model with its release and pan, until it finishes. The same as the per-sample routine run
+    sample by sample; the partials, the shaping and the output go a block at a time. */
+void renderDrumVoice(Voice& voice, float* left, float* right, int n, RandomGenerator& random);
 
 /** Renders up to n samples of a voice that is down to its partials, with its release and
     pan, the same as the per-sample routine but without a sine per partial and sample. */

@@ -58,18 +58,7 @@ void SorrelinEngine::renderVoice(Voice& v, float* left, float* right, int n)
     {
     case SoundModel::Drum:
     case SoundModel::Kachi:
-        if (!v.rotating)
-            trimInaudiblePartials(v, 1);
-        if (v.delay == 0 && drumPitchSettled(v))
-        {
-            if (!v.rotating)
-                startPhasors(v);
-        }
-        if (v.delay == 0 && drumPartialsOnly(v))
-            renderDrumPartials(v, left, right, n);
-        else
-            renderWith(v, left, right, n,
-                       [this](Voice& voice, int t) { return drumSample(voice, t, random); });
+        renderDrumVoice(v, left, right, n, random);
         return;
     case SoundModel::Impact:
         trimInaudiblePartials(v, 1);

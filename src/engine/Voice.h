@@ -27,7 +27,7 @@ struct Voice
     float releaseLevel = 1.0f;
     float releaseFactor = 1.0f;
 
-    std::array<double, maxPartials> phase{}; // cycles
+    alignas(16) std::array<double, maxPartials> phase{}; // cycles
     std::array<float, maxPartials> increment{};
     std::array<float, maxPartials> amplitude{};
     std::array<float, maxPartials> level{};
