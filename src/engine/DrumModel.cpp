@@ -203,12 +203,16 @@ float directPartialSum(Voice& v, float pitchFactor)
 #endif
 }
 
-float dropPitchFactor(const Voice& v, int t)
+/** The pitch drop's factor 2^((1 - t / drop)^2 drop semitones / 12) for the samples of a
+    block from voice time t0 on, as long as the drop lasts. */
+void dropPitchFactors(const Voice& v, int t0, float* factors, int n)
 {
-    if (drumPitchSettledAt(v, t))
-        return 1.0f;
-    const float remaining = 1.0f - static_cast<float>(t) / v.dropSamples;
-    return fastmath::exp2f(remaining * remaining * v.dropSemitones / 12.0f);
+    for (int k = 0; k < n; ++k)
+    {
+        const float remaining = 1.0f - static_cast<float>(t0 + k) / v.dropSamples;
+        factors[k] = remaining * remaining * v.dropSemitones / 12.0f;
+    }
+    fastmath::exp2InPlace(factors, n);
 }
 
 /** Gain, release and pan of a block of shaped samples; false once the release has ended. */
@@ -254,7 +258,10 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
     }
 
     std::array<float, 256> shaped;
+    std::array<float, 256> pitchFactors;
     const int limit = std::min(n, static_cast<int>(shaped.size()));
+    if (!v.rotating)
+        dropPitchFactors(v, v.age, pitchFactors.data(), limit);
     int count = 0;
     bool finished = false;
     while (count < limit && !finished)
@@ -262,8 +269,9 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
         const int t = v.age + count;
         if (!v.rotating && drumPitchSettledAt(v, t))
             startPhasors(v);
-        const float sum =
-            v.rotating ? phasorPartialSum(v) : directPartialSum(v, dropPitchFactor(v, t));
+        const float sum = v.rotating
+                              ? phasorPartialSum(v)
+                              : directPartialSum(v, pitchFactors[static_cast<std::size_t>(count)]);
 
         float noise = 0.0f;
         if (v.noiseLevel > silentLevel)

@@ -61,9 +61,7 @@ void SorrelinEngine::renderVoice(Voice& v, float* left, float* right, int n)
         renderDrumVoice(v, left, right, n, random);
         return;
     case SoundModel::Impact:
-        trimInaudiblePartials(v, 1);
-        renderWith(v, left, right, n,
-                   [this](Voice& voice, int t) { return impactSample(voice, t, random); });
+        renderImpactVoice(v, left, right, n, random);
         return;
     case SoundModel::Swell:
         renderWith(v, left, right, n,
