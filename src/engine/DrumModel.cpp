@@ -79,7 +79,10 @@ namespace
 /** The six phasors held in registers for a run of samples. */
 struct PhasorBank
 {
-    explicit PhasorBank(const Voice& v)
+    PhasorBank() = default;
+    explicit PhasorBank(const Voice& v) { load(v); }
+
+    void load(const Voice& v)
     {
         for (std::size_t p = 0; p < pairs; ++p)
         {
@@ -264,14 +267,28 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
         dropPitchFactors(v, v.age, pitchFactors.data(), limit);
     int count = 0;
     bool finished = false;
+    PhasorBank bank;
+    bool banked = false;
     while (count < limit && !finished)
     {
         const int t = v.age + count;
         if (!v.rotating && drumPitchSettledAt(v, t))
             startPhasors(v);
-        const float sum = v.rotating
-                              ? phasorPartialSum(v)
-                              : directPartialSum(v, pitchFactors[static_cast<std::size_t>(count)]);
+        if (v.rotating && !banked)
+        {
+            bank.load(v);
+            banked = true;
+        }
+        float sum = 0.0f;
+        if (banked)
+        {
+            sum = bank.next();
+            v.level[0] *= v.decay[0];
+        }
+        else
+        {
+            sum = directPartialSum(v, pitchFactors[static_cast<std::size_t>(count)]);
+        }
 
         float noise = 0.0f;
         if (v.noiseLevel > silentLevel)
@@ -294,6 +311,8 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
         finished = v.level[0] < silentLevel && !(v.noiseLevel > silentLevel) &&
                    (v.rumbleAmount <= 0.0f || !(v.rumbleLevel > silentLevel));
     }
+    if (banked)
+        bank.storeInto(v);
     v.age += count;
     fastmath::tanhInPlace(shaped.data(), count);
     if (!addReleased(v, shaped.data(), left, right, count) || finished)
