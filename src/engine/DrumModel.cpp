@@ -154,44 +154,53 @@ namespace
 float directPartialSum(Voice& v, float pitchFactor)
 {
 #if SORRELIN_SSE2
-    float weights[maxPartials];
+    alignas(16) float weights[8] = {};
     for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
         weights[j] = static_cast<int>(j) < v.audiblePartials ? v.level[j] * v.amplitude[j] : 0.0f;
 
-    const __m128d twoPi = _mm_set1_pd(fastmath::twoPi);
-    const __m128d quarter = _mm_set1_pd(0.25);
-    const __m128d signBit = _mm_set1_pd(-0.0);
+    // Each phase folded to [-0.5, 0.5] cycles in double, then the sines four at a time in
+    // single precision.
+    __m128d folded[3];
     const __m128d one = _mm_set1_pd(1.0);
-    __m128d sum = _mm_setzero_pd();
-    for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); j += 2)
+    for (std::size_t p = 0; p < 3; ++p)
     {
-        const __m128d phase = _mm_load_pd(v.phase.data() + j);
-        const __m128d p = _mm_sub_pd(phase, _mm_cvtepi32_pd(_mm_cvtpd_epi32(phase)));
-        const __m128d a = _mm_andnot_pd(signBit, p);
-        const __m128d folded = _mm_sub_pd(quarter, _mm_andnot_pd(signBit, _mm_sub_pd(a, quarter)));
-        const __m128d x = _mm_mul_pd(twoPi, _mm_or_pd(folded, _mm_and_pd(signBit, p)));
-        const __m128d x2 = _mm_mul_pd(x, x);
-        __m128d s = _mm_set1_pd(1.0 / 6227020800.0);
-        s = _mm_sub_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0 / 39916800.0));
-        s = _mm_add_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0 / 362880.0));
-        s = _mm_sub_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0 / 5040.0));
-        s = _mm_add_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0 / 120.0));
-        s = _mm_sub_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0 / 6.0));
-        s = _mm_add_pd(_mm_mul_pd(s, x2), one);
-        const __m128d w =
-            _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(weights + j))));
-        sum = _mm_add_pd(sum, _mm_mul_pd(_mm_mul_pd(x, s), w));
-
-        const __m128d step = _mm_cvtps_pd(_mm_mul_ps(
-            _mm_set1_ps(pitchFactor),
-            _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(v.increment.data() + j)))));
-        __m128d advanced = _mm_add_pd(phase, step);
+        const __m128d phase = _mm_load_pd(v.phase.data() + 2 * p);
+        folded[p] = _mm_sub_pd(phase, _mm_cvtepi32_pd(_mm_cvtpd_epi32(phase)));
+        const __m128 increments =
+            _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(v.increment.data() + 2 * p)));
+        const __m128d advance = _mm_cvtps_pd(_mm_mul_ps(_mm_set1_ps(pitchFactor), increments));
+        __m128d advanced = _mm_add_pd(phase, advance);
         advanced = _mm_sub_pd(advanced, _mm_and_pd(_mm_cmpge_pd(advanced, one), one));
-        _mm_store_pd(v.phase.data() + j, advanced);
+        _mm_store_pd(v.phase.data() + 2 * p, advanced);
     }
+    const __m128 low = _mm_movelh_ps(_mm_cvtpd_ps(folded[0]), _mm_cvtpd_ps(folded[1]));
+    const __m128 high = _mm_cvtpd_ps(folded[2]);
+
+    auto sines = [](__m128 p)
+    {
+        const __m128 signBit = _mm_set1_ps(-0.0f);
+        const __m128 quarter = _mm_set1_ps(0.25f);
+        const __m128 a = _mm_andnot_ps(signBit, p);
+        const __m128 fold = _mm_sub_ps(quarter, _mm_andnot_ps(signBit, _mm_sub_ps(a, quarter)));
+        const __m128 x =
+            _mm_mul_ps(_mm_set1_ps(6.2831853071795865f), _mm_or_ps(fold, _mm_and_ps(signBit, p)));
+        const __m128 x2 = _mm_mul_ps(x, x);
+        __m128 s = _mm_set1_ps(-1.0f / 39916800.0f);
+        s = _mm_add_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f / 362880.0f));
+        s = _mm_sub_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f / 5040.0f));
+        s = _mm_add_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f / 120.0f));
+        s = _mm_sub_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f / 6.0f));
+        s = _mm_add_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f));
+        return _mm_mul_ps(x, s);
+    };
+    __m128 sum = _mm_add_ps(_mm_mul_ps(sines(low), _mm_load_ps(weights)),
+                            _mm_mul_ps(sines(high), _mm_load_ps(weights + 4)));
+    sum = _mm_add_ps(sum, _mm_movehl_ps(sum, sum));
+    sum = _mm_add_ss(sum, _mm_shuffle_ps(sum, sum, 1));
+
     for (std::size_t j = 0; j < static_cast<std::size_t>(v.audiblePartials); ++j)
         v.level[j] *= v.decay[j];
-    return static_cast<float>(_mm_cvtsd_f64(_mm_add_sd(sum, _mm_unpackhi_pd(sum, sum))));
+    return _mm_cvtss_f32(sum);
 #else
     float sum = 0.0f;
     for (std::size_t j = 0; j < static_cast<std::size_t>(v.audiblePartials); ++j)
