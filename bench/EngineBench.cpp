@@ -112,6 +112,7 @@ void Idle(benchmark::State& state)
 {
     Rig rig;
     run(state, rig, {});
+    state.counters["engine_bytes"] = static_cast<double>(sizeof(SorrelinEngine));
 }
 
 /** Four bars of a taiko groove at 120 bpm with the factory sound settings. */
