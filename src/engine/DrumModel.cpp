@@ -231,6 +231,19 @@ void dropPitchFactors(const Voice& v, int t0, float* factors, int n)
 bool addReleased(Voice& v, const float* shaped, float* __restrict left, float* __restrict right,
                  int count)
 {
+    if (v.releaseFactor == 1.0f && v.releaseLevel == 1.0f)
+    {
+        // No release running: the level stays exactly 1, and the loop vectorises.
+        const float gain = v.gain;
+        const float panLeft = v.gainLeft;
+        const float panRight = v.gainRight;
+        for (int i = 0; i < count; ++i)
+        {
+            left[i] += gain * shaped[i] * panLeft;
+            right[i] += gain * shaped[i] * panRight;
+        }
+        return true;
+    }
     for (int i = 0; i < count; ++i)
     {
         const float r = v.releaseLevel;
