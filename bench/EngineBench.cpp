@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -82,6 +83,9 @@ void run(benchmark::State& state, Rig& rig, Pattern pattern)
     std::size_t block = 0;
     double slowest = 0.0;
     double busy = 0.0;
+    // Every block's time, for a percentile that a preempted block on a busy machine cannot skew.
+    static std::vector<float> times(1 << 21);
+    std::size_t timed = 0;
     double voiceSamples = 0.0;
     std::int64_t blocks = 0;
     for (auto _ : state)
@@ -92,6 +96,7 @@ void run(benchmark::State& state, Rig& rig, Pattern pattern)
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         busy += took.count();
         slowest = std::max(slowest, took.count());
+        times[timed++ % times.size()] = static_cast<float>(took.count());
         voiceSamples += rig.engine->activeVoices() * static_cast<double>(blockSize);
         ++blocks;
         if (!pattern.empty())
@@ -106,6 +111,16 @@ void run(benchmark::State& state, Rig& rig, Pattern pattern)
     state.counters["avg_voices"] = voiceSamples / (static_cast<double>(blocks) * blockSize);
     state.counters["slowest_block_us"] = slowest * 1.0e6;
     state.counters["slowest_block_pct"] = 100.0 * slowest / blockSeconds;
+
+    const auto kept = std::min(timed, times.size());
+    if (kept > 0)
+    {
+        const auto rank = static_cast<std::ptrdiff_t>(static_cast<double>(kept - 1) * 0.999);
+        std::nth_element(times.begin(), times.begin() + rank,
+                         times.begin() + static_cast<std::ptrdiff_t>(kept));
+        state.counters["p999_block_pct"] =
+            100.0 * static_cast<double>(times[static_cast<std::size_t>(rank)]) / blockSeconds;
+    }
 }
 
 void Idle(benchmark::State& state)
