@@ -90,13 +90,16 @@ void ParameterSources::bind(juce::AudioProcessorValueTreeState& tree)
     bound = true;
 }
 
-void ParameterSources::read(std::array<SoundValues, numSounds>& values, GlobalValues& globals) const
+void ParameterSources::read(std::array<SoundValues, numSounds>& values, GlobalValues& globals)
 {
     for (int b = 0; b < boundValues; ++b)
     {
-        const auto& binding = bindings[static_cast<std::size_t>(b)];
-        values[binding.sound].value[binding.control] =
-            binding.source->load(std::memory_order_relaxed) / binding.divisor;
+        auto& binding = bindings[static_cast<std::size_t>(b)];
+        const float raw = binding.source->load(std::memory_order_relaxed);
+        if (raw == binding.lastRaw)
+            continue;
+        binding.lastRaw = raw;
+        values[binding.sound].value[binding.control] = raw / binding.divisor;
     }
     for (std::size_t s = 0; s < values.size(); ++s)
     {

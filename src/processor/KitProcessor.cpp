@@ -16,13 +16,32 @@ int numDescribedSounds(const KitDescriptor& d)
     return static_cast<int>(d.pads.size());
 }
 
-bool isRouted(const EngineOutputs& routing, const float* channel)
+/** The distinct channels the engine may have written this block. */
+struct RoutedChannels
 {
-    auto same = [channel](const float* p) { return p == channel; };
-    return std::any_of(routing.left.begin(), routing.left.end(), same) ||
-           std::any_of(routing.right.begin(), routing.right.end(), same) ||
-           routing.reverbLeft == channel || routing.reverbRight == channel;
-}
+    explicit RoutedChannels(const EngineOutputs& routing)
+    {
+        auto note = [this](const float* p)
+        {
+            if (p != nullptr && !contains(p))
+                channels[count++] = p;
+        };
+        for (const auto* p : routing.left)
+            note(p);
+        for (const auto* p : routing.right)
+            note(p);
+        note(routing.reverbLeft);
+        note(routing.reverbRight);
+    }
+
+    bool contains(const float* p) const
+    {
+        return std::find(channels.begin(), channels.begin() + count, p) != channels.begin() + count;
+    }
+
+    std::array<const float*, 2 * soundSlots + 2> channels{};
+    std::ptrdiff_t count = 0;
+};
 
 } // namespace
 
@@ -323,8 +342,9 @@ void KitProcessor::applyOutputStage(juce::AudioBuffer<float>& buffer, const Engi
         // A steady gain goes channel by channel: channels the engine was not routed to are
         // still clear, and one that stays below the clipper's knee costs one vectorised pass.
         const float g = outputGain.getTargetValue();
+        const RoutedChannels routed(routing);
         for (int ch = 0; ch < channels; ++ch)
-            if (isRouted(routing, data[ch]))
+            if (routed.contains(data[ch]))
                 applySteadyOutputGain(data[ch], numSamples, g);
         return;
     }
