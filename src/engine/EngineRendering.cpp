@@ -135,8 +135,9 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
         renderVoice(v, soundLeft[s].data(), soundRight[s].data(), n);
     }
 
-    bool sending = false;
     std::array<bool, numSounds> audible{};
+    std::array<ChainJob, numSounds> jobs{};
+    int jobCount = 0;
     for (std::size_t s = 0; s < static_cast<std::size_t>(numSounds); ++s)
     {
         const auto& v = values[s];
@@ -151,9 +152,18 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
             std::fill_n(soundRight[s].begin(), count, 0.0f);
         }
         audible[s] = true;
-        processSoundChain(chain[s], v, soundLeft[s].data(), soundRight[s].data(), n, sampleRate);
+        jobs[static_cast<std::size_t>(jobCount++)] = {&chain[s], &v, soundLeft[s].data(),
+                                                      soundRight[s].data()};
+    }
+    processSoundChains(jobs.data(), jobCount, n, sampleRate);
 
+    bool sending = false;
+    for (std::size_t s = 0; s < static_cast<std::size_t>(numSounds); ++s)
+    {
+        if (!audible[s])
+            continue;
         // A more distant sound is both darker and wetter.
+        const auto& v = values[s];
         const float send = (v[ControlId::Distance] + 1.0f) * v[ControlId::Space];
         if (send > 0.0f)
         {
