@@ -11,10 +11,7 @@ namespace
 constexpr int reverbIndex = numSounds;
 constexpr int maxSegment = 256;
 
-int numDescribedSounds(const KitDescriptor& d)
-{
-    return static_cast<int>(d.pads.size());
-}
+int numDescribedSounds(const KitDescriptor& d) { return static_cast<int>(d.pads.size()); }
 
 /** The distinct channels the engine may have written this block. */
 struct RoutedChannels
@@ -88,21 +85,12 @@ void KitProcessor::bindParameterValues()
     outputValue = parameters.getRawParameterValue(internId("output"));
 }
 
-const juce::String KitProcessor::getName() const
-{
-    return descriptor->productName;
-}
+const juce::String KitProcessor::getName() const { return descriptor->productName; }
 
 // Hosts and validators expect every program to carry a name.
-const juce::String KitProcessor::getProgramName(int)
-{
-    return "Default";
-}
+const juce::String KitProcessor::getProgramName(int) { return "Default"; }
 
-double KitProcessor::getTailLengthSeconds() const
-{
-    return descriptor->tailSeconds;
-}
+double KitProcessor::getTailLengthSeconds() const { return descriptor->tailSeconds; }
 
 juce::AudioProcessorEditor* KitProcessor::createEditor()
 {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "kit/KitDescriptor.h"
-#include "presets/PresetLibrary.h"
 #include "processor/NoteMap.h"
+#include "presets/PresetLibrary.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
