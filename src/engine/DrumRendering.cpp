@@ -34,7 +34,8 @@ namespace
 {
 
 #if SORRELIN_SSE2
-/** The six phasors held in registers for a run of samples. */
+/** The first 2 * Pairs phasors held in registers for a run of samples. */
+template <std::size_t Pairs = maxPartials / 2>
 struct PhasorBank
 {
     PhasorBank() = default;
@@ -42,7 +43,7 @@ struct PhasorBank
 
     void load(const Voice& v)
     {
-        for (std::size_t p = 0; p < pairs; ++p)
+        for (std::size_t p = 0; p < Pairs; ++p)
         {
             sine[p] = _mm_load_pd(v.phasorSin.data() + 2 * p);
             cosine[p] = _mm_load_pd(v.phasorCos.data() + 2 * p);
@@ -55,7 +56,7 @@ struct PhasorBank
 
     void storeInto(Voice& v) const
     {
-        for (std::size_t p = 0; p < pairs; ++p)
+        for (std::size_t p = 0; p < Pairs; ++p)
         {
             _mm_store_pd(v.phasorSin.data() + 2 * p, sine[p]);
             _mm_store_pd(v.phasorCos.data() + 2 * p, cosine[p]);
@@ -66,7 +67,7 @@ struct PhasorBank
     float next()
     {
         __m128d sum = _mm_setzero_pd();
-        for (std::size_t p = 0; p < pairs; ++p)
+        for (std::size_t p = 0; p < Pairs; ++p)
         {
             sum = _mm_add_pd(sum, _mm_mul_pd(sine[p], gain[p]));
             const __m128d s = sine[p];
@@ -79,28 +80,58 @@ struct PhasorBank
         return static_cast<float>(_mm_cvtsd_f64(total));
     }
 
-    static constexpr std::size_t pairs = maxPartials / 2;
-    __m128d sine[pairs], cosine[pairs], stepSine[pairs], stepCosine[pairs], gain[pairs],
-        decay[pairs];
+    __m128d sine[Pairs], cosine[Pairs], stepSine[Pairs], stepCosine[Pairs], gain[Pairs],
+        decay[Pairs];
 };
 #else
+template <std::size_t Pairs = maxPartials / 2>
 struct PhasorBank
 {
-    explicit PhasorBank(Voice& v)
-        : voice(v)
-    {
-    }
+    PhasorBank() = default;
+    explicit PhasorBank(Voice& v) { load(v); }
+    void load(Voice& v) { voice = &v; }
     void storeInto(Voice&) const {}
     float next()
     {
-        const float level0 = voice.level[0];
-        const float sum = phasorPartialSum(voice);
-        voice.level[0] = level0;
+        const float level0 = voice->level[0];
+        const float sum = phasorPartialSum(*voice);
+        voice->level[0] = level0;
         return sum;
     }
-    Voice& voice;
+    Voice* voice = nullptr;
 };
 #endif
+
+/** How many pairs of partials still sound; the ones above have faded below audibility (the
+    same rule as trimInaudiblePartials), and their gains only fall further. */
+std::size_t audiblePairs(const Voice& v)
+{
+    auto audible = [&v](std::size_t j) { return std::abs(v.partialGain[j]) >= inaudiblePartial; };
+    if (audible(4) || audible(5))
+        return 3;
+    if (audible(2) || audible(3))
+        return 2;
+    return 1;
+}
+
+/** Partials only, for up to limit samples; returns the samples produced. */
+template <std::size_t Pairs>
+int runPartials(Voice& v, float* shaped, int limit, bool& finished)
+{
+    PhasorBank<Pairs> bank(v);
+    float level0 = v.level[0];
+    const float decay0 = v.decay[0];
+    int count = 0;
+    while (count < limit && !finished)
+    {
+        shaped[count++] = 1.2f * bank.next();
+        level0 *= decay0;
+        finished = level0 < silentLevel;
+    }
+    bank.storeInto(v);
+    v.level[0] = level0;
+    return count;
+}
 
 } // namespace
 
@@ -247,7 +278,7 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
         dropPitchFactors(v, v.age, pitchFactors.data(), limit);
     int count = 0;
     bool finished = false;
-    PhasorBank bank;
+    PhasorBank<> bank;
     bool banked = false;
     while (count < limit && !finished)
     {
@@ -306,20 +337,19 @@ void renderDrumPartials(Voice& v, float* __restrict left, float* __restrict righ
 
     std::array<float, 256> shaped;
     const int limit = std::min(n, static_cast<int>(shaped.size()));
-    int count = 0;
     bool finished = false;
+    int count = 0;
+    switch (audiblePairs(v))
     {
-        PhasorBank bank(v);
-        float level0 = v.level[0];
-        const float decay0 = v.decay[0];
-        while (count < limit && !finished)
-        {
-            shaped[static_cast<std::size_t>(count++)] = 1.2f * bank.next();
-            level0 *= decay0;
-            finished = level0 < silentLevel;
-        }
-        bank.storeInto(v);
-        v.level[0] = level0;
+    case 1:
+        count = runPartials<1>(v, shaped.data(), limit, finished);
+        break;
+    case 2:
+        count = runPartials<2>(v, shaped.data(), limit, finished);
+        break;
+    default:
+        count = runPartials<3>(v, shaped.data(), limit, finished);
+        break;
     }
     v.age += count;
     fastmath::tanhInPlace(shaped.data(), count);
