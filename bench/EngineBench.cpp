@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -81,6 +82,10 @@ void run(benchmark::State& state, Rig& rig, Pattern pattern)
     juce::MidiBuffer none;
     std::size_t block = 0;
     double slowest = 0.0;
+    double busy = 0.0;
+    // Every block's time, for a percentile that a preempted block on a busy machine cannot skew.
+    static std::vector<float> times(1 << 21);
+    std::size_t timed = 0;
     double voiceSamples = 0.0;
     std::int64_t blocks = 0;
     for (auto _ : state)
@@ -89,30 +94,40 @@ void run(benchmark::State& state, Rig& rig, Pattern pattern)
         const auto start = std::chrono::steady_clock::now();
         rig.processor.processBlock(rig.buffer, midi);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        busy += took.count();
         slowest = std::max(slowest, took.count());
+        times[timed++ % times.size()] = static_cast<float>(took.count());
         voiceSamples += rig.engine->activeVoices() * static_cast<double>(blockSize);
         ++blocks;
         if (!pattern.empty())
             block = (block + 1) % pattern.size();
     }
 
+    // Timed per block with a steady clock, so the counters cover processBlock alone.
     const double audioSeconds = static_cast<double>(blocks) * blockSeconds;
-    using C = benchmark::Counter;
-    // Counters divided by the run's CPU time: audio seconds per CPU second is the real-time
-    // factor; its inverse, scaled, is CPU milliseconds per second of audio.
-    state.counters["rt_factor"] = C(audioSeconds, C::kIsRate);
-    state.counters["cpu_ms_per_audio_s"] = C(1000.0 / audioSeconds, C::kIsRate | C::kInvert);
-    state.counters["ns_per_voice_sample"] =
-        C(voiceSamples > 0.0 ? 1.0e9 / voiceSamples : 0.0, C::kIsRate | C::kInvert);
+    state.counters["rt_factor"] = audioSeconds / busy;
+    state.counters["cpu_ms_per_audio_s"] = 1000.0 * busy / audioSeconds;
+    state.counters["ns_per_voice_sample"] = voiceSamples > 0.0 ? 1.0e9 * busy / voiceSamples : 0.0;
     state.counters["avg_voices"] = voiceSamples / (static_cast<double>(blocks) * blockSize);
     state.counters["slowest_block_us"] = slowest * 1.0e6;
     state.counters["slowest_block_pct"] = 100.0 * slowest / blockSeconds;
+
+    const auto kept = std::min(timed, times.size());
+    if (kept > 0)
+    {
+        const auto rank = static_cast<std::ptrdiff_t>(static_cast<double>(kept - 1) * 0.999);
+        std::nth_element(times.begin(), times.begin() + rank,
+                         times.begin() + static_cast<std::ptrdiff_t>(kept));
+        state.counters["p999_block_pct"] =
+            100.0 * static_cast<double>(times[static_cast<std::size_t>(rank)]) / blockSeconds;
+    }
 }
 
 void Idle(benchmark::State& state)
 {
     Rig rig;
     run(state, rig, {});
+    state.counters["engine_bytes"] = static_cast<double>(sizeof(SorrelinEngine));
 }
 
 /** Four bars of a taiko groove at 120 bpm with the factory sound settings. */
@@ -196,6 +211,54 @@ void isolateUserFolders()
         ::setenv("XDG_DATA_HOME", made, 1);
     }
 }
+
+} // namespace
+} // namespace sorrelin::bench
+
+namespace sorrelin::bench
+{
+namespace
+{
+
+/** Engine only: n voices of one sound, started together and rendered for a while. */
+void VoicesOf(benchmark::State& state)
+{
+    const int sound = static_cast<int>(state.range(0));
+    const int skipMs = static_cast<int>(state.range(1));
+    Rig rig;
+    std::vector<float> l(blockSize), r(blockSize), wl(blockSize), wr(blockSize);
+    EngineOutputs o;
+    o.left.fill(l.data());
+    o.right.fill(r.data());
+    o.reverbLeft = wl.data();
+    o.reverbRight = wr.data();
+    double voiceSamples = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        rig.engine->reset();
+        for (int i = 0; i < 16; ++i)
+            rig.engine->noteOn(sound, 0, 1.0f, true, 0.0f);
+        for (int done = 0; done < skipMs * 48; done += blockSize)
+            rig.engine->render(o, blockSize);
+        state.ResumeTiming();
+        for (int b = 0; b < 100; ++b)
+        {
+            voiceSamples += rig.engine->activeVoices() * blockSize;
+            rig.engine->render(o, blockSize);
+        }
+    }
+    state.counters["ns_per_voice_sample"] =
+        benchmark::Counter(voiceSamples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(VoicesOf)
+    ->Args({0, 0})
+    ->Args({0, 400})
+    ->Args({4, 0})
+    ->Args({6, 0})
+    ->Args({6, 500})
+    ->Args({7, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace sorrelin::bench

@@ -14,6 +14,39 @@ void setupDrumVoice(Voice& voice, const HitSetup& hit);
 /** The wooden click: two partials and a very short noise burst. */
 void setupKachiVoice(Voice& voice, const HitSetup& hit);
 
+/** Switches a voice's partials to rotating phasors once their frequencies are fixed. */
+void startPhasors(Voice& voice);
+
+/** One sample of the partial sum from the phasors; then every phasor rotates and every
+    partial decays. Partial 0's level is kept as well: it decides when the voice ends. */
+inline float phasorPartialSum(Voice& v)
+{
+    double sum = 0.0;
+    for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
+    {
+        const double s = v.phasorSin[j];
+        const double c = v.phasorCos[j];
+        sum += s * v.partialGain[j];
+        v.phasorSin[j] = s * v.rotationCos[j] + c * v.rotationSin[j];
+        v.phasorCos[j] = c * v.rotationCos[j] - s * v.rotationSin[j];
+        v.partialGain[j] *= v.partialDecay[j];
+    }
+    v.level[0] *= v.decay[0];
+    return static_cast<float>(sum);
+}
+
+/** True from voice time t on, when the pitch drop is over and the partials keep their
+    frequencies. */
+inline bool drumPitchSettledAt(const Voice& v, int t)
+{
+    return v.dropSemitones <= 0.0f || static_cast<float>(t) >= v.dropSamples;
+}
+
+inline bool drumPitchSettled(const Voice& v)
+{
+    return drumPitchSettledAt(v, v.age);
+}
+
 /** The per-sample routine shared by the Drum and Kachi models, at voice time t. */
 inline VoiceSample drumSample(Voice& v, int t, RandomGenerator& random)
 {
@@ -27,13 +60,20 @@ inline VoiceSample drumSample(Voice& v, int t, RandomGenerator& random)
     }
 
     float sum = 0.0f;
-    for (std::size_t j = 0; j < static_cast<std::size_t>(v.audiblePartials); ++j)
+    if (v.rotating)
     {
-        sum += fastmath::sinCycles(v.phase[j]) * v.level[j] * v.amplitude[j];
-        v.phase[j] += pitchFactor * v.increment[j];
-        if (v.phase[j] >= 1.0)
-            v.phase[j] -= 1.0;
-        v.level[j] *= v.decay[j];
+        sum = phasorPartialSum(v);
+    }
+    else
+    {
+        for (std::size_t j = 0; j < static_cast<std::size_t>(v.audiblePartials); ++j)
+        {
+            sum += fastmath::sinCycles(v.phase[j]) * v.level[j] * v.amplitude[j];
+            v.phase[j] += pitchFactor * v.increment[j];
+            if (v.phase[j] >= 1.0)
+                v.phase[j] -= 1.0;
+            v.level[j] *= v.decay[j];
+        }
     }
 
     float noise = 0.0f;
@@ -60,5 +100,22 @@ inline VoiceSample drumSample(Voice& v, int t, RandomGenerator& random)
                           (v.rumbleAmount <= 0.0f || !(v.rumbleLevel > silentLevel));
     return {y, y, finished};
 }
+
+/** True once only the partials sound: the pitch has settled and the attack ramp, the stick
+    noise and the rumble are over. */
+inline bool drumPartialsOnly(const Voice& v)
+{
+    return drumPitchSettled(v) && v.age >= v.attackSamples && !(v.noiseLevel > silentLevel) &&
+           (v.rumbleAmount <= 0.0f || !(v.rumbleLevel > silentLevel));
+}
+
+/** Renders n samples of a Drum or Kachi voice into its sound's buffers: its delay, then the
+    model with its release and pan, until it finishes. The same as the per-sample routine run
+    sample by sample; the partials, the shaping and the output go a block at a time. */
+void renderDrumVoice(Voice& voice, float* left, float* right, int n, RandomGenerator& random);
+
+/** Renders up to n samples of a voice that is down to its partials, with its release and
+    pan, the same as the per-sample routine but without a sine per partial and sample. */
+void renderDrumPartials(Voice& voice, float* left, float* right, int n);
 
 } // namespace sorrelin

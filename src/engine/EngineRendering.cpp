@@ -13,7 +13,8 @@ namespace
 /** Adds one voice into its sound's buffers: waits out its delay, then produces samples through
     its release until the model finishes or the release has faded it out. */
 template <typename ModelSample>
-void renderWith(Voice& v, float* left, float* right, int n, ModelSample&& sampleAt)
+void renderWith(Voice& v, float* __restrict left, float* __restrict right, int n,
+                ModelSample&& sampleAt)
 {
     int i = 0;
     for (; i < n && v.delay > 0; ++i)
@@ -34,7 +35,7 @@ void renderWith(Voice& v, float* left, float* right, int n, ModelSample&& sample
     }
 }
 
-void addInto(float* destination, const float* source, int n)
+void addInto(float* __restrict destination, const float* __restrict source, int n)
 {
     if (destination == nullptr)
         return;
@@ -42,7 +43,8 @@ void addInto(float* destination, const float* source, int n)
         destination[i] += source[i];
 }
 
-void addScaledInto(float* destination, const float* source, float scale, int n)
+void addScaledInto(float* __restrict destination, const float* __restrict source, float scale,
+                   int n)
 {
     for (int i = 0; i < n; ++i)
         destination[i] += scale * source[i];
@@ -56,14 +58,10 @@ void SorrelinEngine::renderVoice(Voice& v, float* left, float* right, int n)
     {
     case SoundModel::Drum:
     case SoundModel::Kachi:
-        trimInaudiblePartials(v, 1);
-        renderWith(v, left, right, n,
-                   [this](Voice& voice, int t) { return drumSample(voice, t, random); });
+        renderDrumVoice(v, left, right, n, random);
         return;
     case SoundModel::Impact:
-        trimInaudiblePartials(v, 1);
-        renderWith(v, left, right, n,
-                   [this](Voice& voice, int t) { return impactSample(voice, t, random); });
+        renderImpactVoice(v, left, right, n, random);
         return;
     case SoundModel::Swell:
         renderWith(v, left, right, n,
@@ -137,8 +135,9 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
         renderVoice(v, soundLeft[s].data(), soundRight[s].data(), n);
     }
 
-    bool sending = false;
     std::array<bool, numSounds> audible{};
+    std::array<ChainJob, numSounds> jobs{};
+    int jobCount = 0;
     for (std::size_t s = 0; s < static_cast<std::size_t>(numSounds); ++s)
     {
         const auto& v = values[s];
@@ -153,9 +152,18 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
             std::fill_n(soundRight[s].begin(), count, 0.0f);
         }
         audible[s] = true;
-        processSoundChain(chain[s], v, soundLeft[s].data(), soundRight[s].data(), n, sampleRate);
+        jobs[static_cast<std::size_t>(jobCount++)] = {&chain[s], &v, soundLeft[s].data(),
+                                                      soundRight[s].data()};
+    }
+    processSoundChains(jobs.data(), jobCount, n, sampleRate);
 
+    bool sending = false;
+    for (std::size_t s = 0; s < static_cast<std::size_t>(numSounds); ++s)
+    {
+        if (!audible[s])
+            continue;
         // A more distant sound is both darker and wetter.
+        const auto& v = values[s];
         const float send = (v[ControlId::Distance] + 1.0f) * v[ControlId::Space];
         if (send > 0.0f)
         {

@@ -59,12 +59,36 @@ inline double exp2(double x)
     return fastmath::exp(x * 0.69314718055994530942);
 }
 
-/** tanh(x), absolute error below 1e-9. */
+/** 2^x in single precision for |x| < 126, relative error about 2e-7. */
+inline float exp2f(float x)
+{
+    constexpr float roundingShift = 12582912.0f; // 1.5 * 2^23
+    const float kf = (x + roundingShift) - roundingShift;
+    const float r = (x - kf) * 0.693147180559945f; // |r| <= ln2 / 2
+    float p = 1.0f / 5040.0f;
+    p = p * r + 1.0f / 720.0f;
+    p = p * r + 1.0f / 120.0f;
+    p = p * r + 1.0f / 24.0f;
+    p = p * r + 1.0f / 6.0f;
+    p = p * r + 0.5f;
+    p = p * r + 1.0f;
+    p = p * r + 1.0f;
+    const auto k = static_cast<std::int32_t>(kf);
+    return p * std::bit_cast<float>(static_cast<std::uint32_t>(k + 127) << 23);
+}
+
+/** tanh(x) with an absolute error below 3e-7. Written without branches so that loops over
+    a buffer vectorise. */
 inline float tanh(float x)
 {
-    const double limited = std::fmin(std::fmax(static_cast<double>(x), -20.0), 20.0);
-    const double e = fastmath::exp(2.0 * limited);
-    return static_cast<float>((e - 1.0) / (e + 1.0));
+    const float a = std::abs(x) < 9.0f ? std::abs(x) : 9.0f; // tanh(9) rounds to 1
+    const float a2 = a * a;
+    // Near zero the series keeps the relative error small as well.
+    const float series =
+        a * (1.0f + a2 * (-1.0f / 3.0f + a2 * (2.0f / 15.0f + a2 * (-17.0f / 315.0f))));
+    const float e = exp2f(2.8853900817779268f * a); // e^(2a)
+    const float viaExp = 1.0f - 2.0f / (e + 1.0f);
+    return std::copysign(a < 0.0625f ? series : viaExp, x);
 }
 
 } // namespace sorrelin::fastmath

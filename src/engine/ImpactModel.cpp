@@ -1,5 +1,7 @@
 #include "engine/ImpactModel.h"
 
+#include "engine/FastBlocks.h"
+
 #include <cmath>
 
 namespace sorrelin
@@ -9,7 +11,139 @@ namespace
 
 constexpr std::array<float, 4> metalFrequencies{1130.0f, 1720.0f, 2390.0f, 3110.0f};
 
+/** The metal partials from their start phases, and the boom's phasor slot (0) once it holds
+    its pitch. */
+void startMetalPhasors(Voice& v)
+{
+    for (std::size_t j = 1; j < static_cast<std::size_t>(maxPartials); ++j)
+    {
+        const double phase = fastmath::twoPi * v.phase[j];
+        const double step = fastmath::twoPi * static_cast<double>(v.increment[j]);
+        v.phasorSin[j] = std::sin(phase);
+        v.phasorCos[j] = std::cos(phase);
+        v.rotationSin[j] = std::sin(step);
+        v.rotationCos[j] = std::cos(step);
+        v.partialGain[j] =
+            j < 5 ? static_cast<double>(v.level[j]) * static_cast<double>(v.amplitude[j]) : 0.0;
+        v.partialDecay[j] = v.decay[j];
+    }
+    v.rotating = true;
+}
+
+void startBoomPhasor(Voice& v)
+{
+    const double phase = fastmath::twoPi * v.phase[0];
+    const double step = fastmath::twoPi * static_cast<double>(v.glideEnd);
+    v.phasorSin[0] = std::sin(phase);
+    v.phasorCos[0] = std::cos(phase);
+    v.rotationSin[0] = std::sin(step);
+    v.rotationCos[0] = std::cos(step);
+    v.partialGain[0] = 1.0; // marks the boom as rotating
+}
+
+float metalSum(Voice& v)
+{
+    double sum = 0.0;
+    for (std::size_t j = 1; j < 5; ++j)
+    {
+        const double s = v.phasorSin[j];
+        const double c = v.phasorCos[j];
+        sum += s * v.partialGain[j];
+        v.phasorSin[j] = s * v.rotationCos[j] + c * v.rotationSin[j];
+        v.phasorCos[j] = c * v.rotationCos[j] - s * v.rotationSin[j];
+        v.partialGain[j] *= v.partialDecay[j];
+    }
+    v.level[1] *= v.decay[1]; // still decides when the voice ends
+    return static_cast<float>(sum);
+}
+
+/** sin of the boom's phase and of its second and third harmonic, after this sample's step. */
+float boomShape(Voice& v, int t)
+{
+    double s = 0.0;
+    double c = 0.0;
+    if (static_cast<float>(t) < v.glideSamples)
+    {
+        const float k = 1.0f - std::min(static_cast<float>(t) / v.glideSamples, 1.0f);
+        v.phase[0] += (v.glideStart - v.glideEnd) * k * k + v.glideEnd;
+        if (v.phase[0] >= 1.0)
+            v.phase[0] -= 1.0;
+        s = fastmath::sinCycles(v.phase[0]);
+        c = fastmath::sinCycles(v.phase[0] + 0.25);
+    }
+    else
+    {
+        if (v.partialGain[0] == 0.0)
+            startBoomPhasor(v);
+        const double s0 = v.phasorSin[0];
+        const double c0 = v.phasorCos[0];
+        s = s0 * v.rotationCos[0] + c0 * v.rotationSin[0];
+        c = c0 * v.rotationCos[0] - s0 * v.rotationSin[0];
+        v.phasorSin[0] = s;
+        v.phasorCos[0] = c;
+    }
+    // sin 2x = 2 sin x cos x and sin 3x = sin x (3 - 4 sin^2 x).
+    return static_cast<float>(s + 0.35 * (2.0 * s * c) + 0.18 * (s * (3.0 - 4.0 * s * s)));
+}
+
 } // namespace
+
+void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right, int n,
+                       RandomGenerator& random)
+{
+    if (!v.rotating)
+        startMetalPhasors(v);
+
+    std::array<float, 256> shaped;
+    std::array<float, 256> metal;
+    const int limit = std::min(n, static_cast<int>(shaped.size()));
+    int count = 0;
+    bool finished = false;
+    while (count < limit && !finished)
+    {
+        const int t = v.age + count;
+        const float envelope = v.level[0];
+        v.level[0] *= v.decay[0];
+        const float boom = boomShape(v, t) * envelope * v.subAmount;
+        const float sum = metalSum(v);
+
+        float crack = 0.0f;
+        if (v.noiseLevel > silentLevel)
+        {
+            const auto out = stepSvf(v.filter1, random.white());
+            crack = out.bandPass * v.filter1.k * v.noiseAmount * 2.0f * v.noiseLevel;
+            v.noiseLevel *= v.noiseDecay;
+        }
+        float rumble = 0.0f;
+        if (v.rumbleLevel > silentLevel)
+        {
+            const auto out = stepSvf(v.filter2, random.white());
+            rumble = v.rumbleAmount * 3.0f * v.rumbleLevel * out.lowPass;
+            v.rumbleLevel *= v.rumbleDecay;
+        }
+        metal[static_cast<std::size_t>(count)] = sum;
+        shaped[static_cast<std::size_t>(count++)] = 1.3f * (sum + boom + crack + rumble);
+        finished = v.level[0] < silentLevel && !(v.noiseLevel > silentLevel) &&
+                   !(v.rumbleLevel > silentLevel) && v.level[1] < silentLevel;
+    }
+    v.age += count;
+    fastmath::tanhInPlace(shaped.data(), count);
+
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i)
+    {
+        const float r = v.releaseLevel;
+        v.releaseLevel = r * v.releaseFactor;
+        left[i] += r * v.gain * (shaped[i] + 0.3f * metal[i]) * v.gainLeft;
+        right[i] += r * v.gain * (shaped[i] - 0.3f * metal[i]) * v.gainRight;
+        if (v.releaseLevel < silentLevel)
+        {
+            finished = true;
+            break;
+        }
+    }
+    if (finished)
+        v.active = false;
+}
 
 void setupImpactVoice(Voice& v, const HitSetup& hit, RandomGenerator& random)
 {

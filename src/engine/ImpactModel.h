@@ -12,6 +12,11 @@ namespace sorrelin
     Draws the four metal start phases. */
 void setupImpactVoice(Voice& voice, const HitSetup& hit, RandomGenerator& random);
 
+/** Renders n samples of an Impact voice with its release and pan, a block at a time: the
+    same as impactSample run sample by sample, with the metal (and the boom once it has
+    finished falling) advancing as rotating phasors. */
+void renderImpactVoice(Voice& voice, float* left, float* right, int n, RandomGenerator& random);
+
 /** Impact per-sample routine at voice time t. */
 inline VoiceSample impactSample(Voice& v, int t, RandomGenerator& random)
 {

@@ -65,19 +65,23 @@ SoundValues defaultSoundValues(int sound)
 void ParameterSources::bind(juce::AudioProcessorValueTreeState& tree)
 {
     auto lookUp = [&tree](ParamId id) { return tree.getRawParameterValue(id); };
+    boundValues = 0;
     for (int s = 0; s < numSounds; ++s)
     {
-        auto& sound = sounds[static_cast<std::size_t>(s)];
         for (int i = 0; i < numControlIds; ++i)
         {
-            const auto index = static_cast<std::size_t>(i);
-            sound.values[index] = lookUp(makeParameterId(s, controlAt(i)));
-            sound.isPercent[index] = engineHoldsAsFraction(s, controlAt(i));
+            auto* source = lookUp(makeParameterId(s, controlAt(i)));
+            if (source == nullptr)
+                continue; // the value keeps what it holds
+            bindings[static_cast<std::size_t>(boundValues++)] = {
+                source, static_cast<std::uint16_t>(s), static_cast<std::uint16_t>(i),
+                engineHoldsAsFraction(s, controlAt(i)) ? 100.0f : 1.0f};
         }
         constexpr std::array<std::string_view, 4> toggleNames{"LivPitch", "LivTone", "LivEnv",
                                                               "LivTiming"};
         for (std::size_t t = 0; t < toggleNames.size(); ++t)
-            sound.toggles[t] = lookUp(makeSoundParameterId(s, toggleNames[t]));
+            toggles[static_cast<std::size_t>(s)][t] =
+                lookUp(makeSoundParameterId(s, toggleNames[t]));
     }
     reverbSize = lookUp(internId("reverbSize"));
     reverbGate = lookUp(internId("reverbGate"));
@@ -86,23 +90,24 @@ void ParameterSources::bind(juce::AudioProcessorValueTreeState& tree)
     bound = true;
 }
 
-void ParameterSources::read(std::array<SoundValues, numSounds>& values, GlobalValues& globals) const
+void ParameterSources::read(std::array<SoundValues, numSounds>& values, GlobalValues& globals)
 {
+    for (int b = 0; b < boundValues; ++b)
+    {
+        auto& binding = bindings[static_cast<std::size_t>(b)];
+        const float raw = binding.source->load(std::memory_order_relaxed);
+        if (raw == binding.lastRaw)
+            continue;
+        binding.lastRaw = raw;
+        values[binding.sound].value[binding.control] = raw / binding.divisor;
+    }
     for (std::size_t s = 0; s < values.size(); ++s)
     {
-        const auto& sources = sounds[s];
         auto& v = values[s];
-        for (std::size_t i = 0; i < sources.values.size(); ++i)
-        {
-            if (sources.values[i] == nullptr)
-                continue;
-            const float raw = sources.values[i]->load(std::memory_order_relaxed);
-            v.value[i] = sources.isPercent[i] ? raw / 100.0f : raw;
-        }
-        v.livPitch = readToggle(sources.toggles[0]);
-        v.livTone = readToggle(sources.toggles[1]);
-        v.livEnv = readToggle(sources.toggles[2]);
-        v.livTiming = readToggle(sources.toggles[3]);
+        v.livPitch = readToggle(toggles[s][0]);
+        v.livTone = readToggle(toggles[s][1]);
+        v.livEnv = readToggle(toggles[s][2]);
+        v.livTiming = readToggle(toggles[s][3]);
     }
     readInto(reverbSize, globals.reverbSize, 100.0f);
     readInto(reverbGate, globals.reverbGateMs, 1.0f);

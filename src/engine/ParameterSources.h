@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <limits>
 
 namespace sorrelin
 {
@@ -20,19 +21,24 @@ public:
     void bind(juce::AudioProcessorValueTreeState& tree);
 
     /** Copies the current values, in engine units; unbound values keep what they held. */
-    void read(std::array<SoundValues, numSounds>& sounds, GlobalValues& globals) const;
+    void read(std::array<SoundValues, numSounds>& sounds, GlobalValues& globals);
 
 private:
     using Source = std::atomic<float>*;
 
-    struct SoundSources
+    /** One parameter that exists, and where its value goes. */
+    struct ValueBinding
     {
-        std::array<Source, numControlIds> values{};
-        std::array<bool, numControlIds> isPercent{};
-        std::array<Source, 4> toggles{}; // LivPitch, LivTone, LivEnv, LivTiming
+        Source source = nullptr;
+        std::uint16_t sound = 0;
+        std::uint16_t control = 0;
+        float divisor = 1.0f;                                    // 100 for values held as fractions
+        float lastRaw = std::numeric_limits<float>::quiet_NaN(); // converted only on change
     };
 
-    std::array<SoundSources, numSounds> sounds{};
+    std::array<ValueBinding, numSounds * numControlIds> bindings{};
+    int boundValues = 0;
+    std::array<std::array<Source, 4>, numSounds> toggles{}; // LivPitch, LivTone, LivEnv, LivTiming
     Source reverbSize = nullptr;
     Source reverbGate = nullptr;
     Source reverbReturn = nullptr;

@@ -27,8 +27,6 @@ public:
     /** White noise in [-1, 1). */
     float white() { return static_cast<float>(2.0 * next() - 1.0); }
 
-    std::uint64_t rawState() const { return state; }
-
 private:
     static constexpr std::uint64_t multiplier = 25214903917ull;
     static constexpr std::uint64_t increment = 11ull;

@@ -1,6 +1,6 @@
 #include "engine/SoundChain.h"
 
-#include "engine/FastMath.h"
+#include "engine/FastBlocks.h"
 
 #include <cmath>
 
@@ -19,14 +19,17 @@ float crushCapture(float x, float steps)
     return std::round(steps * x) / steps;
 }
 
-void applyDrive(float* left, float* right, int n, float drive)
+void applyDrive(float* __restrict left, float* __restrict right, int n, float drive)
 {
     const float k = 8.0f * drive + 1.0f;
     const float makeUp = 1.25f / std::sqrt(k);
-    for (int i = 0; i < n; ++i)
+    for (auto* channel : {left, right})
     {
-        left[i] = makeUp * fastmath::tanh(k * left[i]);
-        right[i] = makeUp * fastmath::tanh(k * right[i]);
+        for (int i = 0; i < n; ++i)
+            channel[i] *= k;
+        fastmath::tanhInPlace(channel, n);
+        for (int i = 0; i < n; ++i)
+            channel[i] *= makeUp;
     }
 }
 
@@ -50,8 +53,8 @@ CrushSettings fadedSettings(const SoundChainState& state, const CrushFade& fade,
     return crushSettings(static_cast<float>(progress) * crush);
 }
 
-void applyCrush(SoundChainState& state, const CrushFade& fade, float* left, float* right, int n,
-                float crush)
+void applyCrush(SoundChainState& state, const CrushFade& fade, float* __restrict left,
+                float* __restrict right, int n, float crush)
 {
     auto settings = crushSettings(crush);
     for (int i = 0; i < n; ++i)
@@ -78,10 +81,39 @@ int advanceCrushCounter(int counter, int n, int hold)
     return (n - untilCapture) % hold;
 }
 
-void applyDistance(SoundChainState& state, float* left, float* right, int n, float distance,
-                   float sampleRate)
+float distanceCutoff(float distance)
 {
-    const float cutoff = 20000.0f * std::pow(2.0f, -3.0f * distance);
+    return 20000.0f * std::pow(2.0f, -3.0f * distance);
+}
+
+void setDistanceFilters(SoundChainState& state, float distance, float sampleRate)
+{
+    for (auto& f : state.distanceFilters)
+        setSvf(f, distanceCutoff(distance), sampleRate, 0.707f);
+}
+
+/** Two sounds' distance filters, four independent filters stepped together. */
+void runDistancePair(ChainJob& a, ChainJob& b, int n)
+{
+    auto& [al, ar] = a.state->distanceFilters;
+    auto& [bl, br] = b.state->distanceFilters;
+    float* __restrict aLeft = a.left;
+    float* __restrict aRight = a.right;
+    float* __restrict bLeft = b.left;
+    float* __restrict bRight = b.right;
+    for (int i = 0; i < n; ++i)
+    {
+        aLeft[i] = stepSvf(al, aLeft[i]).lowPass;
+        aRight[i] = stepSvf(ar, aRight[i]).lowPass;
+        bLeft[i] = stepSvf(bl, bLeft[i]).lowPass;
+        bRight[i] = stepSvf(br, bRight[i]).lowPass;
+    }
+}
+
+void applyDistance(SoundChainState& state, float* __restrict left, float* __restrict right, int n,
+                   float distance, float sampleRate)
+{
+    const float cutoff = distanceCutoff(distance);
     auto& [filterLeft, filterRight] = state.distanceFilters;
     setSvf(filterLeft, cutoff, sampleRate, 0.707f);
     setSvf(filterRight, cutoff, sampleRate, 0.707f);
@@ -117,18 +149,43 @@ CrushSettings crushSettings(float strength)
 void processSoundChain(SoundChainState& state, const SoundValues& values, float* left, float* right,
                        int n, float sampleRate)
 {
-    const float drive = values[ControlId::Drive];
-    if (drive > driveThreshold)
-        applyDrive(left, right, n, drive);
+    ChainJob job{&state, &values, left, right};
+    processSoundChains(&job, 1, n, sampleRate);
+}
 
-    const float crush = values[ControlId::Crush];
-    if (crush > crushThreshold)
-        applyCrush(state, crushFade(state, values, sampleRate), left, right, n, crush);
-    state.samplesSinceHit += n;
+void processSoundChains(ChainJob* jobs, int count, int n, float sampleRate)
+{
+    ChainJob* distant[numSounds] = {};
+    int distantCount = 0;
+    for (int j = 0; j < count; ++j)
+    {
+        auto& job = jobs[j];
+        const auto& values = *job.values;
+        const float drive = values[ControlId::Drive];
+        if (drive > driveThreshold)
+            applyDrive(job.left, job.right, n, drive);
+        const float crush = values[ControlId::Crush];
+        if (crush > crushThreshold)
+            applyCrush(*job.state, crushFade(*job.state, values, sampleRate), job.left, job.right,
+                       n, crush);
+        job.state->samplesSinceHit += n;
 
-    const float distance = values[ControlId::Distance];
-    if (distance > distanceThreshold)
-        applyDistance(state, left, right, n, distance, sampleRate);
+        const float distance = values[ControlId::Distance];
+        if (distance > distanceThreshold && distantCount < numSounds)
+        {
+            setDistanceFilters(*job.state, distance, sampleRate);
+            distant[distantCount++] = &job;
+        }
+    }
+    int d = 0;
+    for (; d + 1 < distantCount; d += 2)
+        runDistancePair(*distant[d], *distant[d + 1], n);
+    if (d < distantCount)
+    {
+        auto& job = *distant[d];
+        applyDistance(*job.state, job.left, job.right, n, (*job.values)[ControlId::Distance],
+                      sampleRate);
+    }
 }
 
 void advanceRestingChain(SoundChainState& state, const SoundValues& values, int n, float sampleRate)

@@ -33,6 +33,19 @@ CrushSettings crushSettings(float strength);
 void processSoundChain(SoundChainState& state, const SoundValues& values, float* left, float* right,
                        int numSamples, float sampleRate);
 
+/** One sound's sub-block on its way through its chain. */
+struct ChainJob
+{
+    SoundChainState* state = nullptr;
+    const SoundValues* values = nullptr;
+    float* left = nullptr;
+    float* right = nullptr;
+};
+
+/** processSoundChain for several sounds at once; their Distance filters run two sounds side
+    by side, which is the same per sound and twice as fast. */
+void processSoundChains(ChainJob* jobs, int count, int numSamples, float sampleRate);
+
 /** What processSoundChain does to a silent sound whose chain holds nothing: the crush clock
     and the Crush Fade clock move on; the audio stays exactly silent. */
 void advanceRestingChain(SoundChainState& state, const SoundValues& values, int numSamples,

@@ -27,7 +27,7 @@ struct Voice
     float releaseLevel = 1.0f;
     float releaseFactor = 1.0f;
 
-    std::array<double, maxPartials> phase{}; // cycles
+    alignas(16) std::array<double, maxPartials> phase{}; // cycles
     std::array<float, maxPartials> increment{};
     std::array<float, maxPartials> amplitude{};
     std::array<float, maxPartials> level{};
@@ -35,6 +35,17 @@ struct Voice
     int partialCount = 0;
     // Partials at and above this index have faded below anything audible and are skipped.
     int audiblePartials = 0;
+
+    // Once a partial's frequency is fixed it advances as a rotating phasor, sin and cos of its
+    // phase, instead of evaluating a sine every sample; the two agree to 1e-10.
+    // The level times the amplitude of each partial rides along in double precision.
+    alignas(16) std::array<double, maxPartials> phasorSin{};
+    alignas(16) std::array<double, maxPartials> phasorCos{};
+    alignas(16) std::array<double, maxPartials> rotationSin{};
+    alignas(16) std::array<double, maxPartials> rotationCos{};
+    alignas(16) std::array<double, maxPartials> partialGain{};
+    alignas(16) std::array<double, maxPartials> partialDecay{};
+    bool rotating = false;
 
     float dropSemitones = 0.0f;
     float dropSamples = 1.0f;

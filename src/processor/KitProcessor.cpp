@@ -16,6 +16,33 @@ int numDescribedSounds(const KitDescriptor& d)
     return static_cast<int>(d.pads.size());
 }
 
+/** The distinct channels the engine may have written this block. */
+struct RoutedChannels
+{
+    explicit RoutedChannels(const EngineOutputs& routing)
+    {
+        auto note = [this](const float* p)
+        {
+            if (p != nullptr && !contains(p))
+                channels[count++] = p;
+        };
+        for (const auto* p : routing.left)
+            note(p);
+        for (const auto* p : routing.right)
+            note(p);
+        note(routing.reverbLeft);
+        note(routing.reverbRight);
+    }
+
+    bool contains(const float* p) const
+    {
+        return std::find(channels.begin(), channels.begin() + count, p) != channels.begin() + count;
+    }
+
+    std::array<const float*, 2 * soundSlots + 2> channels{};
+    std::ptrdiff_t count = 0;
+};
+
 } // namespace
 
 KitProcessor::BusesProperties KitProcessor::makeBuses(const KitDescriptor& d)
@@ -304,12 +331,24 @@ void KitProcessor::handleMidiEvent(const juce::MidiMessageMetadata& event,
     }
 }
 
-void KitProcessor::applyOutputStage(juce::AudioBuffer<float>& buffer)
+void KitProcessor::applyOutputStage(juce::AudioBuffer<float>& buffer, const EngineOutputs& routing)
 {
     outputGain.setTargetValue(outputGainForDecibels(outputValue->load()));
     const int channels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
     auto* const* data = buffer.getArrayOfWritePointers();
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    if (!outputGain.isSmoothing())
+    {
+        // A steady gain goes channel by channel: channels the engine was not routed to are
+        // still clear, and one that stays below the clipper's knee costs one vectorised pass.
+        const float g = outputGain.getTargetValue();
+        const RoutedChannels routed(routing);
+        for (int ch = 0; ch < channels; ++ch)
+            if (routed.contains(data[ch]))
+                applySteadyOutputGain(data[ch], numSamples, g);
+        return;
+    }
+    for (int i = 0; i < numSamples; ++i)
     {
         const float g = outputGain.getNextValue();
         for (int ch = 0; ch < channels; ++ch)
@@ -356,7 +395,7 @@ void KitProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
     for (const auto event : midi)
         handleMidiEvent(event, routing, blockLength);
     renderSegment(routing, blockPosition, blockLength);
-    applyOutputStage(buffer);
+    applyOutputStage(buffer, routing);
 }
 
 } // namespace sorrelin

@@ -90,7 +90,7 @@ private:
     void handleMidiEvent(const juce::MidiMessageMetadata& event, const EngineOutputs& routing,
                          int blockLength);
     void handleNote(int note, int velocity, int position, const EngineOutputs& routing);
-    void applyOutputStage(juce::AudioBuffer<float>& buffer);
+    void applyOutputStage(juce::AudioBuffer<float>& buffer, const EngineOutputs& routing);
     double hostTempo() const;
 
     std::array<std::atomic<std::uint32_t>, soundSlots> triggerCounts{};

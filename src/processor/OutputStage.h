@@ -1,5 +1,8 @@
 #pragma once
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
 #include <cmath>
 
 namespace sorrelin
@@ -20,6 +23,21 @@ inline float softClip(float x)
     if (magnitude <= threshold)
         return x;
     return std::copysign(threshold + width * std::tanh((magnitude - threshold) / width), x);
+}
+
+/** The output stage at a gain that is not moving: the same as softClip(x * gain) per sample. */
+inline void applySteadyOutputGain(float* samples, int numSamples, float gain)
+{
+    const auto range = juce::FloatVectorOperations::findMinAndMax(samples, numSamples);
+    const float peak = std::max(std::abs(range.getStart()), std::abs(range.getEnd()));
+    if (peak * gain <= 0.8f)
+    {
+        if (gain != 1.0f)
+            juce::FloatVectorOperations::multiply(samples, gain, numSamples);
+        return;
+    }
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = softClip(samples[i] * gain);
 }
 
 } // namespace sorrelin

@@ -208,3 +208,28 @@ TEST(SoundChain, RenderAddsIntoTheOutputsWithoutClearingThem)
 
 } // namespace
 } // namespace sorrelin::test
+
+namespace sorrelin::test
+{
+namespace
+{
+
+TEST(SoundChain, DistanceAlsoRaisesTheReverbSend)
+{
+    // At Distance 1 % the filter is still off, so only the send changes: (1 + 0.01) x Space.
+    auto wet = [](float distancePercent)
+    {
+        EngineHarness h;
+        h.isolate(0);
+        h.set(0, ControlId::Space, 50.0f);
+        h.set(0, ControlId::Distance, distancePercent);
+        h.apply();
+        h.noteOn(0);
+        h.render(48000);
+        return rmsIn(h.out.reverbLeft, 0, 48000);
+    };
+    EXPECT_NEAR(wet(1.0f) / wet(0.0f), 1.01, 1e-4);
+}
+
+} // namespace
+} // namespace sorrelin::test

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "engine/FastMath.h"
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define SORRELIN_SSE2 1
+#endif
+
+namespace sorrelin::fastmath
+{
+
+#if SORRELIN_SSE2
+/** exp2f of four values at once, the same arithmetic as the scalar version. */
+inline __m128 exp2x4(__m128 x)
+{
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128i k = _mm_cvtps_epi32(x); // nearest, halves to even
+    const __m128 r = _mm_mul_ps(_mm_sub_ps(x, _mm_cvtepi32_ps(k)), _mm_set1_ps(0.693147180559945f));
+    __m128 p = _mm_set1_ps(1.0f / 5040.0f);
+    p = _mm_add_ps(_mm_mul_ps(p, r), _mm_set1_ps(1.0f / 720.0f));
+    p = _mm_add_ps(_mm_mul_ps(p, r), _mm_set1_ps(1.0f / 120.0f));
+    p = _mm_add_ps(_mm_mul_ps(p, r), _mm_set1_ps(1.0f / 24.0f));
+    p = _mm_add_ps(_mm_mul_ps(p, r), _mm_set1_ps(1.0f / 6.0f));
+    p = _mm_add_ps(_mm_mul_ps(p, r), _mm_set1_ps(0.5f));
+    p = _mm_add_ps(_mm_mul_ps(p, r), one);
+    p = _mm_add_ps(_mm_mul_ps(p, r), one);
+    const __m128 scale =
+        _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(k, _mm_set1_epi32(127)), 23));
+    return _mm_mul_ps(p, scale);
+}
+#endif
+
+/** 2^x over a buffer, in place. */
+inline void exp2InPlace(float* x, int n)
+{
+    int i = 0;
+#if SORRELIN_SSE2
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(x + i, exp2x4(_mm_loadu_ps(x + i)));
+#endif
+    for (; i < n; ++i)
+        x[i] = fastmath::exp2f(x[i]);
+}
+
+/** tanh over a buffer, in place: the same function as fastmath::tanh, four at a time. */
+inline void tanhInPlace(float* x, int n)
+{
+    int i = 0;
+#if SORRELIN_SSE2
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    const __m128 one = _mm_set1_ps(1.0f);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 v = _mm_loadu_ps(x + i);
+        const __m128 a = _mm_min_ps(_mm_andnot_ps(signBit, v), _mm_set1_ps(9.0f));
+        const __m128 a2 = _mm_mul_ps(a, a);
+        __m128 series =
+            _mm_add_ps(_mm_set1_ps(2.0f / 15.0f), _mm_mul_ps(a2, _mm_set1_ps(-17.0f / 315.0f)));
+        series = _mm_add_ps(_mm_set1_ps(-1.0f / 3.0f), _mm_mul_ps(a2, series));
+        series = _mm_mul_ps(a, _mm_add_ps(one, _mm_mul_ps(a2, series)));
+
+        const __m128 e = exp2x4(_mm_mul_ps(a, _mm_set1_ps(2.8853900817779268f)));
+        const __m128 viaExp = _mm_sub_ps(one, _mm_div_ps(_mm_set1_ps(2.0f), _mm_add_ps(e, one)));
+
+        const __m128 small = _mm_cmplt_ps(a, _mm_set1_ps(0.0625f));
+        const __m128 magnitude = _mm_or_ps(_mm_and_ps(small, series), _mm_andnot_ps(small, viaExp));
+        _mm_storeu_ps(x + i, _mm_or_ps(magnitude, _mm_and_ps(signBit, v)));
+    }
+#endif
+    for (; i < n; ++i)
+        x[i] = fastmath::tanh(x[i]);
+}
+
+} // namespace sorrelin::fastmath
