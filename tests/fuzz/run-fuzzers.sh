@@ -3,7 +3,7 @@
 # build folder of their own, then runs each one for a bounded time on a copy of the committed
 # seed corpus. Exits non-zero when a build fails or a fuzzer finds a crash.
 #
-#   tests/fuzz/run-fuzzers.sh [seconds per fuzzer, default 60] [build folder, default build-fuzz]
+#   tests/fuzz/run-fuzzers.sh [seconds per fuzzer, default 60; 0 builds only] [build folder]
 #
 # SORRELIN_FUZZ_JOBS sets the build parallelism (default 6). Crash inputs are left in
 # <build folder>/fuzz-artifacts.
@@ -22,6 +22,10 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
     -DSORRELIN_BUILD_TOOLS=OFF \
     -DSORRELIN_SANITIZE=address,undefined >/dev/null
 cmake --build "$build" -j "$jobs" --target StateBlockFuzzer PresetFileFuzzer NotesFileFuzzer
+
+if [ "$seconds" -le 0 ]; then
+    exit 0
+fi
 
 artifacts="$build/fuzz-artifacts"
 mkdir -p "$artifacts"
