@@ -6,7 +6,11 @@
 #   tests/fuzz/run-fuzzers.sh [seconds per fuzzer, default 60; 0 builds only] [build folder]
 #
 # SORRELIN_FUZZ_JOBS sets the build parallelism (default 6). Crash inputs are left in
-# <build folder>/fuzz-artifacts.
+# <build folder>/fuzz-artifacts; the corpus grown by earlier runs in <build folder>/fuzz-corpus.
+# The committed seeds in tests/fuzz/corpus come from states, presets and note files the product
+# saves; to make them again:
+#   cmake --build build-fuzz --target MakeFuzzCorpus
+#   build-fuzz/tests/fuzz/MakeFuzzCorpus tests/fuzz/corpus
 set -eu
 
 seconds=${1:-60}
