@@ -25,7 +25,8 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
     -DSORRELIN_BUILD_BENCH=OFF \
     -DSORRELIN_BUILD_TOOLS=OFF \
     -DSORRELIN_SANITIZE=address,undefined >/dev/null
-cmake --build "$build" -j "$jobs" --target StateBlockFuzzer PresetFileFuzzer NotesFileFuzzer
+cmake --build "$build" -j "$jobs" --target StateBlockFuzzer PresetFileFuzzer NotesFileFuzzer \
+    XmlShapeFuzzer
 
 if [ "$seconds" -le 0 ]; then
     exit 0
@@ -34,16 +35,19 @@ fi
 artifacts="$build/fuzz-artifacts"
 mkdir -p "$artifacts"
 status=0
-for pair in StateBlockFuzzer:state PresetFileFuzzer:preset NotesFileFuzzer:notes; do
+for pair in StateBlockFuzzer:state PresetFileFuzzer:preset NotesFileFuzzer:notes \
+    XmlShapeFuzzer:preset+notes; do
     fuzzer=${pair%%:*}
-    seeds=${pair#*:}
-    work="$build/fuzz-corpus/$seeds"
+    work="$build/fuzz-corpus/$fuzzer"
     mkdir -p "$work"
-    cp "$root/tests/fuzz/corpus/$seeds"/* "$work"/
+    for seeds in $(echo "${pair#*:}" | tr + ' '); do
+        cp "$root/tests/fuzz/corpus/$seeds"/* "$work"/
+    done
     echo "== $fuzzer for ${seconds}s"
     if ! UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         "$build/tests/fuzz/$fuzzer" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
-        -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$artifacts/$fuzzer-" \
+        -rss_limit_mb=4096 -dict="$root/tests/fuzz/xml.dict" -print_final_stats=1 \
+        -artifact_prefix="$artifacts/$fuzzer-" \
         "$work"; then
         echo "== $fuzzer FAILED; inputs in $artifacts"
         status=1
