@@ -1,5 +1,6 @@
 #include "presets/GuardedXml.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace sorrelin
@@ -178,13 +179,14 @@ private:
         const auto tag = name();
         if (tag.empty())
             return false;
+        attributes.clear();
         for (;;)
         {
             skipSpace();
             if (startsWith("/>"))
             {
                 pos += 2;
-                return true;
+                return hasDistinctAttributes();
             }
             if (peek() == '>')
             {
@@ -192,10 +194,13 @@ private:
                 if (static_cast<int>(open.size()) >= maxXmlDepth)
                     return false;
                 open.push_back(tag);
-                return true;
+                return hasDistinctAttributes();
             }
-            if (name().empty())
+            const auto attribute = name();
+            // "base64:" names become binary values under another name in a value tree.
+            if (attribute.empty() || attribute.starts_with("base64:"))
                 return false;
+            attributes.push_back(attribute);
             skipSpace();
             if (peek() != '=')
                 return false;
@@ -204,6 +209,14 @@ private:
             if (!attributeValue())
                 return false;
         }
+    }
+
+    // A repeated attribute would give a tree two properties of one name, which the framework
+    // reads and writes back differently.
+    bool hasDistinctAttributes()
+    {
+        std::sort(attributes.begin(), attributes.end());
+        return std::adjacent_find(attributes.begin(), attributes.end()) == attributes.end();
     }
 
     // One step inside the innermost open element: a close tag or a child.
@@ -231,6 +244,7 @@ private:
     std::string_view text;
     std::size_t pos = 0;
     std::vector<std::string_view> open;
+    std::vector<std::string_view> attributes;
 };
 
 } // namespace

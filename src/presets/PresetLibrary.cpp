@@ -81,10 +81,8 @@ bool PresetLibrary::isSafePresetName(const juce::String& name)
 
 juce::File PresetLibrary::presetFile(const juce::String& name) const
 {
-    if (!isSafePresetName(name))
-        return {};
     const auto folder = presetFolder();
-    if (folder == juce::File())
+    if (folder == juce::File() || !isSafePresetName(name))
         return {};
     // Joined as text: File::getChildFile would take a level starting with "~" as the home.
     const juce::File file(folder.getFullPathName() + juce::File::getSeparatorString() +

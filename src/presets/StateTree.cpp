@@ -1,5 +1,6 @@
 #include "presets/StateTree.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -53,14 +54,31 @@ int saturatedInt(const juce::var& value)
     return 0;
 }
 
-bool isUsableParameterValue(const juce::var& value)
+std::optional<double> usableParameterValue(const juce::var& value)
 {
-    if (!(value.isString() || value.isInt() || value.isInt64() || value.isDouble() ||
-          value.isBool()))
-        return false;
-    const auto d = static_cast<double>(value);
-    return std::isfinite(d) &&
-           std::abs(d) <= static_cast<double>(std::numeric_limits<float>::max());
+    double number = 0.0;
+    if (value.isString())
+    {
+        const auto text = value.toString().trimStart().toStdString();
+        const auto* first = text.data() + (text.starts_with('+') ? 1 : 0);
+        const auto [end, error] = std::from_chars(first, text.data() + text.size(), number);
+        if (error == std::errc::invalid_argument)
+            return 0.0;
+        if (error != std::errc())
+            return std::nullopt;
+    }
+    else if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
+    {
+        number = static_cast<double>(value);
+    }
+    else
+    {
+        return std::nullopt;
+    }
+    if (!std::isfinite(number) ||
+        std::abs(number) > static_cast<double>(std::numeric_limits<float>::max()))
+        return std::nullopt;
+    return number;
 }
 
 juce::ValueTree treeWithType(const juce::XmlElement& xml, const juce::Identifier& type)
@@ -77,9 +95,11 @@ void dropUnusableValues(juce::ValueTree& tree, UnusableValue rule)
     for (int i = tree.getNumChildren(); --i >= 0;)
     {
         auto child = tree.getChild(i);
-        if (!child.hasProperty(valueId) || isUsableParameterValue(child.getProperty(valueId)))
+        if (!child.hasProperty(valueId))
             continue;
-        if (rule == UnusableValue::keepCurrent)
+        if (const auto number = usableParameterValue(child.getProperty(valueId)))
+            child.setProperty(valueId, *number, nullptr);
+        else if (rule == UnusableValue::keepCurrent)
             tree.removeChild(i, nullptr);
         else
             child.removeProperty(valueId, nullptr);

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
+
 namespace sorrelin
 {
 
@@ -9,8 +11,10 @@ namespace sorrelin
     texts are read as leading digits and saturate at the int range, non-finite numbers give 0. */
 int saturatedInt(const juce::var& value);
 
-/** True when a parameter value converts to a finite single-precision number. */
-bool isUsableParameterValue(const juce::var& value);
+/** A parameter value as a number, or nothing when it is "nan", "inf" or beyond the float range.
+    Texts are read without the framework's number parser, which overflows on long exponents;
+    text holding no number reads as 0, as the framework reads it. */
+std::optional<double> usableParameterValue(const juce::var& value);
 
 /** The tree of an element whose tag equals `type` ignoring case, given exactly `type`, so a
     restored tree never renames the processor's own. Invalid when the tag differs. */
@@ -23,8 +27,9 @@ enum class UnusableValue
     keepCurrent, // the child is dropped; with addMissingParameters the value stays as it is
 };
 
-/** Applies the rule above to every child carrying a "value": the parameter tree connects any
-    child with a matching "id" to its parameter, whatever the child's type. */
+/** Applies the rule above to every child carrying a "value", and stores every usable value as
+    a number, so the parameter tree never parses the text itself. The parameter tree connects
+    any child with a matching "id" to its parameter, whatever the child's type. */
 void dropUnusableValues(juce::ValueTree& tree, UnusableValue rule);
 
 void removeChildrenOfType(juce::ValueTree& tree, const juce::Identifier& type);

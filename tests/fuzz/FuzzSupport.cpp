@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace sorrelin::fuzz
@@ -44,6 +45,15 @@ KitProcessor& sharedProcessor()
 {
     static Run run;
     return run.processor;
+}
+
+bool writeInput(const juce::File& file, const std::uint8_t* data, std::size_t size)
+{
+    std::FILE* out = std::fopen(file.getFullPathName().toRawUTF8(), "wb");
+    if (out == nullptr)
+        return false;
+    const bool written = size == 0 || std::fwrite(data, 1, size, out) == size;
+    return std::fclose(out) == 0 && written;
 }
 
 void requireFiniteParameters(KitProcessor& processor)

@@ -12,6 +12,9 @@ namespace sorrelin::fuzz
     folder (removed at exit), so no input ever touches the real user's files. */
 KitProcessor& sharedProcessor();
 
+/** Writes an input to a file without syncing it to disk: the parsers read it back at once. */
+bool writeInput(const juce::File& file, const std::uint8_t* data, std::size_t size);
+
 /** Stops the run when a parameter holds a number that is not finite: none may reach the
     engine, whatever was read. */
 void requireFiniteParameters(KitProcessor& processor);

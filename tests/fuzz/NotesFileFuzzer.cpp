@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     auto& processor = sorrelin::fuzz::sharedProcessor();
     const auto file = processor.defaultNotesFile();
-    if (!file.replaceWithData(data, size))
+    if (!sorrelin::fuzz::writeInput(file, data, size))
         return 0;
     if (const auto notes = sorrelin::readNotesFile(file); notes.isValid())
         processor.notesFromTree(notes);

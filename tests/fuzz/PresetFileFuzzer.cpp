@@ -6,7 +6,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto& processor = sorrelin::fuzz::sharedProcessor();
     auto& library = processor.presetLibrary;
     const auto file = library.presetFile("Fuzzed");
-    if (!file.replaceWithData(data, size))
+    if (!sorrelin::fuzz::writeInput(file, data, size))
         return 0;
     if (library.loadPreset("Fuzzed"))
     {

@@ -5,9 +5,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     auto& processor = sorrelin::fuzz::sharedProcessor();
+    // Every accepted restore names the preset, so a name no restore gives marks a refusal.
+    const juce::String refused = "\x7f refused \x7f";
+    processor.presetLibrary.setCurrentName(refused);
     processor.setStateInformation(data, static_cast<int>(std::min<std::size_t>(size, 1u << 24)));
     sorrelin::fuzz::requireFiniteParameters(processor);
     sorrelin::fuzz::requireNoteMapInRange(processor);
+    if (processor.presetLibrary.getCurrentName() == refused)
+        return 0;
 
     juce::MemoryBlock saved;
     processor.getStateInformation(saved);

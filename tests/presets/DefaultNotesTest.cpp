@@ -117,3 +117,36 @@ TEST(SaturatedInt, ReadsLikeTheFrameworkWithinRange)
 
 } // namespace
 } // namespace sorrelin::test
+
+namespace sorrelin::test
+{
+namespace
+{
+
+TEST(ParameterValueText, ReadsNumbersAndRefusesWhatIsNotFinite)
+{
+    struct Case
+    {
+        juce::var value;
+        std::optional<double> expected;
+    };
+    const std::vector<Case> cases{
+        {"58.25", 58.25},
+        {"  -3", -3.0},
+        {"+5", 5.0},
+        {"12abc", 12.0},
+        {"abc", 0.0},
+        {"nan", std::nullopt},
+        {"-inf", std::nullopt},
+        {"1e39", std::nullopt},
+        {"1e9996185300", std::nullopt},
+        {juce::var(std::numeric_limits<double>::infinity()), std::nullopt},
+        {juce::var(2.5), 2.5},
+        {juce::var(juce::MemoryBlock(4)), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(usableParameterValue(c.value), c.expected) << c.value.toString();
+}
+
+} // namespace
+} // namespace sorrelin::test

@@ -72,6 +72,8 @@ TEST(GuardedXml, RefusesWhatItCannotBoundOrDoesNotWrite)
         {"unclosed", "<a><b/>", false},
         {"trailing element", "<a/><b/>", false},
         {"space before the name", "< a/>", false},
+        {"repeated attribute", "<a id=\"x\" value=\"1\" id=\"y\"/>", false},
+        {"binary attribute", "<a base64:value=\"AAAA\"/>", false},
         {"overlong UTF-8", "<a b=\"\xC0\xAF\"/>", false},
         {"cut UTF-8", "<a b=\"\xE2\x82\"/>", false},
         {"lead byte at the end", "<a/>\xF0", false},
