@@ -53,9 +53,8 @@ TEST(RealTimeSafety, TheCounterSeesEveryKindOfAllocation)
     const auto afterNew = counter.count();
     juce::HeapBlock<float> block(64);                 // malloc underneath
     asm volatile("" : : "r"(block.get()) : "memory"); // keep the allocation
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    EXPECT_GT(counter.count(), afterNew);
-#endif
+    if (countsMalloc)
+        EXPECT_GT(counter.count(), afterNew);
     juce::String grown("a");
     grown << "longer text than the small-string buffer holds";
     EXPECT_GT(counter.count(), afterNew);

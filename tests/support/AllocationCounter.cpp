@@ -117,9 +117,8 @@ std::size_t AllocationCounter::count() const
 
 } // namespace sorrelin::test
 
-// JUCE's HeapBlock and C libraries allocate through malloc directly: count those too. Under
-// AddressSanitizer the sanitizer owns malloc, and operator new alone is counted.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// JUCE's HeapBlock and C libraries allocate through malloc directly: count those too.
+#if !defined(SORRELIN_SANITIZER_OWNS_MALLOC)
 extern "C"
 {
     void* __libc_malloc(std::size_t);
