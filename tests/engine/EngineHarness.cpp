@@ -10,11 +10,6 @@
 namespace sorrelin::test
 {
 
-ParameterHost::ParameterHost()
-    : tree(*this, nullptr, "HarnessState", createParameterLayout())
-{
-}
-
 void setPlain(juce::AudioProcessorValueTreeState& tree, const char* id, float value)
 {
     auto* parameter = tree.getParameter(id);

@@ -1,5 +1,6 @@
 #include "kit/ParameterLayout.h"
 #include "kit/SoundCatalogue.h"
+#include "support/ParameterHost.h"
 
 #include <gtest/gtest.h>
 
@@ -8,40 +9,12 @@ namespace sorrelin
 namespace
 {
 
-class LayoutHost : public juce::AudioProcessor
-{
-public:
-    LayoutHost()
-        : state(*this, nullptr, "VellmarkSorrelin", createParameterLayout())
-    {
-    }
-
-    const juce::String getName() const override { return {}; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-
-    juce::RangedAudioParameter& param(const char* id) { return *state.getParameter(id); }
-
-    juce::AudioProcessorValueTreeState state;
-};
+using test::ParameterHost;
 
 class ParameterLayoutTest : public ::testing::Test
 {
 protected:
-    LayoutHost host;
+    ParameterHost host;
 };
 
 juce::StringArray expectedOrder()
