@@ -1,15 +1,11 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything in Release, installs the VST3 and LV2 bundles
-# into the user's plug-in folders (~/.vst3, ~/.lv2) and runs the main job.
+# into the user's plug-in folders (~/.vst3, ~/.lv2) and runs the main job: rendering the
+# factory kit and the demo groove into renders/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
-jobs=${SORRELIN_JOBS:-$(nproc)}
-# Let ccache reuse objects across checkouts in other folders.
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "$jobs"
+bash scripts/build-release.sh
 
 artefacts=build/Sorrelin_artefacts/Release
 mkdir -p "$HOME/.vst3" "$HOME/.lv2"
@@ -19,6 +15,4 @@ cp -R "$artefacts/LV2/Vellmark Sorrelin.lv2" "$HOME/.lv2/"
 echo "Installed $HOME/.vst3/Vellmark Sorrelin.vst3 and $HOME/.lv2/Vellmark Sorrelin.lv2"
 echo "Standalone: $artefacts/Standalone/Vellmark Sorrelin"
 
-if [ -x scripts/render-demo.sh ]; then
-    bash scripts/render-demo.sh
-fi
+bash scripts/render-demo.sh build renders
