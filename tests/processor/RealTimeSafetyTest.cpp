@@ -54,7 +54,9 @@ TEST(RealTimeSafety, TheCounterSeesEveryKindOfAllocation)
     juce::HeapBlock<float> block(64);                 // malloc underneath
     asm volatile("" : : "r"(block.get()) : "memory"); // keep the allocation
     if (countsMalloc)
+    {
         EXPECT_GT(counter.count(), afterNew);
+    }
     juce::String grown("a");
     grown << "longer text than the small-string buffer holds";
     EXPECT_GT(counter.count(), afterNew);
