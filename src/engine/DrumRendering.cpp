@@ -33,103 +33,163 @@ void startPhasors(Voice& v)
 namespace
 {
 
-#if SORRELIN_SSE2
-/** The first 2 * Pairs phasors held in registers for a run of samples. */
-template <std::size_t Pairs = maxPartials / 2>
-struct PhasorBank
-{
-    PhasorBank() = default;
-    explicit PhasorBank(const Voice& v) { load(v); }
-
-    void load(const Voice& v)
-    {
-        for (std::size_t p = 0; p < Pairs; ++p)
-        {
-            sine[p] = _mm_load_pd(v.phasorSin.data() + 2 * p);
-            cosine[p] = _mm_load_pd(v.phasorCos.data() + 2 * p);
-            stepSine[p] = _mm_load_pd(v.rotationSin.data() + 2 * p);
-            stepCosine[p] = _mm_load_pd(v.rotationCos.data() + 2 * p);
-            gain[p] = _mm_load_pd(v.partialGain.data() + 2 * p);
-            decay[p] = _mm_load_pd(v.partialDecay.data() + 2 * p);
-        }
-    }
-
-    void storeInto(Voice& v) const
-    {
-        for (std::size_t p = 0; p < Pairs; ++p)
-        {
-            _mm_store_pd(v.phasorSin.data() + 2 * p, sine[p]);
-            _mm_store_pd(v.phasorCos.data() + 2 * p, cosine[p]);
-            _mm_store_pd(v.partialGain.data() + 2 * p, gain[p]);
-        }
-    }
-
-    float next()
-    {
-        __m128d sum = _mm_setzero_pd();
-        for (std::size_t p = 0; p < Pairs; ++p)
-        {
-            sum = _mm_add_pd(sum, _mm_mul_pd(sine[p], gain[p]));
-            const __m128d s = sine[p];
-            sine[p] = _mm_add_pd(_mm_mul_pd(s, stepCosine[p]), _mm_mul_pd(cosine[p], stepSine[p]));
-            cosine[p] =
-                _mm_sub_pd(_mm_mul_pd(cosine[p], stepCosine[p]), _mm_mul_pd(s, stepSine[p]));
-            gain[p] = _mm_mul_pd(gain[p], decay[p]);
-        }
-        const __m128d total = _mm_add_sd(sum, _mm_unpackhi_pd(sum, sum));
-        return static_cast<float>(_mm_cvtsd_f64(total));
-    }
-
-    __m128d sine[Pairs], cosine[Pairs], stepSine[Pairs], stepCosine[Pairs], gain[Pairs],
-        decay[Pairs];
-};
-#else
-template <std::size_t Pairs = maxPartials / 2>
-struct PhasorBank
-{
-    PhasorBank() = default;
-    explicit PhasorBank(Voice& v) { load(v); }
-    void load(Voice& v) { voice = &v; }
-    void storeInto(Voice&) const {}
-    float next()
-    {
-        const float level0 = voice->level[0];
-        const float sum = phasorPartialSum(*voice);
-        voice->level[0] = level0;
-        return sum;
-    }
-    Voice* voice = nullptr;
-};
-#endif
-
-/** How many pairs of partials still sound; the ones above have faded below audibility (the
-    same rule as trimInaudiblePartials), and their gains only fall further. */
-std::size_t audiblePairs(const Voice& v)
+/** How many partials still sound, in pairs from the bottom; the ones above have faded below
+    audibility (the same rule as trimInaudiblePartials), and their gains only fall further. */
+int soundingPartials(const Voice& v)
 {
     auto audible = [&v](std::size_t j) { return std::abs(v.partialGain[j]) >= inaudiblePartial; };
     if (audible(4) || audible(5))
-        return 3;
+        return 6;
     if (audible(2) || audible(3))
-        return 2;
-    return 1;
+        return 4;
+    return 2;
 }
 
-/** Partials only, for up to limit samples; returns the samples produced. */
-template <std::size_t Pairs>
-int runPartials(Voice& v, float* shaped, int limit, bool& finished)
+/** z^n for a complex z, by repeated squaring. */
+void complexPower(double re, double im, int n, double& outRe, double& outIm)
 {
-    PhasorBank<Pairs> bank(v);
-    float level0 = v.level[0];
-    const float decay0 = v.decay[0];
-    int count = 0;
-    while (count < limit && !finished)
+    double resultRe = 1.0;
+    double resultIm = 0.0;
+    while (n > 0)
     {
-        shaped[count++] = 1.2f * bank.next();
-        level0 *= decay0;
-        finished = level0 < silentLevel;
+        if ((n & 1) != 0)
+        {
+            const double r = resultRe * re - resultIm * im;
+            resultIm = resultRe * im + resultIm * re;
+            resultRe = r;
+        }
+        const double r = re * re - im * im;
+        im = 2.0 * re * im;
+        re = r;
+        n >>= 1;
     }
-    bank.storeInto(v);
-    v.level[0] = level0;
+    outRe = resultRe;
+    outIm = resultIm;
+}
+
+/** Moves every sounding phasor and its gain on by n samples at once. */
+void advancePhasors(Voice& v, int partials, int n)
+{
+    for (std::size_t j = 0; j < static_cast<std::size_t>(partials); ++j)
+    {
+        double stepRe = 0.0;
+        double stepIm = 0.0;
+        complexPower(v.rotationCos[j], v.rotationSin[j], n, stepRe, stepIm);
+        const double s = v.phasorSin[j];
+        const double c = v.phasorCos[j];
+        v.phasorSin[j] = s * stepRe + c * stepIm;
+        v.phasorCos[j] = c * stepRe - s * stepIm;
+        double decayRe = 0.0;
+        double decayIm = 0.0;
+        complexPower(v.partialDecay[j], 0.0, n, decayRe, decayIm);
+        v.partialGain[j] *= decayRe;
+    }
+}
+
+#if SORRELIN_SSE2
+/** The partial sum for samples [0, limit) from the phasors, which stay where they are. Each
+    decaying partial g r^t sin(phi + t w) obeys y(t + 2) = 2 r^2 cos(2w) y(t) - r^4 y(t - 2), so
+    a register holds two neighbouring samples of one partial and each step makes the next
+    two. With StopWhenSilent, partial 0's level runs along and the run ends after the sample
+    at which it falls silent; returns the samples produced. */
+template <int Partials, bool StopWhenSilent>
+int runPartialSums(const Voice& v, float* sums, int limit, float& level0, float decay0)
+{
+    __m128d now[Partials];  // y(k), y(k + 1)
+    __m128d next[Partials]; // y(k + 2), y(k + 3)
+    __m128d scale[Partials];
+    __m128d fade[Partials];
+    for (std::size_t j = 0; j < static_cast<std::size_t>(Partials); ++j)
+    {
+        const double g = v.partialGain[j];
+        const double r = v.partialDecay[j];
+        double s = v.phasorSin[j];
+        double c = v.phasorCos[j];
+        double y[4];
+        double gain = g;
+        for (double& value : y)
+        {
+            value = gain * s;
+            const double rotated = s * v.rotationCos[j] + c * v.rotationSin[j];
+            c = c * v.rotationCos[j] - s * v.rotationSin[j];
+            s = rotated;
+            gain *= r;
+        }
+        now[j] = _mm_setr_pd(y[0], y[1]);
+        next[j] = _mm_setr_pd(y[2], y[3]);
+        const double cos2w =
+            v.rotationCos[j] * v.rotationCos[j] - v.rotationSin[j] * v.rotationSin[j];
+        scale[j] = _mm_set1_pd(2.0 * r * r * cos2w);
+        fade[j] = _mm_set1_pd(r * r * r * r);
+    }
+
+    int count = 0;
+    while (count < limit)
+    {
+        __m128d sum = _mm_setzero_pd();
+        for (std::size_t j = 0; j < static_cast<std::size_t>(Partials); ++j)
+        {
+            sum = _mm_add_pd(sum, now[j]);
+            const __m128d made =
+                _mm_sub_pd(_mm_mul_pd(scale[j], next[j]), _mm_mul_pd(fade[j], now[j]));
+            now[j] = next[j];
+            next[j] = made;
+        }
+        _mm_storel_pi(reinterpret_cast<__m64*>(sums + count), _mm_cvtpd_ps(sum));
+        if constexpr (StopWhenSilent)
+        {
+            level0 *= decay0;
+            if (level0 < silentLevel)
+                return count + 1;
+            if (count + 1 >= limit)
+                return limit;
+            level0 *= decay0;
+            if (level0 < silentLevel)
+                return count + 2;
+        }
+        count += 2;
+    }
+    return limit;
+}
+#else
+template <int Partials, bool StopWhenSilent>
+int runPartialSums(const Voice& v, float* sums, int limit, float& level0, float decay0)
+{
+    Voice copy = v;
+    for (int count = 0; count < limit; ++count)
+    {
+        sums[count] = phasorPartialSum(copy);
+        if constexpr (StopWhenSilent)
+        {
+            level0 *= decay0;
+            if (level0 < silentLevel)
+                return count + 1;
+        }
+    }
+    return limit;
+}
+#endif
+
+/** The partial sums of the next samples, at most limit of them (see runPartialSums), and
+    the phasors moved on past them. */
+template <bool StopWhenSilent>
+int partialSums(Voice& v, float* sums, int limit, float& level0, float decay0)
+{
+    const int partials = soundingPartials(v);
+    int count = 0;
+    switch (partials)
+    {
+    case 2:
+        count = runPartialSums<2, StopWhenSilent>(v, sums, limit, level0, decay0);
+        break;
+    case 4:
+        count = runPartialSums<4, StopWhenSilent>(v, sums, limit, level0, decay0);
+        break;
+    default:
+        count = runPartialSums<6, StopWhenSilent>(v, sums, limit, level0, decay0);
+        break;
+    }
+    advancePhasors(v, partials, count);
     return count;
 }
 
@@ -271,59 +331,72 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
         return;
     }
 
-    std::array<float, 256> shaped;
+    // The noise, the rumble and the sums of a still-gliding pitch come sample by sample; once
+    // the pitch has settled, the phasors fill in the rest of the partial sums in one run.
+    std::array<float, 258> partial; // room for a last pair of sums
+    std::array<float, 256> noise;
+    std::array<float, 256> rumble;
     std::array<float, 256> pitchFactors;
-    const int limit = std::min(n, static_cast<int>(shaped.size()));
+    const int limit = std::min(n, 256);
     if (!v.rotating)
         dropPitchFactors(v, v.age, pitchFactors.data(), limit);
     int count = 0;
+    int rotatingFrom = v.rotating ? 0 : limit;
     bool finished = false;
-    PhasorBank<> bank;
-    bool banked = false;
     while (count < limit && !finished)
     {
-        const int t = v.age + count;
-        if (!v.rotating && drumPitchSettledAt(v, t))
-            startPhasors(v);
-        if (v.rotating && !banked)
+        const auto k = static_cast<std::size_t>(count);
+        if (!v.rotating)
         {
-            bank.load(v);
-            banked = true;
+            if (drumPitchSettledAt(v, v.age + count))
+            {
+                startPhasors(v);
+                rotatingFrom = count;
+            }
+            else
+            {
+                partial[k] = directPartialSum(v, pitchFactors[k]);
+            }
         }
-        float sum = 0.0f;
-        if (banked)
-        {
-            sum = bank.next();
+        if (v.rotating)
             v.level[0] *= v.decay[0];
-        }
-        else
-        {
-            sum = directPartialSum(v, pitchFactors[static_cast<std::size_t>(count)]);
-        }
 
-        float noise = 0.0f;
+        noise[k] = 0.0f;
         if (v.noiseLevel > silentLevel)
         {
             const auto out = stepSvf(v.filter1, random.white());
-            noise = out.bandPass * v.filter1.k * v.noiseAmount * 2.0f * v.noiseLevel;
+            noise[k] = out.bandPass * v.filter1.k * v.noiseAmount * 2.0f * v.noiseLevel;
             v.noiseLevel *= v.noiseDecay;
         }
-        float rumble = 0.0f;
+        rumble[k] = 0.0f;
         if (v.rumbleAmount > 0.0f && v.rumbleLevel > silentLevel)
         {
             const auto out = stepSvf(v.filter2, random.white());
-            rumble = v.rumbleAmount * 3.0f * v.rumbleLevel * out.lowPass;
+            rumble[k] = v.rumbleAmount * 3.0f * v.rumbleLevel * out.lowPass;
             v.rumbleLevel *= v.rumbleDecay;
         }
-        const float ramped = t < v.attackSamples
-                                 ? sum * static_cast<float>(t) / static_cast<float>(v.attackSamples)
-                                 : sum;
-        shaped[static_cast<std::size_t>(count++)] = 1.2f * (noise + ramped + rumble);
+        ++count;
         finished = v.level[0] < silentLevel && !(v.noiseLevel > silentLevel) &&
                    (v.rumbleAmount <= 0.0f || !(v.rumbleLevel > silentLevel));
     }
-    if (banked)
-        bank.storeInto(v);
+    if (rotatingFrom < count)
+    {
+        float unusedLevel = 0.0f;
+        partialSums<false>(v, partial.data() + rotatingFrom, count - rotatingFrom, unusedLevel,
+                           1.0f);
+    }
+
+    std::array<float, 256> shaped;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto k = static_cast<std::size_t>(i);
+        const int t = v.age + i;
+        const float sum = partial[k];
+        const float ramped = t < v.attackSamples
+                                 ? sum * static_cast<float>(t) / static_cast<float>(v.attackSamples)
+                                 : sum;
+        shaped[k] = 1.2f * (noise[k] + ramped + rumble[k]);
+    }
     v.age += count;
     fastmath::tanhInPlace(shaped.data(), count);
     if (!addReleased(v, shaped.data(), left, right, count) || finished)
@@ -335,22 +408,14 @@ void renderDrumPartials(Voice& v, float* __restrict left, float* __restrict righ
     if (!v.rotating)
         startPhasors(v);
 
-    std::array<float, 256> shaped;
-    const int limit = std::min(n, static_cast<int>(shaped.size()));
-    bool finished = false;
-    int count = 0;
-    switch (audiblePairs(v))
-    {
-    case 1:
-        count = runPartials<1>(v, shaped.data(), limit, finished);
-        break;
-    case 2:
-        count = runPartials<2>(v, shaped.data(), limit, finished);
-        break;
-    default:
-        count = runPartials<3>(v, shaped.data(), limit, finished);
-        break;
-    }
+    std::array<float, 258> shaped; // room for a last pair of sums
+    const int limit = std::min(n, 256);
+    float level0 = v.level[0];
+    const int count = partialSums<true>(v, shaped.data(), limit, level0, v.decay[0]);
+    const bool finished = level0 < silentLevel;
+    v.level[0] = level0;
+    for (int i = 0; i < count; ++i)
+        shaped[static_cast<std::size_t>(i)] *= 1.2f;
     v.age += count;
     fastmath::tanhInPlace(shaped.data(), count);
     if (!addReleased(v, shaped.data(), left, right, count) || finished)
