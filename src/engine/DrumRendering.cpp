@@ -27,6 +27,7 @@ void startPhasors(Voice& v)
             audible ? static_cast<double>(v.level[j]) * static_cast<double>(v.amplitude[j]) : 0.0;
         v.partialDecay[j] = v.decay[j];
     }
+    v.poweredSamples = 0;
     v.rotating = true;
 }
 
@@ -70,19 +71,23 @@ void complexPower(double re, double im, int n, double& outRe, double& outIm)
 /** Moves every sounding phasor and its gain on by n samples at once. */
 void advancePhasors(Voice& v, int partials, int n)
 {
+    if (v.poweredSamples != n)
+    {
+        for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
+        {
+            complexPower(v.rotationCos[j], v.rotationSin[j], n, v.poweredCos[j], v.poweredSin[j]);
+            double unused = 0.0;
+            complexPower(v.partialDecay[j], 0.0, n, v.poweredDecay[j], unused);
+        }
+        v.poweredSamples = n;
+    }
     for (std::size_t j = 0; j < static_cast<std::size_t>(partials); ++j)
     {
-        double stepRe = 0.0;
-        double stepIm = 0.0;
-        complexPower(v.rotationCos[j], v.rotationSin[j], n, stepRe, stepIm);
         const double s = v.phasorSin[j];
         const double c = v.phasorCos[j];
-        v.phasorSin[j] = s * stepRe + c * stepIm;
-        v.phasorCos[j] = c * stepRe - s * stepIm;
-        double decayRe = 0.0;
-        double decayIm = 0.0;
-        complexPower(v.partialDecay[j], 0.0, n, decayRe, decayIm);
-        v.partialGain[j] *= decayRe;
+        v.phasorSin[j] = s * v.poweredCos[j] + c * v.poweredSin[j];
+        v.phasorCos[j] = c * v.poweredCos[j] - s * v.poweredSin[j];
+        v.partialGain[j] *= v.poweredDecay[j];
     }
 }
 
