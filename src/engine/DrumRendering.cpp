@@ -203,69 +203,112 @@ int partialSums(Voice& v, float* sums, int limit, float& level0, float decay0)
 namespace
 {
 
-/** The partial sum during the pitch drop, all six partials at once: each partial's sine at
-    its phase, then the phases move on by the pitch factor and the levels decay. */
-float directPartialSum(Voice& v, float pitchFactor)
+#if SORRELIN_SSE2
+/** sin(2 pi p) of four phases in [-0.5, 0.5] cycles, single precision. */
+inline __m128 sinesOfFoldedCycles(__m128 p)
+{
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    const __m128 quarter = _mm_set1_ps(0.25f);
+    const __m128 a = _mm_andnot_ps(signBit, p);
+    const __m128 fold = _mm_sub_ps(quarter, _mm_andnot_ps(signBit, _mm_sub_ps(a, quarter)));
+    const __m128 x =
+        _mm_mul_ps(_mm_set1_ps(6.2831853071795865f), _mm_or_ps(fold, _mm_and_ps(signBit, p)));
+    const __m128 x2 = _mm_mul_ps(x, x);
+    __m128 s = _mm_set1_ps(-1.0f / 39916800.0f);
+    s = _mm_add_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f / 362880.0f));
+    s = _mm_sub_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f / 5040.0f));
+    s = _mm_add_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f / 120.0f));
+    s = _mm_sub_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f / 6.0f));
+    s = _mm_add_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f));
+    return _mm_mul_ps(x, s);
+}
+
+/** Folds a phase to [-0.5, 0.5] cycles, then moves it on by advance, wrapping at 1. */
+inline __m128d foldAndAdvance(__m128d& phase, __m128d advance)
+{
+    const __m128d folded = _mm_sub_pd(phase, _mm_cvtepi32_pd(_mm_cvtpd_epi32(phase)));
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d advanced = _mm_add_pd(phase, advance);
+    phase = _mm_sub_pd(advanced, _mm_and_pd(_mm_cmpge_pd(advanced, one), one));
+    return folded;
+}
+#endif
+
+/** The partial sums during the pitch drop for n samples, all six partials at once: each
+    partial's sine at its phase, then the phases move on by that sample's pitch factor and the
+    levels of the sounding partials decay. Phases and levels stay in registers for the run. */
+void directPartialSums(Voice& v, const float* pitchFactors, float* sums, int n)
 {
 #if SORRELIN_SSE2
-    alignas(16) float weights[8] = {};
+    alignas(16) float amplitudes[8] = {};
+    alignas(16) float levels[8] = {};
+    alignas(16) float decays[8] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    alignas(16) float increments[8] = {};
     for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
-        weights[j] = static_cast<int>(j) < v.audiblePartials ? v.level[j] * v.amplitude[j] : 0.0f;
-
-    // Each phase folded to [-0.5, 0.5] cycles in double, then the sines four at a time in
-    // single precision.
-    __m128d folded[3];
-    const __m128d one = _mm_set1_pd(1.0);
-    for (std::size_t p = 0; p < 3; ++p)
     {
-        const __m128d phase = _mm_load_pd(v.phase.data() + 2 * p);
-        folded[p] = _mm_sub_pd(phase, _mm_cvtepi32_pd(_mm_cvtpd_epi32(phase)));
-        const __m128 increments =
-            _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(v.increment.data() + 2 * p)));
-        const __m128d advance = _mm_cvtps_pd(_mm_mul_ps(_mm_set1_ps(pitchFactor), increments));
-        __m128d advanced = _mm_add_pd(phase, advance);
-        advanced = _mm_sub_pd(advanced, _mm_and_pd(_mm_cmpge_pd(advanced, one), one));
-        _mm_store_pd(v.phase.data() + 2 * p, advanced);
+        const bool audible = static_cast<int>(j) < v.audiblePartials;
+        amplitudes[j] = audible ? v.amplitude[j] : 0.0f;
+        levels[j] = v.level[j];
+        decays[j] = audible ? v.decay[j] : 1.0f;
+        increments[j] = v.increment[j];
     }
-    const __m128 low = _mm_movelh_ps(_mm_cvtpd_ps(folded[0]), _mm_cvtpd_ps(folded[1]));
-    const __m128 high = _mm_cvtpd_ps(folded[2]);
+    __m128 levelLow = _mm_load_ps(levels);
+    __m128 levelHigh = _mm_load_ps(levels + 4);
+    const __m128 amplitudeLow = _mm_load_ps(amplitudes);
+    const __m128 amplitudeHigh = _mm_load_ps(amplitudes + 4);
+    const __m128 decayLow = _mm_load_ps(decays);
+    const __m128 decayHigh = _mm_load_ps(decays + 4);
+    const __m128 incrementLow = _mm_load_ps(increments);
+    const __m128 incrementHigh = _mm_load_ps(increments + 4);
+    __m128d phase0 = _mm_load_pd(v.phase.data());
+    __m128d phase1 = _mm_load_pd(v.phase.data() + 2);
+    __m128d phase2 = _mm_load_pd(v.phase.data() + 4);
 
-    auto sines = [](__m128 p)
+    for (int k = 0; k < n; ++k)
     {
-        const __m128 signBit = _mm_set1_ps(-0.0f);
-        const __m128 quarter = _mm_set1_ps(0.25f);
-        const __m128 a = _mm_andnot_ps(signBit, p);
-        const __m128 fold = _mm_sub_ps(quarter, _mm_andnot_ps(signBit, _mm_sub_ps(a, quarter)));
-        const __m128 x =
-            _mm_mul_ps(_mm_set1_ps(6.2831853071795865f), _mm_or_ps(fold, _mm_and_ps(signBit, p)));
-        const __m128 x2 = _mm_mul_ps(x, x);
-        __m128 s = _mm_set1_ps(-1.0f / 39916800.0f);
-        s = _mm_add_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f / 362880.0f));
-        s = _mm_sub_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f / 5040.0f));
-        s = _mm_add_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f / 120.0f));
-        s = _mm_sub_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f / 6.0f));
-        s = _mm_add_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f));
-        return _mm_mul_ps(x, s);
-    };
-    __m128 sum = _mm_add_ps(_mm_mul_ps(sines(low), _mm_load_ps(weights)),
-                            _mm_mul_ps(sines(high), _mm_load_ps(weights + 4)));
-    sum = _mm_add_ps(sum, _mm_movehl_ps(sum, sum));
-    sum = _mm_add_ss(sum, _mm_shuffle_ps(sum, sum, 1));
+        const __m128 factor = _mm_set1_ps(pitchFactors[k]);
+        const __m128 advanceLow = _mm_mul_ps(factor, incrementLow);
+        const __m128 advanceHigh = _mm_mul_ps(factor, incrementHigh);
+        const __m128d folded0 = foldAndAdvance(phase0, _mm_cvtps_pd(advanceLow));
+        const __m128d folded1 =
+            foldAndAdvance(phase1, _mm_cvtps_pd(_mm_movehl_ps(advanceLow, advanceLow)));
+        const __m128d folded2 = foldAndAdvance(phase2, _mm_cvtps_pd(advanceHigh));
+        const __m128 low = _mm_movelh_ps(_mm_cvtpd_ps(folded0), _mm_cvtpd_ps(folded1));
+        const __m128 high = _mm_cvtpd_ps(folded2);
 
-    for (std::size_t j = 0; j < static_cast<std::size_t>(v.audiblePartials); ++j)
-        v.level[j] *= v.decay[j];
-    return _mm_cvtss_f32(sum);
+        const __m128 weightLow = _mm_mul_ps(levelLow, amplitudeLow);
+        const __m128 weightHigh = _mm_mul_ps(levelHigh, amplitudeHigh);
+        levelLow = _mm_mul_ps(levelLow, decayLow);
+        levelHigh = _mm_mul_ps(levelHigh, decayHigh);
+
+        __m128 sum = _mm_add_ps(_mm_mul_ps(sinesOfFoldedCycles(low), weightLow),
+                                _mm_mul_ps(sinesOfFoldedCycles(high), weightHigh));
+        sum = _mm_add_ps(sum, _mm_movehl_ps(sum, sum));
+        sum = _mm_add_ss(sum, _mm_shuffle_ps(sum, sum, 1));
+        _mm_store_ss(sums + k, sum);
+    }
+
+    _mm_store_pd(v.phase.data(), phase0);
+    _mm_store_pd(v.phase.data() + 2, phase1);
+    _mm_store_pd(v.phase.data() + 4, phase2);
+    _mm_store_ps(levels, levelLow);
+    _mm_store_ps(levels + 4, levelHigh);
+    for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
+        v.level[j] = levels[j];
 #else
-    float sum = 0.0f;
-    for (std::size_t j = 0; j < static_cast<std::size_t>(v.audiblePartials); ++j)
+    for (int k = 0; k < n; ++k)
     {
-        sum += fastmath::sinCycles(v.phase[j]) * v.level[j] * v.amplitude[j];
-        v.phase[j] += pitchFactor * v.increment[j];
-        if (v.phase[j] >= 1.0)
-            v.phase[j] -= 1.0;
-        v.level[j] *= v.decay[j];
+        float sum = 0.0f;
+        for (std::size_t j = 0; j < static_cast<std::size_t>(v.audiblePartials); ++j)
+        {
+            sum += fastmath::sinCycles(v.phase[j]) * v.level[j] * v.amplitude[j];
+            v.phase[j] += pitchFactors[k] * v.increment[j];
+            if (v.phase[j] >= 1.0)
+                v.phase[j] -= 1.0;
+            v.level[j] *= v.decay[j];
+        }
+        sums[k] = sum;
     }
-    return sum;
 #endif
 }
 
@@ -336,36 +379,20 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
         return;
     }
 
-    // The noise, the rumble and the sums of a still-gliding pitch come sample by sample; once
-    // the pitch has settled, the phasors fill in the rest of the partial sums in one run.
+    // The noise and the rumble come sample by sample; the partial sums follow in runs: while
+    // the pitch still glides from the phases, then from the phasors.
     std::array<float, 258> partial; // room for a last pair of sums
     std::array<float, 256> noise;
     std::array<float, 256> rumble;
-    std::array<float, 256> pitchFactors;
     const int limit = std::min(n, 256);
-    if (!v.rotating)
-        dropPitchFactors(v, v.age, pitchFactors.data(), limit);
+    float level0 = v.level[0];
+    const float decay0 = v.decay[0];
     int count = 0;
-    int rotatingFrom = v.rotating ? 0 : limit;
     bool finished = false;
     while (count < limit && !finished)
     {
         const auto k = static_cast<std::size_t>(count);
-        if (!v.rotating)
-        {
-            if (drumPitchSettledAt(v, v.age + count))
-            {
-                startPhasors(v);
-                rotatingFrom = count;
-            }
-            else
-            {
-                partial[k] = directPartialSum(v, pitchFactors[k]);
-            }
-        }
-        if (v.rotating)
-            v.level[0] *= v.decay[0];
-
+        level0 *= decay0;
         noise[k] = 0.0f;
         if (v.noiseLevel > silentLevel)
         {
@@ -381,15 +408,27 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
             v.rumbleLevel *= v.rumbleDecay;
         }
         ++count;
-        finished = v.level[0] < silentLevel && !(v.noiseLevel > silentLevel) &&
+        finished = level0 < silentLevel && !(v.noiseLevel > silentLevel) &&
                    (v.rumbleAmount <= 0.0f || !(v.rumbleLevel > silentLevel));
     }
-    if (rotatingFrom < count)
+
+    int gliding = 0;
+    if (!v.rotating)
+    {
+        while (gliding < count && !drumPitchSettledAt(v, v.age + gliding))
+            ++gliding;
+        std::array<float, 256> pitchFactors;
+        dropPitchFactors(v, v.age, pitchFactors.data(), gliding);
+        directPartialSums(v, pitchFactors.data(), partial.data(), gliding);
+        if (gliding < count)
+            startPhasors(v);
+    }
+    if (gliding < count)
     {
         float unusedLevel = 0.0f;
-        partialSums<false>(v, partial.data() + rotatingFrom, count - rotatingFrom, unusedLevel,
-                           1.0f);
+        partialSums<false>(v, partial.data() + gliding, count - gliding, unusedLevel, 1.0f);
     }
+    v.level[0] = level0;
 
     std::array<float, 256> shaped;
     for (int i = 0; i < count; ++i)
