@@ -387,6 +387,14 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
     const int limit = std::min(n, 256);
     float level0 = v.level[0];
     const float decay0 = v.decay[0];
+    // Local copies, so that the filter states and the generator stay in registers.
+    auto noiseFilter = v.filter1;
+    auto rumbleFilter = v.filter2;
+    float noiseLevel = v.noiseLevel;
+    float rumbleLevel = v.rumbleLevel;
+    auto generator = random;
+    const float noiseScale = v.filter1.k * v.noiseAmount * 2.0f;
+    const bool rumbling = v.rumbleAmount > 0.0f;
     int count = 0;
     bool finished = false;
     while (count < limit && !finished)
@@ -394,23 +402,28 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
         const auto k = static_cast<std::size_t>(count);
         level0 *= decay0;
         noise[k] = 0.0f;
-        if (v.noiseLevel > silentLevel)
+        if (noiseLevel > silentLevel)
         {
-            const auto out = stepSvf(v.filter1, random.white());
-            noise[k] = out.bandPass * v.filter1.k * v.noiseAmount * 2.0f * v.noiseLevel;
-            v.noiseLevel *= v.noiseDecay;
+            const auto out = stepSvf(noiseFilter, generator.white());
+            noise[k] = out.bandPass * noiseScale * noiseLevel;
+            noiseLevel *= v.noiseDecay;
         }
         rumble[k] = 0.0f;
-        if (v.rumbleAmount > 0.0f && v.rumbleLevel > silentLevel)
+        if (rumbling && rumbleLevel > silentLevel)
         {
-            const auto out = stepSvf(v.filter2, random.white());
-            rumble[k] = v.rumbleAmount * 3.0f * v.rumbleLevel * out.lowPass;
-            v.rumbleLevel *= v.rumbleDecay;
+            const auto out = stepSvf(rumbleFilter, generator.white());
+            rumble[k] = v.rumbleAmount * 3.0f * rumbleLevel * out.lowPass;
+            rumbleLevel *= v.rumbleDecay;
         }
         ++count;
-        finished = level0 < silentLevel && !(v.noiseLevel > silentLevel) &&
-                   (v.rumbleAmount <= 0.0f || !(v.rumbleLevel > silentLevel));
+        finished = level0 < silentLevel && !(noiseLevel > silentLevel) &&
+                   (!rumbling || !(rumbleLevel > silentLevel));
     }
+    v.filter1 = noiseFilter;
+    v.filter2 = rumbleFilter;
+    v.noiseLevel = noiseLevel;
+    v.rumbleLevel = rumbleLevel;
+    random = generator;
 
     int gliding = 0;
     if (!v.rotating)
