@@ -27,109 +27,174 @@ void startPhasors(Voice& v)
             audible ? static_cast<double>(v.level[j]) * static_cast<double>(v.amplitude[j]) : 0.0;
         v.partialDecay[j] = v.decay[j];
     }
+    v.poweredSamples = 0;
     v.rotating = true;
 }
 
 namespace
 {
 
-#if SORRELIN_SSE2
-/** The first 2 * Pairs phasors held in registers for a run of samples. */
-template <std::size_t Pairs = maxPartials / 2>
-struct PhasorBank
-{
-    PhasorBank() = default;
-    explicit PhasorBank(const Voice& v) { load(v); }
-
-    void load(const Voice& v)
-    {
-        for (std::size_t p = 0; p < Pairs; ++p)
-        {
-            sine[p] = _mm_load_pd(v.phasorSin.data() + 2 * p);
-            cosine[p] = _mm_load_pd(v.phasorCos.data() + 2 * p);
-            stepSine[p] = _mm_load_pd(v.rotationSin.data() + 2 * p);
-            stepCosine[p] = _mm_load_pd(v.rotationCos.data() + 2 * p);
-            gain[p] = _mm_load_pd(v.partialGain.data() + 2 * p);
-            decay[p] = _mm_load_pd(v.partialDecay.data() + 2 * p);
-        }
-    }
-
-    void storeInto(Voice& v) const
-    {
-        for (std::size_t p = 0; p < Pairs; ++p)
-        {
-            _mm_store_pd(v.phasorSin.data() + 2 * p, sine[p]);
-            _mm_store_pd(v.phasorCos.data() + 2 * p, cosine[p]);
-            _mm_store_pd(v.partialGain.data() + 2 * p, gain[p]);
-        }
-    }
-
-    float next()
-    {
-        __m128d sum = _mm_setzero_pd();
-        for (std::size_t p = 0; p < Pairs; ++p)
-        {
-            sum = _mm_add_pd(sum, _mm_mul_pd(sine[p], gain[p]));
-            const __m128d s = sine[p];
-            sine[p] = _mm_add_pd(_mm_mul_pd(s, stepCosine[p]), _mm_mul_pd(cosine[p], stepSine[p]));
-            cosine[p] =
-                _mm_sub_pd(_mm_mul_pd(cosine[p], stepCosine[p]), _mm_mul_pd(s, stepSine[p]));
-            gain[p] = _mm_mul_pd(gain[p], decay[p]);
-        }
-        const __m128d total = _mm_add_sd(sum, _mm_unpackhi_pd(sum, sum));
-        return static_cast<float>(_mm_cvtsd_f64(total));
-    }
-
-    __m128d sine[Pairs], cosine[Pairs], stepSine[Pairs], stepCosine[Pairs], gain[Pairs],
-        decay[Pairs];
-};
-#else
-template <std::size_t Pairs = maxPartials / 2>
-struct PhasorBank
-{
-    PhasorBank() = default;
-    explicit PhasorBank(Voice& v) { load(v); }
-    void load(Voice& v) { voice = &v; }
-    void storeInto(Voice&) const {}
-    float next()
-    {
-        const float level0 = voice->level[0];
-        const float sum = phasorPartialSum(*voice);
-        voice->level[0] = level0;
-        return sum;
-    }
-    Voice* voice = nullptr;
-};
-#endif
-
-/** How many pairs of partials still sound; the ones above have faded below audibility (the
-    same rule as trimInaudiblePartials), and their gains only fall further. */
-std::size_t audiblePairs(const Voice& v)
+/** How many partials still sound, in pairs from the bottom; the ones above have faded below
+    audibility (the same rule as trimInaudiblePartials), and their gains only fall further. */
+int soundingPartials(const Voice& v)
 {
     auto audible = [&v](std::size_t j) { return std::abs(v.partialGain[j]) >= inaudiblePartial; };
     if (audible(4) || audible(5))
-        return 3;
+        return 6;
     if (audible(2) || audible(3))
-        return 2;
-    return 1;
+        return 4;
+    return 2;
 }
 
-/** Partials only, for up to limit samples; returns the samples produced. */
-template <std::size_t Pairs>
-int runPartials(Voice& v, float* shaped, int limit, bool& finished)
+/** z^n for a complex z, by repeated squaring. */
+void complexPower(double re, double im, int n, double& outRe, double& outIm)
 {
-    PhasorBank<Pairs> bank(v);
-    float level0 = v.level[0];
-    const float decay0 = v.decay[0];
-    int count = 0;
-    while (count < limit && !finished)
+    double resultRe = 1.0;
+    double resultIm = 0.0;
+    while (n > 0)
     {
-        shaped[count++] = 1.2f * bank.next();
-        level0 *= decay0;
-        finished = level0 < silentLevel;
+        if ((n & 1) != 0)
+        {
+            const double r = resultRe * re - resultIm * im;
+            resultIm = resultRe * im + resultIm * re;
+            resultRe = r;
+        }
+        const double r = re * re - im * im;
+        im = 2.0 * re * im;
+        re = r;
+        n >>= 1;
     }
-    bank.storeInto(v);
-    v.level[0] = level0;
+    outRe = resultRe;
+    outIm = resultIm;
+}
+
+/** Moves every sounding phasor and its gain on by n samples at once. */
+void advancePhasors(Voice& v, int partials, int n)
+{
+    if (v.poweredSamples != n)
+    {
+        for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
+        {
+            complexPower(v.rotationCos[j], v.rotationSin[j], n, v.poweredCos[j], v.poweredSin[j]);
+            double unused = 0.0;
+            complexPower(v.partialDecay[j], 0.0, n, v.poweredDecay[j], unused);
+        }
+        v.poweredSamples = n;
+    }
+    for (std::size_t j = 0; j < static_cast<std::size_t>(partials); ++j)
+    {
+        const double s = v.phasorSin[j];
+        const double c = v.phasorCos[j];
+        v.phasorSin[j] = s * v.poweredCos[j] + c * v.poweredSin[j];
+        v.phasorCos[j] = c * v.poweredCos[j] - s * v.poweredSin[j];
+        v.partialGain[j] *= v.poweredDecay[j];
+    }
+}
+
+#if SORRELIN_SSE2
+/** The partial sum for samples [0, limit) from the phasors, which stay where they are. Each
+    decaying partial g r^t sin(phi + t w) obeys y(t + 2) = 2 r^2 cos(2w) y(t) - r^4 y(t - 2), so
+    a register holds two neighbouring samples of one partial and each step makes the next
+    two. With StopWhenSilent, partial 0's level runs along and the run ends after the sample
+    at which it falls silent; returns the samples produced. */
+template <int Partials, bool StopWhenSilent>
+int runPartialSums(const Voice& v, float* sums, int limit, float& level0, float decay0)
+{
+    __m128d now[Partials];  // y(k), y(k + 1)
+    __m128d next[Partials]; // y(k + 2), y(k + 3)
+    __m128d scale[Partials];
+    __m128d fade[Partials];
+    for (std::size_t j = 0; j < static_cast<std::size_t>(Partials); ++j)
+    {
+        const double g = v.partialGain[j];
+        const double r = v.partialDecay[j];
+        double s = v.phasorSin[j];
+        double c = v.phasorCos[j];
+        double y[4];
+        double gain = g;
+        for (double& value : y)
+        {
+            value = gain * s;
+            const double rotated = s * v.rotationCos[j] + c * v.rotationSin[j];
+            c = c * v.rotationCos[j] - s * v.rotationSin[j];
+            s = rotated;
+            gain *= r;
+        }
+        now[j] = _mm_setr_pd(y[0], y[1]);
+        next[j] = _mm_setr_pd(y[2], y[3]);
+        const double cos2w =
+            v.rotationCos[j] * v.rotationCos[j] - v.rotationSin[j] * v.rotationSin[j];
+        scale[j] = _mm_set1_pd(2.0 * r * r * cos2w);
+        fade[j] = _mm_set1_pd(r * r * r * r);
+    }
+
+    int count = 0;
+    while (count < limit)
+    {
+        __m128d sum = _mm_setzero_pd();
+        for (std::size_t j = 0; j < static_cast<std::size_t>(Partials); ++j)
+        {
+            sum = _mm_add_pd(sum, now[j]);
+            const __m128d made =
+                _mm_sub_pd(_mm_mul_pd(scale[j], next[j]), _mm_mul_pd(fade[j], now[j]));
+            now[j] = next[j];
+            next[j] = made;
+        }
+        _mm_storel_pi(reinterpret_cast<__m64*>(sums + count), _mm_cvtpd_ps(sum));
+        if constexpr (StopWhenSilent)
+        {
+            level0 *= decay0;
+            if (level0 < silentLevel)
+                return count + 1;
+            if (count + 1 >= limit)
+                return limit;
+            level0 *= decay0;
+            if (level0 < silentLevel)
+                return count + 2;
+        }
+        count += 2;
+    }
+    return limit;
+}
+#else
+template <int Partials, bool StopWhenSilent>
+int runPartialSums(const Voice& v, float* sums, int limit, float& level0, float decay0)
+{
+    Voice copy = v;
+    for (int count = 0; count < limit; ++count)
+    {
+        sums[count] = phasorPartialSum(copy);
+        if constexpr (StopWhenSilent)
+        {
+            level0 *= decay0;
+            if (level0 < silentLevel)
+                return count + 1;
+        }
+    }
+    return limit;
+}
+#endif
+
+/** The partial sums of the next samples, at most limit of them (see runPartialSums), and
+    the phasors moved on past them. */
+template <bool StopWhenSilent>
+int partialSums(Voice& v, float* sums, int limit, float& level0, float decay0)
+{
+    const int partials = soundingPartials(v);
+    int count = 0;
+    switch (partials)
+    {
+    case 2:
+        count = runPartialSums<2, StopWhenSilent>(v, sums, limit, level0, decay0);
+        break;
+    case 4:
+        count = runPartialSums<4, StopWhenSilent>(v, sums, limit, level0, decay0);
+        break;
+    default:
+        count = runPartialSums<6, StopWhenSilent>(v, sums, limit, level0, decay0);
+        break;
+    }
+    advancePhasors(v, partials, count);
     return count;
 }
 
@@ -138,69 +203,112 @@ int runPartials(Voice& v, float* shaped, int limit, bool& finished)
 namespace
 {
 
-/** The partial sum during the pitch drop, all six partials at once: each partial's sine at
-    its phase, then the phases move on by the pitch factor and the levels decay. */
-float directPartialSum(Voice& v, float pitchFactor)
+#if SORRELIN_SSE2
+/** sin(2 pi p) of four phases in [-0.5, 0.5] cycles, single precision. */
+inline __m128 sinesOfFoldedCycles(__m128 p)
+{
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    const __m128 quarter = _mm_set1_ps(0.25f);
+    const __m128 a = _mm_andnot_ps(signBit, p);
+    const __m128 fold = _mm_sub_ps(quarter, _mm_andnot_ps(signBit, _mm_sub_ps(a, quarter)));
+    const __m128 x =
+        _mm_mul_ps(_mm_set1_ps(6.2831853071795865f), _mm_or_ps(fold, _mm_and_ps(signBit, p)));
+    const __m128 x2 = _mm_mul_ps(x, x);
+    __m128 s = _mm_set1_ps(-1.0f / 39916800.0f);
+    s = _mm_add_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f / 362880.0f));
+    s = _mm_sub_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f / 5040.0f));
+    s = _mm_add_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f / 120.0f));
+    s = _mm_sub_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f / 6.0f));
+    s = _mm_add_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f));
+    return _mm_mul_ps(x, s);
+}
+
+/** Folds a phase to [-0.5, 0.5] cycles, then moves it on by advance, wrapping at 1. */
+inline __m128d foldAndAdvance(__m128d& phase, __m128d advance)
+{
+    const __m128d folded = _mm_sub_pd(phase, _mm_cvtepi32_pd(_mm_cvtpd_epi32(phase)));
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d advanced = _mm_add_pd(phase, advance);
+    phase = _mm_sub_pd(advanced, _mm_and_pd(_mm_cmpge_pd(advanced, one), one));
+    return folded;
+}
+#endif
+
+/** The partial sums during the pitch drop for n samples, all six partials at once: each
+    partial's sine at its phase, then the phases move on by that sample's pitch factor and the
+    levels of the sounding partials decay. Phases and levels stay in registers for the run. */
+void directPartialSums(Voice& v, const float* pitchFactors, float* sums, int n)
 {
 #if SORRELIN_SSE2
-    alignas(16) float weights[8] = {};
+    alignas(16) float amplitudes[8] = {};
+    alignas(16) float levels[8] = {};
+    alignas(16) float decays[8] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    alignas(16) float increments[8] = {};
     for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
-        weights[j] = static_cast<int>(j) < v.audiblePartials ? v.level[j] * v.amplitude[j] : 0.0f;
-
-    // Each phase folded to [-0.5, 0.5] cycles in double, then the sines four at a time in
-    // single precision.
-    __m128d folded[3];
-    const __m128d one = _mm_set1_pd(1.0);
-    for (std::size_t p = 0; p < 3; ++p)
     {
-        const __m128d phase = _mm_load_pd(v.phase.data() + 2 * p);
-        folded[p] = _mm_sub_pd(phase, _mm_cvtepi32_pd(_mm_cvtpd_epi32(phase)));
-        const __m128 increments =
-            _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(v.increment.data() + 2 * p)));
-        const __m128d advance = _mm_cvtps_pd(_mm_mul_ps(_mm_set1_ps(pitchFactor), increments));
-        __m128d advanced = _mm_add_pd(phase, advance);
-        advanced = _mm_sub_pd(advanced, _mm_and_pd(_mm_cmpge_pd(advanced, one), one));
-        _mm_store_pd(v.phase.data() + 2 * p, advanced);
+        const bool audible = static_cast<int>(j) < v.audiblePartials;
+        amplitudes[j] = audible ? v.amplitude[j] : 0.0f;
+        levels[j] = v.level[j];
+        decays[j] = audible ? v.decay[j] : 1.0f;
+        increments[j] = v.increment[j];
     }
-    const __m128 low = _mm_movelh_ps(_mm_cvtpd_ps(folded[0]), _mm_cvtpd_ps(folded[1]));
-    const __m128 high = _mm_cvtpd_ps(folded[2]);
+    __m128 levelLow = _mm_load_ps(levels);
+    __m128 levelHigh = _mm_load_ps(levels + 4);
+    const __m128 amplitudeLow = _mm_load_ps(amplitudes);
+    const __m128 amplitudeHigh = _mm_load_ps(amplitudes + 4);
+    const __m128 decayLow = _mm_load_ps(decays);
+    const __m128 decayHigh = _mm_load_ps(decays + 4);
+    const __m128 incrementLow = _mm_load_ps(increments);
+    const __m128 incrementHigh = _mm_load_ps(increments + 4);
+    __m128d phase0 = _mm_load_pd(v.phase.data());
+    __m128d phase1 = _mm_load_pd(v.phase.data() + 2);
+    __m128d phase2 = _mm_load_pd(v.phase.data() + 4);
 
-    auto sines = [](__m128 p)
+    for (int k = 0; k < n; ++k)
     {
-        const __m128 signBit = _mm_set1_ps(-0.0f);
-        const __m128 quarter = _mm_set1_ps(0.25f);
-        const __m128 a = _mm_andnot_ps(signBit, p);
-        const __m128 fold = _mm_sub_ps(quarter, _mm_andnot_ps(signBit, _mm_sub_ps(a, quarter)));
-        const __m128 x =
-            _mm_mul_ps(_mm_set1_ps(6.2831853071795865f), _mm_or_ps(fold, _mm_and_ps(signBit, p)));
-        const __m128 x2 = _mm_mul_ps(x, x);
-        __m128 s = _mm_set1_ps(-1.0f / 39916800.0f);
-        s = _mm_add_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f / 362880.0f));
-        s = _mm_sub_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f / 5040.0f));
-        s = _mm_add_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f / 120.0f));
-        s = _mm_sub_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f / 6.0f));
-        s = _mm_add_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f));
-        return _mm_mul_ps(x, s);
-    };
-    __m128 sum = _mm_add_ps(_mm_mul_ps(sines(low), _mm_load_ps(weights)),
-                            _mm_mul_ps(sines(high), _mm_load_ps(weights + 4)));
-    sum = _mm_add_ps(sum, _mm_movehl_ps(sum, sum));
-    sum = _mm_add_ss(sum, _mm_shuffle_ps(sum, sum, 1));
+        const __m128 factor = _mm_set1_ps(pitchFactors[k]);
+        const __m128 advanceLow = _mm_mul_ps(factor, incrementLow);
+        const __m128 advanceHigh = _mm_mul_ps(factor, incrementHigh);
+        const __m128d folded0 = foldAndAdvance(phase0, _mm_cvtps_pd(advanceLow));
+        const __m128d folded1 =
+            foldAndAdvance(phase1, _mm_cvtps_pd(_mm_movehl_ps(advanceLow, advanceLow)));
+        const __m128d folded2 = foldAndAdvance(phase2, _mm_cvtps_pd(advanceHigh));
+        const __m128 low = _mm_movelh_ps(_mm_cvtpd_ps(folded0), _mm_cvtpd_ps(folded1));
+        const __m128 high = _mm_cvtpd_ps(folded2);
 
-    for (std::size_t j = 0; j < static_cast<std::size_t>(v.audiblePartials); ++j)
-        v.level[j] *= v.decay[j];
-    return _mm_cvtss_f32(sum);
+        const __m128 weightLow = _mm_mul_ps(levelLow, amplitudeLow);
+        const __m128 weightHigh = _mm_mul_ps(levelHigh, amplitudeHigh);
+        levelLow = _mm_mul_ps(levelLow, decayLow);
+        levelHigh = _mm_mul_ps(levelHigh, decayHigh);
+
+        __m128 sum = _mm_add_ps(_mm_mul_ps(sinesOfFoldedCycles(low), weightLow),
+                                _mm_mul_ps(sinesOfFoldedCycles(high), weightHigh));
+        sum = _mm_add_ps(sum, _mm_movehl_ps(sum, sum));
+        sum = _mm_add_ss(sum, _mm_shuffle_ps(sum, sum, 1));
+        _mm_store_ss(sums + k, sum);
+    }
+
+    _mm_store_pd(v.phase.data(), phase0);
+    _mm_store_pd(v.phase.data() + 2, phase1);
+    _mm_store_pd(v.phase.data() + 4, phase2);
+    _mm_store_ps(levels, levelLow);
+    _mm_store_ps(levels + 4, levelHigh);
+    for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
+        v.level[j] = levels[j];
 #else
-    float sum = 0.0f;
-    for (std::size_t j = 0; j < static_cast<std::size_t>(v.audiblePartials); ++j)
+    for (int k = 0; k < n; ++k)
     {
-        sum += fastmath::sinCycles(v.phase[j]) * v.level[j] * v.amplitude[j];
-        v.phase[j] += pitchFactor * v.increment[j];
-        if (v.phase[j] >= 1.0)
-            v.phase[j] -= 1.0;
-        v.level[j] *= v.decay[j];
+        float sum = 0.0f;
+        for (std::size_t j = 0; j < static_cast<std::size_t>(v.audiblePartials); ++j)
+        {
+            sum += fastmath::sinCycles(v.phase[j]) * v.level[j] * v.amplitude[j];
+            v.phase[j] += pitchFactors[k] * v.increment[j];
+            if (v.phase[j] >= 1.0)
+                v.phase[j] -= 1.0;
+            v.level[j] *= v.decay[j];
+        }
+        sums[k] = sum;
     }
-    return sum;
 #endif
 }
 
@@ -271,59 +379,81 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
         return;
     }
 
-    std::array<float, 256> shaped;
-    std::array<float, 256> pitchFactors;
-    const int limit = std::min(n, static_cast<int>(shaped.size()));
-    if (!v.rotating)
-        dropPitchFactors(v, v.age, pitchFactors.data(), limit);
+    // The noise and the rumble come sample by sample; the partial sums follow in runs: while
+    // the pitch still glides from the phases, then from the phasors.
+    std::array<float, 258> partial; // room for a last pair of sums
+    std::array<float, 256> noise;
+    std::array<float, 256> rumble;
+    const int limit = std::min(n, 256);
+    float level0 = v.level[0];
+    const float decay0 = v.decay[0];
+    // Local copies, so that the filter states and the generator stay in registers.
+    auto noiseFilter = v.filter1;
+    auto rumbleFilter = v.filter2;
+    float noiseLevel = v.noiseLevel;
+    float rumbleLevel = v.rumbleLevel;
+    auto generator = random;
+    const float noiseScale = v.filter1.k * v.noiseAmount * 2.0f;
+    const bool rumbling = v.rumbleAmount > 0.0f;
     int count = 0;
     bool finished = false;
-    PhasorBank<> bank;
-    bool banked = false;
     while (count < limit && !finished)
     {
-        const int t = v.age + count;
-        if (!v.rotating && drumPitchSettledAt(v, t))
-            startPhasors(v);
-        if (v.rotating && !banked)
+        const auto k = static_cast<std::size_t>(count);
+        level0 *= decay0;
+        noise[k] = 0.0f;
+        if (noiseLevel > silentLevel)
         {
-            bank.load(v);
-            banked = true;
+            const auto out = stepSvf(noiseFilter, generator.white());
+            noise[k] = out.bandPass * noiseScale * noiseLevel;
+            noiseLevel *= v.noiseDecay;
         }
-        float sum = 0.0f;
-        if (banked)
+        rumble[k] = 0.0f;
+        if (rumbling && rumbleLevel > silentLevel)
         {
-            sum = bank.next();
-            v.level[0] *= v.decay[0];
+            const auto out = stepSvf(rumbleFilter, generator.white());
+            rumble[k] = v.rumbleAmount * 3.0f * rumbleLevel * out.lowPass;
+            rumbleLevel *= v.rumbleDecay;
         }
-        else
-        {
-            sum = directPartialSum(v, pitchFactors[static_cast<std::size_t>(count)]);
-        }
+        ++count;
+        finished = level0 < silentLevel && !(noiseLevel > silentLevel) &&
+                   (!rumbling || !(rumbleLevel > silentLevel));
+    }
+    v.filter1 = noiseFilter;
+    v.filter2 = rumbleFilter;
+    v.noiseLevel = noiseLevel;
+    v.rumbleLevel = rumbleLevel;
+    random = generator;
 
-        float noise = 0.0f;
-        if (v.noiseLevel > silentLevel)
-        {
-            const auto out = stepSvf(v.filter1, random.white());
-            noise = out.bandPass * v.filter1.k * v.noiseAmount * 2.0f * v.noiseLevel;
-            v.noiseLevel *= v.noiseDecay;
-        }
-        float rumble = 0.0f;
-        if (v.rumbleAmount > 0.0f && v.rumbleLevel > silentLevel)
-        {
-            const auto out = stepSvf(v.filter2, random.white());
-            rumble = v.rumbleAmount * 3.0f * v.rumbleLevel * out.lowPass;
-            v.rumbleLevel *= v.rumbleDecay;
-        }
+    int gliding = 0;
+    if (!v.rotating)
+    {
+        while (gliding < count && !drumPitchSettledAt(v, v.age + gliding))
+            ++gliding;
+        std::array<float, 256> pitchFactors;
+        dropPitchFactors(v, v.age, pitchFactors.data(), gliding);
+        directPartialSums(v, pitchFactors.data(), partial.data(), gliding);
+        if (gliding < count)
+            startPhasors(v);
+    }
+    if (gliding < count)
+    {
+        float unusedLevel = 0.0f;
+        partialSums<false>(v, partial.data() + gliding, count - gliding, unusedLevel, 1.0f);
+    }
+    v.level[0] = level0;
+
+    std::array<float, 256> shaped;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto k = static_cast<std::size_t>(i);
+        const int t = v.age + i;
+        const float sum = partial[k];
         const float ramped = t < v.attackSamples
                                  ? sum * static_cast<float>(t) / static_cast<float>(v.attackSamples)
                                  : sum;
-        shaped[static_cast<std::size_t>(count++)] = 1.2f * (noise + ramped + rumble);
-        finished = v.level[0] < silentLevel && !(v.noiseLevel > silentLevel) &&
-                   (v.rumbleAmount <= 0.0f || !(v.rumbleLevel > silentLevel));
+        shaped[k] = 1.2f * (noise[k] + ramped + rumble[k]);
     }
-    if (banked)
-        bank.storeInto(v);
     v.age += count;
     fastmath::tanhInPlace(shaped.data(), count);
     if (!addReleased(v, shaped.data(), left, right, count) || finished)
@@ -335,22 +465,14 @@ void renderDrumPartials(Voice& v, float* __restrict left, float* __restrict righ
     if (!v.rotating)
         startPhasors(v);
 
-    std::array<float, 256> shaped;
-    const int limit = std::min(n, static_cast<int>(shaped.size()));
-    bool finished = false;
-    int count = 0;
-    switch (audiblePairs(v))
-    {
-    case 1:
-        count = runPartials<1>(v, shaped.data(), limit, finished);
-        break;
-    case 2:
-        count = runPartials<2>(v, shaped.data(), limit, finished);
-        break;
-    default:
-        count = runPartials<3>(v, shaped.data(), limit, finished);
-        break;
-    }
+    std::array<float, 258> shaped; // room for a last pair of sums
+    const int limit = std::min(n, 256);
+    float level0 = v.level[0];
+    const int count = partialSums<true>(v, shaped.data(), limit, level0, v.decay[0]);
+    const bool finished = level0 < silentLevel;
+    v.level[0] = level0;
+    for (int i = 0; i < count; ++i)
+        shaped[static_cast<std::size_t>(i)] *= 1.2f;
     v.age += count;
     fastmath::tanhInPlace(shaped.data(), count);
     if (!addReleased(v, shaped.data(), left, right, count) || finished)

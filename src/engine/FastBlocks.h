@@ -48,24 +48,24 @@ inline void tanhInPlace(float* x, int n)
 {
     int i = 0;
 #if SORRELIN_SSE2
-    const __m128 signBit = _mm_set1_ps(-0.0f);
-    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 upper = _mm_set1_ps(tanhLimit);
+    const __m128 lower = _mm_set1_ps(-tanhLimit);
     for (; i + 4 <= n; i += 4)
     {
-        const __m128 v = _mm_loadu_ps(x + i);
-        const __m128 a = _mm_min_ps(_mm_andnot_ps(signBit, v), _mm_set1_ps(9.0f));
+        const __m128 a = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(x + i), lower), upper);
         const __m128 a2 = _mm_mul_ps(a, a);
-        __m128 series =
-            _mm_add_ps(_mm_set1_ps(2.0f / 15.0f), _mm_mul_ps(a2, _mm_set1_ps(-17.0f / 315.0f)));
-        series = _mm_add_ps(_mm_set1_ps(-1.0f / 3.0f), _mm_mul_ps(a2, series));
-        series = _mm_mul_ps(a, _mm_add_ps(one, _mm_mul_ps(a2, series)));
-
-        const __m128 e = exp2x4(_mm_mul_ps(a, _mm_set1_ps(2.8853900817779268f)));
-        const __m128 viaExp = _mm_sub_ps(one, _mm_div_ps(_mm_set1_ps(2.0f), _mm_add_ps(e, one)));
-
-        const __m128 small = _mm_cmplt_ps(a, _mm_set1_ps(0.0625f));
-        const __m128 magnitude = _mm_or_ps(_mm_and_ps(small, series), _mm_andnot_ps(small, viaExp));
-        _mm_storeu_ps(x + i, _mm_or_ps(magnitude, _mm_and_ps(signBit, v)));
+        __m128 p = _mm_set1_ps(-2.76076847742355e-16f);
+        p = _mm_add_ps(_mm_mul_ps(p, a2), _mm_set1_ps(2.00018790482477e-13f));
+        p = _mm_sub_ps(_mm_mul_ps(p, a2), _mm_set1_ps(8.60467152213735e-11f));
+        p = _mm_add_ps(_mm_mul_ps(p, a2), _mm_set1_ps(5.12229709037114e-08f));
+        p = _mm_add_ps(_mm_mul_ps(p, a2), _mm_set1_ps(1.48572235717979e-05f));
+        p = _mm_add_ps(_mm_mul_ps(p, a2), _mm_set1_ps(6.37261928875436e-04f));
+        p = _mm_add_ps(_mm_mul_ps(p, a2), _mm_set1_ps(4.89352455891786e-03f));
+        __m128 q = _mm_set1_ps(1.19825839466702e-06f);
+        q = _mm_add_ps(_mm_mul_ps(q, a2), _mm_set1_ps(1.18534705686654e-04f));
+        q = _mm_add_ps(_mm_mul_ps(q, a2), _mm_set1_ps(2.26843463243900e-03f));
+        q = _mm_add_ps(_mm_mul_ps(q, a2), _mm_set1_ps(4.89352518554385e-03f));
+        _mm_storeu_ps(x + i, _mm_div_ps(_mm_mul_ps(p, a), q));
     }
 #endif
     for (; i < n; ++i)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -77,18 +78,27 @@ inline float exp2f(float x)
     return p * std::bit_cast<float>(static_cast<std::uint32_t>(k + 127) << 23);
 }
 
-/** tanh(x) with an absolute error below 3e-7. Written without branches so that loops over
-    a buffer vectorise. */
+/** tanh(x) with an absolute error below 4e-7: a rational minimax fit on [-7.9, 7.9], beyond
+    which tanh rounds to +-1. Written without branches so that loops over a buffer
+    vectorise. */
+inline constexpr float tanhLimit = 7.90531110763549805f;
+
 inline float tanh(float x)
 {
-    const float a = std::abs(x) < 9.0f ? std::abs(x) : 9.0f; // tanh(9) rounds to 1
+    const float a = std::min(std::max(x, -tanhLimit), tanhLimit);
     const float a2 = a * a;
-    // Near zero the series keeps the relative error small as well.
-    const float series =
-        a * (1.0f + a2 * (-1.0f / 3.0f + a2 * (2.0f / 15.0f + a2 * (-17.0f / 315.0f))));
-    const float e = exp2f(2.8853900817779268f * a); // e^(2a)
-    const float viaExp = 1.0f - 2.0f / (e + 1.0f);
-    return std::copysign(a < 0.0625f ? series : viaExp, x);
+    float p = -2.76076847742355e-16f;
+    p = p * a2 + 2.00018790482477e-13f;
+    p = p * a2 - 8.60467152213735e-11f;
+    p = p * a2 + 5.12229709037114e-08f;
+    p = p * a2 + 1.48572235717979e-05f;
+    p = p * a2 + 6.37261928875436e-04f;
+    p = p * a2 + 4.89352455891786e-03f;
+    float q = 1.19825839466702e-06f;
+    q = q * a2 + 1.18534705686654e-04f;
+    q = q * a2 + 2.26843463243900e-03f;
+    q = q * a2 + 4.89352518554385e-03f;
+    return (p * a) / q;
 }
 
 } // namespace sorrelin::fastmath

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "engine/ReverbTank.h"
 
 namespace sorrelin
 {
@@ -36,7 +36,7 @@ private:
     void trackSilence(const float* wetLeft, const float* wetRight, int numSamples,
                       bool sendsSilent);
 
-    juce::Reverb reverb;
+    ReverbTank reverb;
     juce::Reverb::Parameters applied;
     float sampleRate = 48000.0f;
     float gain = 1.0f;

@@ -92,37 +92,161 @@ void setDistanceFilters(SoundChainState& state, float distance, float sampleRate
         setSvf(f, distanceCutoff(distance), sampleRate, 0.707f);
 }
 
-/** Two sounds' distance filters, four independent filters stepped together. */
-void runDistancePair(ChainJob& a, ChainJob& b, int n)
+/** The distance filters of up to all sounds, every channel its own low-pass, stepped side by
+    side: four filters to a register and all registers in one pass over the samples, so that
+    the filters' feedback delays overlap. Each filter computes exactly what stepSvf does. */
+class DistanceBank
 {
-    auto& [al, ar] = a.state->distanceFilters;
-    auto& [bl, br] = b.state->distanceFilters;
-    float* __restrict aLeft = a.left;
-    float* __restrict aRight = a.right;
-    float* __restrict bLeft = b.left;
-    float* __restrict bRight = b.right;
-    for (int i = 0; i < n; ++i)
+public:
+    void add(SvfCoefficients& filter, float* channel)
     {
-        aLeft[i] = stepSvf(al, aLeft[i]).lowPass;
-        aRight[i] = stepSvf(ar, aRight[i]).lowPass;
-        bLeft[i] = stepSvf(bl, bLeft[i]).lowPass;
-        bRight[i] = stepSvf(br, bRight[i]).lowPass;
+        filters[static_cast<std::size_t>(count)] = &filter;
+        channels[static_cast<std::size_t>(count)] = channel;
+        ++count;
     }
-}
 
-void applyDistance(SoundChainState& state, float* __restrict left, float* __restrict right, int n,
-                   float distance, float sampleRate)
-{
-    const float cutoff = distanceCutoff(distance);
-    auto& [filterLeft, filterRight] = state.distanceFilters;
-    setSvf(filterLeft, cutoff, sampleRate, 0.707f);
-    setSvf(filterRight, cutoff, sampleRate, 0.707f);
-    for (int i = 0; i < n; ++i)
+    void run(int n)
     {
-        left[i] = stepSvf(filterLeft, left[i]).lowPass;
-        right[i] = stepSvf(filterRight, right[i]).lowPass;
+#if SORRELIN_SSE2
+        // Unused lanes filter a scratch channel with a scratch filter.
+        const int used = count;
+        while (count % 4 != 0)
+        {
+            spareFilters[static_cast<std::size_t>(count - used)] = {};
+            spare[static_cast<std::size_t>(count - used)].fill(0.0f);
+            add(spareFilters[static_cast<std::size_t>(count - used)],
+                spare[static_cast<std::size_t>(count - used)].data());
+        }
+        for (int done = 0; done < n; done += chunk)
+        {
+            runChunk(std::min(chunk, n - done));
+            for (std::size_t c = 0; c < static_cast<std::size_t>(used); ++c)
+                channels[c] += chunk;
+        }
+#else
+        for (int c = 0; c < count; ++c)
+        {
+            auto& filter = *filters[static_cast<std::size_t>(c)];
+            float* x = channels[static_cast<std::size_t>(c)];
+            for (int i = 0; i < n; ++i)
+                x[i] = stepSvf(filter, x[i]).lowPass;
+        }
+#endif
     }
-}
+
+private:
+    static constexpr std::size_t capacity = 2 * numSounds;
+    static constexpr int chunk = 256;
+
+#if SORRELIN_SSE2
+    void runChunk(int n)
+    {
+        switch (count / 4)
+        {
+        case 0:
+            break;
+        case 1:
+            runQuads<1>(n);
+            break;
+        case 2:
+            runQuads<2>(n);
+            break;
+        case 3:
+            runQuads<3>(n);
+            break;
+        default:
+            runQuads<4>(n);
+            break;
+        }
+    }
+
+    template <int Quads>
+    void runQuads(int n)
+    {
+        __m128 a1[Quads], a2[Quads], a3[Quads], ic1[Quads], ic2[Quads];
+        for (std::size_t q = 0; q < static_cast<std::size_t>(Quads); ++q)
+        {
+            const auto& f0 = *filters[4 * q];
+            const auto& f1 = *filters[4 * q + 1];
+            const auto& f2 = *filters[4 * q + 2];
+            const auto& f3 = *filters[4 * q + 3];
+            a1[q] = _mm_setr_ps(f0.a1, f1.a1, f2.a1, f3.a1);
+            a2[q] = _mm_setr_ps(f0.a2, f1.a2, f2.a2, f3.a2);
+            a3[q] = _mm_setr_ps(f0.a3, f1.a3, f2.a3, f3.a3);
+            ic1[q] = _mm_setr_ps(f0.ic1eq, f1.ic1eq, f2.ic1eq, f3.ic1eq);
+            ic2[q] = _mm_setr_ps(f0.ic2eq, f1.ic2eq, f2.ic2eq, f3.ic2eq);
+        }
+        const __m128 two = _mm_set1_ps(2.0f);
+        auto step = [&](std::size_t q, __m128 x)
+        {
+            const __m128 d = _mm_sub_ps(x, ic2[q]);
+            const __m128 bp = _mm_add_ps(_mm_mul_ps(a1[q], ic1[q]), _mm_mul_ps(a2[q], d));
+            const __m128 lp =
+                _mm_add_ps(_mm_add_ps(ic2[q], _mm_mul_ps(a2[q], ic1[q])), _mm_mul_ps(a3[q], d));
+            ic1[q] = _mm_sub_ps(_mm_mul_ps(two, bp), ic1[q]);
+            ic2[q] = _mm_sub_ps(_mm_mul_ps(two, lp), ic2[q]);
+            return lp;
+        };
+
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            for (std::size_t q = 0; q < static_cast<std::size_t>(Quads); ++q)
+            {
+                float* c0 = channels[4 * q] + i;
+                float* c1 = channels[4 * q + 1] + i;
+                float* c2 = channels[4 * q + 2] + i;
+                float* c3 = channels[4 * q + 3] + i;
+                __m128 s0 = _mm_loadu_ps(c0);
+                __m128 s1 = _mm_loadu_ps(c1);
+                __m128 s2 = _mm_loadu_ps(c2);
+                __m128 s3 = _mm_loadu_ps(c3);
+                _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+                s0 = step(q, s0);
+                s1 = step(q, s1);
+                s2 = step(q, s2);
+                s3 = step(q, s3);
+                _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+                _mm_storeu_ps(c0, s0);
+                _mm_storeu_ps(c1, s1);
+                _mm_storeu_ps(c2, s2);
+                _mm_storeu_ps(c3, s3);
+            }
+        }
+        for (; i < n; ++i)
+        {
+            for (std::size_t q = 0; q < static_cast<std::size_t>(Quads); ++q)
+            {
+                alignas(16) float lanes[4];
+                for (std::size_t l = 0; l < 4; ++l)
+                    lanes[l] = channels[4 * q + l][i];
+                _mm_store_ps(lanes, step(q, _mm_load_ps(lanes)));
+                for (std::size_t l = 0; l < 4; ++l)
+                    channels[4 * q + l][i] = lanes[l];
+            }
+        }
+
+        for (std::size_t q = 0; q < static_cast<std::size_t>(Quads); ++q)
+        {
+            alignas(16) float first[4];
+            alignas(16) float second[4];
+            _mm_store_ps(first, ic1[q]);
+            _mm_store_ps(second, ic2[q]);
+            for (std::size_t l = 0; l < 4; ++l)
+            {
+                filters[4 * q + l]->ic1eq = first[l];
+                filters[4 * q + l]->ic2eq = second[l];
+            }
+        }
+    }
+#endif
+
+    std::array<SvfCoefficients*, capacity + 4> filters{};
+    std::array<float*, capacity + 4> channels{};
+    int count = 0;
+    std::array<SvfCoefficients, 4> spareFilters{};
+    std::array<std::array<float, chunk>, 4> spare{};
+};
 
 } // namespace
 
@@ -177,15 +301,14 @@ void processSoundChains(ChainJob* jobs, int count, int n, float sampleRate)
             distant[distantCount++] = &job;
         }
     }
-    int d = 0;
-    for (; d + 1 < distantCount; d += 2)
-        runDistancePair(*distant[d], *distant[d + 1], n);
-    if (d < distantCount)
+    DistanceBank bank;
+    for (int d = 0; d < distantCount; ++d)
     {
-        auto& job = *distant[d];
-        applyDistance(*job.state, job.left, job.right, n, (*job.values)[ControlId::Distance],
-                      sampleRate);
+        auto& [filterLeft, filterRight] = distant[d]->state->distanceFilters;
+        bank.add(filterLeft, distant[d]->left);
+        bank.add(filterRight, distant[d]->right);
     }
+    bank.run(n);
 }
 
 void advanceRestingChain(SoundChainState& state, const SoundValues& values, int n, float sampleRate)

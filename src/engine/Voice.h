@@ -46,6 +46,12 @@ struct Voice
     alignas(16) std::array<double, maxPartials> partialGain{};
     alignas(16) std::array<double, maxPartials> partialDecay{};
     bool rotating = false;
+    // The phasors' rotation and decay over this many samples, kept for the next block of the
+    // same length.
+    int poweredSamples = 0;
+    alignas(16) std::array<double, maxPartials> poweredSin{};
+    alignas(16) std::array<double, maxPartials> poweredCos{};
+    alignas(16) std::array<double, maxPartials> poweredDecay{};
 
     float dropSemitones = 0.0f;
     float dropSamples = 1.0f;

@@ -1,0 +1,268 @@
+#include "engine/ReverbTank.h"
+
+#include "engine/FastBlocks.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if SORRELIN_SSE2
+#include <xmmintrin.h>
+#endif
+
+namespace sorrelin
+{
+namespace
+{
+
+constexpr std::array<int, 8> combTunings{1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
+constexpr std::array<int, 4> allPassTunings{556, 441, 341, 225};
+constexpr int stereoSpread = 23;
+
+/** The tank's anti-denormal rounding: adding and removing 0.1 flushes tiny values to zero. */
+inline float undenormalised(float x)
+{
+    x += 0.1f;
+    x -= 0.1f;
+    return x;
+}
+
+void fillSmoothed(juce::SmoothedValue<float>& value, float* into, int n)
+{
+    if (!value.isSmoothing())
+    {
+        std::fill_n(into, n, value.getTargetValue());
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        into[i] = value.getNextValue();
+}
+
+} // namespace
+
+void ReverbTank::DelayLine::setSize(int newSize)
+{
+    if (newSize != size())
+    {
+        index = 0;
+        buffer.assign(static_cast<std::size_t>(newSize), 0.0f);
+    }
+    std::fill(buffer.begin(), buffer.end(), 0.0f);
+}
+
+void ReverbTank::DelayLine::read(float* into, int n) const
+{
+    const int first = std::min(n, size() - index);
+    std::memcpy(into, buffer.data() + index, static_cast<std::size_t>(first) * sizeof(float));
+    std::memcpy(into + first, buffer.data(), static_cast<std::size_t>(n - first) * sizeof(float));
+}
+
+void ReverbTank::DelayLine::write(const float* from, int n)
+{
+    const int first = std::min(n, size() - index);
+    std::memcpy(buffer.data() + index, from, static_cast<std::size_t>(first) * sizeof(float));
+    std::memcpy(buffer.data(), from + first, static_cast<std::size_t>(n - first) * sizeof(float));
+    index = (index + n) % size();
+}
+
+ReverbTank::ReverbTank()
+{
+    setParameters(juce::Reverb::Parameters());
+    setSampleRate(44100.0);
+}
+
+void ReverbTank::setSampleRate(double sampleRate)
+{
+    const int rate = static_cast<int>(sampleRate);
+    chunkLimit = maxChunk;
+    for (std::size_t i = 0; i < combTunings.size(); ++i)
+    {
+        combs[0][i].setSize((rate * combTunings[i]) / 44100);
+        combs[1][i].setSize((rate * (combTunings[i] + stereoSpread)) / 44100);
+        combLast[0][i] = 0.0f;
+        combLast[1][i] = 0.0f;
+    }
+    for (std::size_t i = 0; i < allPassTunings.size(); ++i)
+    {
+        allPasses[0][i].setSize((rate * allPassTunings[i]) / 44100);
+        allPasses[1][i].setSize((rate * (allPassTunings[i] + stereoSpread)) / 44100);
+    }
+    for (const auto& channel : combs)
+        for (const auto& line : channel)
+            chunkLimit = std::min(chunkLimit, line.size());
+    for (const auto& channel : allPasses)
+        for (const auto& line : channel)
+            chunkLimit = std::min(chunkLimit, line.size());
+    chunkLimit = std::max(chunkLimit, 1);
+
+    constexpr double smoothTime = 0.01;
+    damping.reset(sampleRate, smoothTime);
+    feedback.reset(sampleRate, smoothTime);
+    dryGain.reset(sampleRate, smoothTime);
+    wetGain1.reset(sampleRate, smoothTime);
+    wetGain2.reset(sampleRate, smoothTime);
+}
+
+void ReverbTank::setParameters(const juce::Reverb::Parameters& newParameters)
+{
+    const float wetLevel = newParameters.wetLevel * 3.0f;
+    dryGain.setTargetValue(newParameters.dryLevel * 2.0f);
+    wetGain1.setTargetValue(0.5f * wetLevel * (1.0f + newParameters.width));
+    wetGain2.setTargetValue(0.5f * wetLevel * (1.0f - newParameters.width));
+
+    const bool frozen = newParameters.freezeMode >= 0.5f;
+    gain = frozen ? 0.0f : 0.015f;
+    parameters = newParameters;
+    damping.setTargetValue(frozen ? 0.0f : parameters.damping * 0.4f);
+    feedback.setTargetValue(frozen ? 1.0f : parameters.roomSize * 0.28f + 0.7f);
+}
+
+void ReverbTank::reset()
+{
+    for (std::size_t c = 0; c < 2; ++c)
+    {
+        for (auto& line : combs[c])
+            std::fill(line.buffer.begin(), line.buffer.end(), 0.0f);
+        combLast[c].fill(0.0f);
+        for (auto& line : allPasses[c])
+            std::fill(line.buffer.begin(), line.buffer.end(), 0.0f);
+    }
+}
+
+void ReverbTank::processStereo(float* left, float* right, int numSamples) noexcept
+{
+    for (int done = 0; done < numSamples;)
+    {
+        const int n = std::min(chunkLimit, numSamples - done);
+        processChunk(left + done, right + done, n);
+        done += n;
+    }
+}
+
+void ReverbTank::fillCoefficients(int n) noexcept
+{
+    fillSmoothed(damping, dampCoefficient.data(), n);
+    fillSmoothed(feedback, feedbackCoefficient.data(), n);
+    fillSmoothed(dryGain, dryCoefficient.data(), n);
+    fillSmoothed(wetGain1, wet1Coefficient.data(), n);
+    fillSmoothed(wetGain2, wet2Coefficient.data(), n);
+    for (int i = 0; i < n; ++i)
+        undampCoefficient[static_cast<std::size_t>(i)] =
+            1.0f - dampCoefficient[static_cast<std::size_t>(i)];
+}
+
+void ReverbTank::runCombs(const float* in, int n) noexcept
+{
+    // Comb c: channel c / 8, tuning c % 8. Its filter state is the one-pole "last".
+    auto lastOf = [this](std::size_t c) -> float& { return combLast[c / numCombs][c % numCombs]; };
+    int i = 0;
+#if SORRELIN_SSE2
+    const __m128 tiny = _mm_set1_ps(0.1f);
+    __m128 state[4];
+    for (std::size_t g = 0; g < 4; ++g)
+        state[g] =
+            _mm_setr_ps(lastOf(4 * g), lastOf(4 * g + 1), lastOf(4 * g + 2), lastOf(4 * g + 3));
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto at = static_cast<std::size_t>(i);
+        for (std::size_t g = 0; g < 4; ++g)
+        {
+            // Four samples of four combs, turned so that each register holds one sample.
+            __m128 s0 = _mm_load_ps(combOut[4 * g].data() + at);
+            __m128 s1 = _mm_load_ps(combOut[4 * g + 1].data() + at);
+            __m128 s2 = _mm_load_ps(combOut[4 * g + 2].data() + at);
+            __m128 s3 = _mm_load_ps(combOut[4 * g + 3].data() + at);
+            _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+            __m128* samples[4] = {&s0, &s1, &s2, &s3};
+            for (std::size_t k = 0; k < 4; ++k)
+            {
+                const __m128 output = *samples[k];
+                __m128 l = _mm_add_ps(_mm_mul_ps(output, _mm_load1_ps(&undampCoefficient[at + k])),
+                                      _mm_mul_ps(state[g], _mm_load1_ps(&dampCoefficient[at + k])));
+                l = _mm_sub_ps(_mm_add_ps(l, tiny), tiny);
+                state[g] = l;
+                __m128 temp = _mm_add_ps(_mm_load1_ps(in + at + k),
+                                         _mm_mul_ps(l, _mm_load1_ps(&feedbackCoefficient[at + k])));
+                *samples[k] = _mm_sub_ps(_mm_add_ps(temp, tiny), tiny);
+            }
+            _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+            _mm_store_ps(combIn[4 * g].data() + at, s0);
+            _mm_store_ps(combIn[4 * g + 1].data() + at, s1);
+            _mm_store_ps(combIn[4 * g + 2].data() + at, s2);
+            _mm_store_ps(combIn[4 * g + 3].data() + at, s3);
+        }
+    }
+    alignas(16) float lanes[4];
+    for (std::size_t g = 0; g < 4; ++g)
+    {
+        _mm_store_ps(lanes, state[g]);
+        for (std::size_t k = 0; k < 4; ++k)
+            lastOf(4 * g + k) = lanes[k];
+    }
+#endif
+    for (std::size_t c = 0; c < 2 * numCombs; ++c)
+    {
+        float& last = lastOf(c);
+        for (auto j = static_cast<std::size_t>(i); j < static_cast<std::size_t>(n); ++j)
+        {
+            last = undenormalised((combOut[c][j] * undampCoefficient[j]) +
+                                  (last * dampCoefficient[j]));
+            combIn[c][j] = undenormalised(in[j] + (last * feedbackCoefficient[j]));
+        }
+    }
+}
+
+void ReverbTank::runAllPasses(int channel, float* __restrict signal, int n) noexcept
+{
+    for (auto& line : allPasses[static_cast<std::size_t>(channel)])
+    {
+        line.read(lineOut.data(), n);
+        float* __restrict buffered = lineOut.data();
+        float* __restrict written = input.data(); // the input is no longer needed
+        for (int i = 0; i < n; ++i)
+        {
+            written[i] = undenormalised(signal[i] + (buffered[i] * 0.5f));
+            signal[i] = buffered[i] - signal[i];
+        }
+        line.write(written, n);
+    }
+}
+
+void ReverbTank::processChunk(float* __restrict left, float* __restrict right, int n) noexcept
+{
+    fillCoefficients(n);
+    for (int i = 0; i < n; ++i)
+        input[static_cast<std::size_t>(i)] = (left[i] + right[i]) * gain;
+
+    for (std::size_t c = 0; c < 2 * numCombs; ++c)
+        combs[c / numCombs][c % numCombs].read(combOut[c].data(), n);
+    runCombs(input.data(), n);
+    for (std::size_t c = 0; c < 2 * numCombs; ++c)
+        combs[c / numCombs][c % numCombs].write(combIn[c].data(), n);
+
+    for (std::size_t channel = 0; channel < 2; ++channel)
+    {
+        float* __restrict sum = wet[channel].data();
+        std::fill_n(sum, n, 0.0f);
+        for (std::size_t j = 0; j < static_cast<std::size_t>(numCombs); ++j)
+        {
+            const float* __restrict out = combOut[channel * numCombs + j].data();
+            for (int i = 0; i < n; ++i)
+                sum[i] += out[i];
+        }
+        runAllPasses(static_cast<int>(channel), sum, n);
+    }
+
+    const float* __restrict outL = wet[0].data();
+    const float* __restrict outR = wet[1].data();
+    for (int i = 0; i < n; ++i)
+    {
+        const auto k = static_cast<std::size_t>(i);
+        const float wet1 = wet1Coefficient[k];
+        const float wet2 = wet2Coefficient[k];
+        const float dry = dryCoefficient[k];
+        left[i] = outL[i] * wet1 + outR[i] * wet2 + left[i] * dry;
+        right[i] = outR[i] * wet1 + outL[i] * wet2 + right[i] * dry;
+    }
+}
+
+} // namespace sorrelin

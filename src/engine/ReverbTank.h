@@ -1,0 +1,73 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <vector>
+
+namespace sorrelin
+{
+
+/** The Freeverb tank juce::Reverb runs (eight parallel combs and four allpasses per channel,
+    the same tunings, smoothing and anti-denormal rounding, sample for sample the same
+    output), worked a block at a time: every delay line is longer than the block it
+    processes, so a block's reads only see samples written before it. The combs then run
+    four side by side and the allpasses and the mix over whole buffers. */
+class ReverbTank
+{
+public:
+    ReverbTank();
+
+    /** Sizes the delay lines; allocates, so never call it on the audio thread. */
+    void setSampleRate(double sampleRate);
+    void setParameters(const juce::Reverb::Parameters& parameters);
+    void reset();
+
+    /** Replaces the two inputs by the reverb's outputs, in place. */
+    void processStereo(float* left, float* right, int numSamples) noexcept;
+
+private:
+    static constexpr int numCombs = 8;
+    static constexpr int numAllPasses = 4;
+    static constexpr int maxChunk = 256;
+
+    struct DelayLine
+    {
+        std::vector<float> buffer;
+        int index = 0;
+
+        void setSize(int size);
+        int size() const { return static_cast<int>(buffer.size()); }
+        void read(float* into, int n) const;
+        void write(const float* from, int n);
+    };
+
+    void processChunk(float* left, float* right, int n) noexcept;
+    void fillCoefficients(int n) noexcept;
+    void runCombs(const float* input, int n) noexcept;
+    void runAllPasses(int channel, float* signal, int n) noexcept;
+
+    std::array<std::array<DelayLine, numCombs>, 2> combs;
+    std::array<std::array<float, numCombs>, 2> combLast{};
+    std::array<std::array<DelayLine, numAllPasses>, 2> allPasses;
+    juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
+    juce::Reverb::Parameters parameters;
+    float gain = 0.015f;
+    int chunkLimit = 1;
+
+    // Scratch for one chunk: each comb's reads and writes, the per-sample coefficients and
+    // the two channels' comb sums.
+    alignas(16) std::array<std::array<float, maxChunk>, 2 * numCombs> combOut{};
+    alignas(16) std::array<std::array<float, maxChunk>, 2 * numCombs> combIn{};
+    alignas(16) std::array<float, maxChunk> dampCoefficient{};
+    alignas(16) std::array<float, maxChunk> undampCoefficient{};
+    alignas(16) std::array<float, maxChunk> feedbackCoefficient{};
+    alignas(16) std::array<float, maxChunk> dryCoefficient{};
+    alignas(16) std::array<float, maxChunk> wet1Coefficient{};
+    alignas(16) std::array<float, maxChunk> wet2Coefficient{};
+    alignas(16) std::array<float, maxChunk> input{};
+    alignas(16) std::array<std::array<float, maxChunk>, 2> wet{};
+    alignas(16) std::array<float, maxChunk> lineOut{};
+};
+
+} // namespace sorrelin
