@@ -4,6 +4,7 @@
 #include "engine/SwellModel.h"
 
 #include <cmath>
+#include <span>
 
 namespace sorrelin
 {
@@ -121,7 +122,8 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
     // Buffers are cleared only for sounds that play, and sounds whose chain would only turn
     // silence into silence skip it; both leave the output exactly as full processing would.
     std::array<bool, numSounds> playing{};
-    for (auto& v : voices)
+    bool anyActive = false;
+    for (auto& v : poolIdle ? std::span<Voice>{} : std::span<Voice>{voices})
     {
         if (!v.active)
             continue;
@@ -133,7 +135,9 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
             playing[s] = true;
         }
         renderVoice(v, soundLeft[s].data(), soundRight[s].data(), n);
+        anyActive = anyActive || v.active;
     }
+    poolIdle = !anyActive;
 
     std::array<bool, numSounds> audible{};
     std::array<ChainJob, numSounds> jobs{};
@@ -180,7 +184,7 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
 
     if (reverbEnabled)
     {
-        if (!sending)
+        if (!sending && !reverbStage.restsOnSilence(globals.reverbSize))
         {
             std::fill_n(sendLeft.begin(), count, 0.0f);
             std::fill_n(sendRight.begin(), count, 0.0f);

@@ -245,7 +245,8 @@ private:
     std::array<float*, capacity + 4> channels{};
     int count = 0;
     std::array<SvfCoefficients, 4> spareFilters{};
-    std::array<std::array<float, chunk>, 4> spare{};
+    // Filled only for the lanes that use it.
+    std::array<std::array<float, chunk>, 4> spare;
 };
 
 } // namespace
@@ -301,6 +302,8 @@ void processSoundChains(ChainJob* jobs, int count, int n, float sampleRate)
             distant[distantCount++] = &job;
         }
     }
+    if (distantCount == 0)
+        return;
     DistanceBank bank;
     for (int d = 0; d < distantCount; ++d)
     {
