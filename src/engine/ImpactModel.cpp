@@ -97,6 +97,12 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
     std::array<float, 256> shaped;
     std::array<float, 256> metal;
     const int limit = std::min(n, static_cast<int>(shaped.size()));
+    // Local copies, so that the filter states and the generator stay in registers.
+    auto crackFilter = v.filter1;
+    auto rumbleFilter = v.filter2;
+    float noiseLevel = v.noiseLevel;
+    float rumbleLevel = v.rumbleLevel;
+    auto generator = random;
     int count = 0;
     bool finished = false;
     while (count < limit && !finished)
@@ -108,24 +114,29 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
         const float sum = metalSum(v);
 
         float crack = 0.0f;
-        if (v.noiseLevel > silentLevel)
+        if (noiseLevel > silentLevel)
         {
-            const auto out = stepSvf(v.filter1, random.white());
-            crack = out.bandPass * v.filter1.k * v.noiseAmount * 2.0f * v.noiseLevel;
-            v.noiseLevel *= v.noiseDecay;
+            const auto out = stepSvf(crackFilter, generator.white());
+            crack = out.bandPass * crackFilter.k * v.noiseAmount * 2.0f * noiseLevel;
+            noiseLevel *= v.noiseDecay;
         }
         float rumble = 0.0f;
-        if (v.rumbleLevel > silentLevel)
+        if (rumbleLevel > silentLevel)
         {
-            const auto out = stepSvf(v.filter2, random.white());
-            rumble = v.rumbleAmount * 3.0f * v.rumbleLevel * out.lowPass;
-            v.rumbleLevel *= v.rumbleDecay;
+            const auto out = stepSvf(rumbleFilter, generator.white());
+            rumble = v.rumbleAmount * 3.0f * rumbleLevel * out.lowPass;
+            rumbleLevel *= v.rumbleDecay;
         }
         metal[static_cast<std::size_t>(count)] = sum;
         shaped[static_cast<std::size_t>(count++)] = 1.3f * (sum + boom + crack + rumble);
-        finished = v.level[0] < silentLevel && !(v.noiseLevel > silentLevel) &&
-                   !(v.rumbleLevel > silentLevel) && v.level[1] < silentLevel;
+        finished = v.level[0] < silentLevel && !(noiseLevel > silentLevel) &&
+                   !(rumbleLevel > silentLevel) && v.level[1] < silentLevel;
     }
+    v.filter1 = crackFilter;
+    v.filter2 = rumbleFilter;
+    v.noiseLevel = noiseLevel;
+    v.rumbleLevel = rumbleLevel;
+    random = generator;
     v.age += count;
     fastmath::tanhInPlace(shaped.data(), count);
 
