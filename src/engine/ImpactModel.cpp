@@ -1,5 +1,7 @@
 #include "engine/ImpactModel.h"
 
+#include "engine/DrumModel.h"
+
 #include "engine/FastBlocks.h"
 
 #include <cmath>
@@ -41,22 +43,6 @@ void startBoomPhasor(Voice& v)
     v.partialGain[0] = 1.0; // marks the boom as rotating
 }
 
-float metalSum(Voice& v)
-{
-    double sum = 0.0;
-    for (std::size_t j = 1; j < 5; ++j)
-    {
-        const double s = v.phasorSin[j];
-        const double c = v.phasorCos[j];
-        sum += s * v.partialGain[j];
-        v.phasorSin[j] = s * v.rotationCos[j] + c * v.rotationSin[j];
-        v.phasorCos[j] = c * v.rotationCos[j] - s * v.rotationSin[j];
-        v.partialGain[j] *= v.partialDecay[j];
-    }
-    v.level[1] *= v.decay[1]; // still decides when the voice ends
-    return static_cast<float>(sum);
-}
-
 /** sin of the boom's phase and of its second and third harmonic, after this sample's step. */
 float boomShape(Voice& v, int t)
 {
@@ -95,8 +81,9 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
         startMetalPhasors(v);
 
     std::array<float, 256> shaped;
-    std::array<float, 256> metal;
+    std::array<float, 258> metal; // room for a last pair of sums
     const int limit = std::min(n, static_cast<int>(shaped.size()));
+    metalPartialSums(v, metal.data(), limit);
     // Local copies, so that the filter states and the generator stay in registers.
     auto crackFilter = v.filter1;
     auto rumbleFilter = v.filter2;
@@ -111,7 +98,8 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
         const float envelope = v.level[0];
         v.level[0] *= v.decay[0];
         const float boom = boomShape(v, t) * envelope * v.subAmount;
-        const float sum = metalSum(v);
+        const float sum = metal[static_cast<std::size_t>(count)];
+        v.level[1] *= v.decay[1]; // still decides when the voice ends
 
         float crack = 0.0f;
         if (noiseLevel > silentLevel)
@@ -127,11 +115,11 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
             rumble = v.rumbleAmount * 3.0f * rumbleLevel * out.lowPass;
             rumbleLevel *= v.rumbleDecay;
         }
-        metal[static_cast<std::size_t>(count)] = sum;
         shaped[static_cast<std::size_t>(count++)] = 1.3f * (sum + boom + crack + rumble);
         finished = v.level[0] < silentLevel && !(noiseLevel > silentLevel) &&
                    !(rumbleLevel > silentLevel) && v.level[1] < silentLevel;
     }
+    advanceMetalPartials(v, count);
     v.filter1 = crackFilter;
     v.filter2 = rumbleFilter;
     v.noiseLevel = noiseLevel;
