@@ -11,31 +11,6 @@ namespace sorrelin
 namespace
 {
 
-/** Adds one voice into its sound's buffers: waits out its delay, then produces samples through
-    its release until the model finishes or the release has faded it out. */
-template <typename ModelSample>
-void renderWith(Voice& v, float* __restrict left, float* __restrict right, int n,
-                ModelSample&& sampleAt)
-{
-    int i = 0;
-    for (; i < n && v.delay > 0; ++i)
-        --v.delay;
-    for (; i < n; ++i)
-    {
-        const int t = v.age++;
-        const VoiceSample s = sampleAt(v, t);
-        const float r = v.releaseLevel;
-        v.releaseLevel = r * v.releaseFactor;
-        left[i] += r * v.gain * s.left * v.gainLeft;
-        right[i] += r * v.gain * s.right * v.gainRight;
-        if (s.finished || v.releaseLevel < silentLevel)
-        {
-            v.active = false;
-            return;
-        }
-    }
-}
-
 void addInto(float* __restrict destination, const float* __restrict source, int n)
 {
     if (destination == nullptr)
@@ -65,9 +40,7 @@ void SorrelinEngine::renderVoice(Voice& v, float* left, float* right, int n)
         renderImpactVoice(v, left, right, n, random);
         return;
     case SoundModel::Swell:
-        renderWith(v, left, right, n,
-                   [this](Voice& voice, int t)
-                   { return swellSample(voice, t, sampleRate, random); });
+        renderSwellVoice(v, left, right, n, sampleRate, random);
         return;
     }
     // A voice of no known model is silent and ends at once.

@@ -39,4 +39,134 @@ void setupSwellVoice(Voice& v, const HitSetup& hit)
     v.reverse = values[ControlId::Reverse] > 0.5f;
 }
 
+namespace
+{
+
+constexpr int swellChunk = 256;
+
+/** The samples the release still lets through, at most n. */
+int samplesBeforeReleaseEnds(const Voice& v, int n)
+{
+    if (v.releaseFactor == 1.0f && v.releaseLevel == 1.0f)
+        return n;
+    float level = v.releaseLevel;
+    for (int i = 0; i < n; ++i)
+    {
+        level *= v.releaseFactor;
+        if (level < silentLevel)
+            return i + 1;
+    }
+    return n;
+}
+
+/** n samples of the rise from voice time t0, forwards, into the two outputs. */
+void riseBlock(Voice& v, int t0, int n, float sampleRate, RandomGenerator& random,
+               float* __restrict outLeft, float* __restrict outRight)
+{
+    std::array<float, swellChunk> x;
+    std::array<float, swellChunk> tone;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
+    {
+        const float progress =
+            static_cast<float>(t0 + static_cast<int>(k)) / static_cast<float>(v.riseSamples);
+        x[k] = swell::shaped(progress, v.riseCurve);
+    }
+
+    const auto ratio = static_cast<double>(v.riserEndHz / v.riserStartHz);
+    double phase = v.phase[1];
+    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
+    {
+        const auto sweep = static_cast<float>(
+            ratio == 4.0 ? fastmath::exp2(2.0 * static_cast<double>(x[k])) : std::pow(ratio, x[k]));
+        phase += v.riserStartHz * sweep / sampleRate;
+        if (phase >= 1.0)
+            phase -= 1.0;
+        tone[k] = fastmath::sinCycles(phase) * x[k] * v.riserAmount;
+    }
+    v.phase[1] = phase;
+
+    auto low = v.filter3;
+    auto high = v.filter4;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
+    {
+        if ((t0 + static_cast<int>(k)) % 16 == 0)
+        {
+            const float cutoff = 250.0f * std::pow(v.riseCutoff / 250.0f, x[k]);
+            setSvf(low, cutoff, sampleRate, 1.2f);
+            setSvf(high, 1.1f * cutoff, sampleRate, 1.2f);
+        }
+        const float band3 = stepSvf(low, random.white()).bandPass;
+        const float band4 = stepSvf(high, random.white()).bandPass;
+        const float a = band4 * high.k * x[k];
+        const float b = band3 * low.k * 1.6f * x[k];
+        outLeft[k] = 0.0f + (a + b + tone[k]);
+        outRight[k] = 0.0f + (b - a + tone[k]);
+    }
+    v.filter3 = low;
+    v.filter4 = high;
+}
+
+/** Up to n model samples of the voice from its age on; returns how many, and whether the
+    last one finished the voice. */
+int swellSamples(Voice& v, int n, float sampleRate, RandomGenerator& random, float* outLeft,
+                 float* outRight, bool& finished)
+{
+    int count = 0;
+    if (!v.reverse)
+    {
+        const int rising = std::clamp(v.riseSamples - v.age, 0, n);
+        if (rising > 0)
+            riseBlock(v, v.age, rising, sampleRate, random, outLeft, outRight);
+        count = rising;
+    }
+    while (count < n && !finished)
+    {
+        const auto s = swellSample(v, v.age + count, sampleRate, random);
+        outLeft[count] = s.left;
+        outRight[count] = s.right;
+        finished = s.finished;
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+void renderSwellVoice(Voice& v, float* __restrict left, float* __restrict right, int n,
+                      float sampleRate, RandomGenerator& random)
+{
+    int i = 0;
+    for (; i < n && v.delay > 0; ++i)
+        --v.delay;
+
+    // Working on copies lets the filter states and the generator stay in registers.
+    Voice local = v;
+    auto generator = random;
+    std::array<float, swellChunk> outLeft;
+    std::array<float, swellChunk> outRight;
+    while (i < n && local.active)
+    {
+        // The release may end the voice first; no sample past it is made, so the generator
+        // gives the next voices what it would have.
+        const int wanted = samplesBeforeReleaseEnds(local, std::min(swellChunk, n - i));
+        bool finished = false;
+        const int count = swellSamples(local, wanted, sampleRate, generator, outLeft.data(),
+                                       outRight.data(), finished);
+        local.age += count;
+        for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k, ++i)
+        {
+            const float r = local.releaseLevel;
+            local.releaseLevel = r * local.releaseFactor;
+            left[i] += r * local.gain * outLeft[k] * local.gainLeft;
+            right[i] += r * local.gain * outRight[k] * local.gainRight;
+            if (local.releaseLevel < silentLevel)
+                local.active = false;
+        }
+        if (finished)
+            local.active = false;
+    }
+    v = local;
+    random = generator;
+}
+
 } // namespace sorrelin
