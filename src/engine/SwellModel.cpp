@@ -1,5 +1,7 @@
 #include "engine/SwellModel.h"
 
+#include "engine/FastBlocks.h"
+
 namespace sorrelin
 {
 
@@ -106,6 +108,65 @@ void riseBlock(Voice& v, int t0, int n, float sampleRate, RandomGenerator& rando
     v.filter4 = high;
 }
 
+/** Up to n samples of the landing hit from hit time h0 on, forwards; returns how many, and
+    whether the last one finished the voice. */
+int hitBlock(Voice& v, int h0, int n, RandomGenerator& random, float* __restrict outLeft,
+             float* __restrict outRight, bool& finished)
+{
+    // The envelopes first, as they decide where the hit ends.
+    std::array<float, swellChunk> envelope;
+    std::array<float, swellChunk> noiseLevel;
+    float level0 = v.level[0];
+    float level = v.noiseLevel;
+    int count = 0;
+    while (count < n && !finished)
+    {
+        const auto k = static_cast<std::size_t>(count++);
+        envelope[k] = level0;
+        level0 *= v.decay[0];
+        noiseLevel[k] = level;
+        level *= v.noiseDecay;
+        finished = v.hitAmount <= 0.0f || (level0 < silentLevel && level < silentLevel);
+    }
+    v.level[0] = level0;
+    v.noiseLevel = level;
+
+    std::array<float, swellChunk> shaped;
+    auto filter = v.filter1;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+        shaped[k] = 1.5f * noiseLevel[k] * (stepSvf(filter, random.white()).bandPass * filter.k);
+    v.filter1 = filter;
+
+    double phase = v.phase[0];
+    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+    {
+        const float c =
+            1.0f - std::min(static_cast<float>(h0 + static_cast<int>(k)) / v.glideSamples, 1.0f);
+        phase += (v.glideStart - v.glideEnd) * c * c + v.glideEnd;
+        if (phase >= 1.0)
+            phase -= 1.0;
+        shaped[k] = 1.3f * (fastmath::sinCycles(phase) * envelope[k] + shaped[k]);
+    }
+    v.phase[0] = phase;
+
+    if (v.hitAmount > 0.0f)
+    {
+        fastmath::tanhInPlace(shaped.data(), count);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+        {
+            const float y = shaped[k] * v.hitAmount;
+            outLeft[k] = 0.0f + y;
+            outRight[k] = 0.0f + y;
+        }
+    }
+    else
+    {
+        std::fill_n(outLeft, count, 0.0f);
+        std::fill_n(outRight, count, 0.0f);
+    }
+    return count;
+}
+
 /** Up to n model samples of the voice from its age on; returns how many, and whether the
     last one finished the voice. */
 int swellSamples(Voice& v, int n, float sampleRate, RandomGenerator& random, float* outLeft,
@@ -118,6 +179,10 @@ int swellSamples(Voice& v, int n, float sampleRate, RandomGenerator& random, flo
         if (rising > 0)
             riseBlock(v, v.age, rising, sampleRate, random, outLeft, outRight);
         count = rising;
+        if (count < n)
+            count += hitBlock(v, v.age + count - v.riseSamples, n - count, random, outLeft + count,
+                              outRight + count, finished);
+        return count;
     }
     while (count < n && !finished)
     {
