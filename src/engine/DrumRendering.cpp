@@ -411,8 +411,8 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
     float level0 = v.level[0];
     const float decay0 = v.decay[0];
     // Local copies, so that the filter states and the generator stay in registers.
-    auto noiseFilter = v.filter1;
-    auto rumbleFilter = v.filter2;
+    SvfStepper noiseFilter(v.filter1);
+    SvfStepper rumbleFilter(v.filter2);
     float noiseLevel = v.noiseLevel;
     float rumbleLevel = v.rumbleLevel;
     auto generator = random;
@@ -427,14 +427,14 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
         noise[k] = 0.0f;
         if (noiseLevel > silentLevel)
         {
-            const auto out = stepSvf(noiseFilter, generator.white());
+            const auto out = noiseFilter.step(generator.white());
             noise[k] = out.bandPass * noiseScale * noiseLevel;
             noiseLevel *= v.noiseDecay;
         }
         rumble[k] = 0.0f;
         if (rumbling && rumbleLevel > silentLevel)
         {
-            const auto out = stepSvf(rumbleFilter, generator.white());
+            const auto out = rumbleFilter.step(generator.white());
             rumble[k] = v.rumbleAmount * 3.0f * rumbleLevel * out.lowPass;
             rumbleLevel *= v.rumbleDecay;
         }
@@ -442,8 +442,8 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
         finished = level0 < silentLevel && !(noiseLevel > silentLevel) &&
                    (!rumbling || !(rumbleLevel > silentLevel));
     }
-    v.filter1 = noiseFilter;
-    v.filter2 = rumbleFilter;
+    noiseFilter.storeInto(v.filter1);
+    rumbleFilter.storeInto(v.filter2);
     v.noiseLevel = noiseLevel;
     v.rumbleLevel = rumbleLevel;
     random = generator;
