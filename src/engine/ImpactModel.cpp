@@ -85,8 +85,8 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
     const int limit = std::min(n, static_cast<int>(shaped.size()));
     metalPartialSums(v, metal.data(), limit);
     // Local copies, so that the filter states and the generator stay in registers.
-    auto crackFilter = v.filter1;
-    auto rumbleFilter = v.filter2;
+    SvfStepper crackFilter(v.filter1);
+    SvfStepper rumbleFilter(v.filter2);
     float noiseLevel = v.noiseLevel;
     float rumbleLevel = v.rumbleLevel;
     auto generator = random;
@@ -104,14 +104,14 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
         float crack = 0.0f;
         if (noiseLevel > silentLevel)
         {
-            const auto out = stepSvf(crackFilter, generator.white());
-            crack = out.bandPass * crackFilter.k * v.noiseAmount * 2.0f * noiseLevel;
+            const auto out = crackFilter.step(generator.white());
+            crack = out.bandPass * v.filter1.k * v.noiseAmount * 2.0f * noiseLevel;
             noiseLevel *= v.noiseDecay;
         }
         float rumble = 0.0f;
         if (rumbleLevel > silentLevel)
         {
-            const auto out = stepSvf(rumbleFilter, generator.white());
+            const auto out = rumbleFilter.step(generator.white());
             rumble = v.rumbleAmount * 3.0f * rumbleLevel * out.lowPass;
             rumbleLevel *= v.rumbleDecay;
         }
@@ -120,8 +120,8 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
                    !(rumbleLevel > silentLevel) && v.level[1] < silentLevel;
     }
     advanceMetalPartials(v, count);
-    v.filter1 = crackFilter;
-    v.filter2 = rumbleFilter;
+    crackFilter.storeInto(v.filter1);
+    rumbleFilter.storeInto(v.filter2);
     v.noiseLevel = noiseLevel;
     v.rumbleLevel = rumbleLevel;
     random = generator;

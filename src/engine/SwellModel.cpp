@@ -132,10 +132,10 @@ int hitBlock(Voice& v, int h0, int n, RandomGenerator& random, float* __restrict
     v.noiseLevel = level;
 
     std::array<float, swellChunk> shaped;
-    auto filter = v.filter1;
+    SvfStepper filter(v.filter1);
     for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
-        shaped[k] = 1.5f * noiseLevel[k] * (stepSvf(filter, random.white()).bandPass * filter.k);
-    v.filter1 = filter;
+        shaped[k] = 1.5f * noiseLevel[k] * (filter.step(random.white()).bandPass * v.filter1.k);
+    filter.storeInto(v.filter1);
 
     double phase = v.phase[0];
     for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
