@@ -23,14 +23,8 @@ void applyDrive(float* __restrict left, float* __restrict right, int n, float dr
 {
     const float k = 8.0f * drive + 1.0f;
     const float makeUp = 1.25f / std::sqrt(k);
-    for (auto* channel : {left, right})
-    {
-        for (int i = 0; i < n; ++i)
-            channel[i] *= k;
-        fastmath::tanhInPlace(channel, n);
-        for (int i = 0; i < n; ++i)
-            channel[i] *= makeUp;
-    }
+    fastmath::scaledTanhInPlace(left, n, k, makeUp);
+    fastmath::scaledTanhInPlace(right, n, k, makeUp);
 }
 
 /** The Crush Fade length in samples, and whether it is still running. */
