@@ -17,6 +17,14 @@ void setupKachiVoice(Voice& voice, const HitSetup& hit);
 /** Switches a voice's partials to rotating phasors once their frequencies are fixed. */
 void startPhasors(Voice& voice);
 
+/** The sums of an Impact voice's four rotating metal partials (1 to 4) over the next n
+    samples, the same as its per-sample routine; sums needs room for n + 1 values. The phasors
+    stay where they are. */
+void metalPartialSums(const Voice& voice, float* sums, int n);
+
+/** Moves the metal partials' phasors and gains on by n samples. */
+void advanceMetalPartials(Voice& voice, int n);
+
 /** One sample of the partial sum from the phasors; then every phasor rotates and every
     partial decays. Partial 0's level is kept as well: it decides when the voice ends. */
 inline float phasorPartialSum(Voice& v)

@@ -69,7 +69,7 @@ void complexPower(double re, double im, int n, double& outRe, double& outIm)
 }
 
 /** Moves every sounding phasor and its gain on by n samples at once. */
-void advancePhasors(Voice& v, int partials, int n)
+void advancePhasors(Voice& v, std::size_t first, int partials, int n)
 {
     if (v.poweredSamples != n)
     {
@@ -81,7 +81,7 @@ void advancePhasors(Voice& v, int partials, int n)
         }
         v.poweredSamples = n;
     }
-    for (std::size_t j = 0; j < static_cast<std::size_t>(partials); ++j)
+    for (std::size_t j = first; j < first + static_cast<std::size_t>(partials); ++j)
     {
         const double s = v.phasorSin[j];
         const double c = v.phasorCos[j];
@@ -97,15 +97,16 @@ void advancePhasors(Voice& v, int partials, int n)
     a register holds two neighbouring samples of one partial and each step makes the next
     two. With StopWhenSilent, partial 0's level runs along and the run ends after the sample
     at which it falls silent; returns the samples produced. */
-template <int Partials, bool StopWhenSilent>
+template <int Partials, bool StopWhenSilent, std::size_t First = 0>
 int runPartialSums(const Voice& v, float* sums, int limit, float& level0, float decay0)
 {
     __m128d now[Partials];  // y(k), y(k + 1)
     __m128d next[Partials]; // y(k + 2), y(k + 3)
     __m128d scale[Partials];
     __m128d fade[Partials];
-    for (std::size_t j = 0; j < static_cast<std::size_t>(Partials); ++j)
+    for (std::size_t q = 0; q < static_cast<std::size_t>(Partials); ++q)
     {
+        const std::size_t j = First + q;
         const double g = v.partialGain[j];
         const double r = v.partialDecay[j];
         double s = v.phasorSin[j];
@@ -120,12 +121,12 @@ int runPartialSums(const Voice& v, float* sums, int limit, float& level0, float 
             s = rotated;
             gain *= r;
         }
-        now[j] = _mm_setr_pd(y[0], y[1]);
-        next[j] = _mm_setr_pd(y[2], y[3]);
+        now[q] = _mm_setr_pd(y[0], y[1]);
+        next[q] = _mm_setr_pd(y[2], y[3]);
         const double cos2w =
             v.rotationCos[j] * v.rotationCos[j] - v.rotationSin[j] * v.rotationSin[j];
-        scale[j] = _mm_set1_pd(2.0 * r * r * cos2w);
-        fade[j] = _mm_set1_pd(r * r * r * r);
+        scale[q] = _mm_set1_pd(2.0 * r * r * cos2w);
+        fade[q] = _mm_set1_pd(r * r * r * r);
     }
 
     int count = 0;
@@ -157,13 +158,24 @@ int runPartialSums(const Voice& v, float* sums, int limit, float& level0, float 
     return limit;
 }
 #else
-template <int Partials, bool StopWhenSilent>
+template <int Partials, bool StopWhenSilent, std::size_t First = 0>
 int runPartialSums(const Voice& v, float* sums, int limit, float& level0, float decay0)
 {
-    Voice copy = v;
+    auto sine = v.phasorSin;
+    auto cosine = v.phasorCos;
+    auto gain = v.partialGain;
     for (int count = 0; count < limit; ++count)
     {
-        sums[count] = phasorPartialSum(copy);
+        double sum = 0.0;
+        for (std::size_t j = First; j < First + static_cast<std::size_t>(Partials); ++j)
+        {
+            sum += sine[j] * gain[j];
+            const double rotated = sine[j] * v.rotationCos[j] + cosine[j] * v.rotationSin[j];
+            cosine[j] = cosine[j] * v.rotationCos[j] - sine[j] * v.rotationSin[j];
+            sine[j] = rotated;
+            gain[j] *= v.partialDecay[j];
+        }
+        sums[count] = static_cast<float>(sum);
         if constexpr (StopWhenSilent)
         {
             level0 *= decay0;
@@ -194,7 +206,7 @@ int partialSums(Voice& v, float* sums, int limit, float& level0, float decay0)
         count = runPartialSums<6, StopWhenSilent>(v, sums, limit, level0, decay0);
         break;
     }
-    advancePhasors(v, partials, count);
+    advancePhasors(v, 0, partials, count);
     return count;
 }
 
@@ -355,6 +367,17 @@ bool addReleased(Voice& v, const float* shaped, float* __restrict left, float* _
 
 } // namespace
 
+void metalPartialSums(const Voice& v, float* sums, int n)
+{
+    float unusedLevel = 0.0f;
+    runPartialSums<4, false, 1>(v, sums, n, unusedLevel, 1.0f);
+}
+
+void advanceMetalPartials(Voice& v, int n)
+{
+    advancePhasors(v, 1, 4, n);
+}
+
 void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, int n,
                      RandomGenerator& random)
 {
@@ -388,8 +411,8 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
     float level0 = v.level[0];
     const float decay0 = v.decay[0];
     // Local copies, so that the filter states and the generator stay in registers.
-    auto noiseFilter = v.filter1;
-    auto rumbleFilter = v.filter2;
+    SvfStepper noiseFilter(v.filter1);
+    SvfStepper rumbleFilter(v.filter2);
     float noiseLevel = v.noiseLevel;
     float rumbleLevel = v.rumbleLevel;
     auto generator = random;
@@ -404,14 +427,14 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
         noise[k] = 0.0f;
         if (noiseLevel > silentLevel)
         {
-            const auto out = stepSvf(noiseFilter, generator.white());
+            const auto out = noiseFilter.step(generator.white());
             noise[k] = out.bandPass * noiseScale * noiseLevel;
             noiseLevel *= v.noiseDecay;
         }
         rumble[k] = 0.0f;
         if (rumbling && rumbleLevel > silentLevel)
         {
-            const auto out = stepSvf(rumbleFilter, generator.white());
+            const auto out = rumbleFilter.step(generator.white());
             rumble[k] = v.rumbleAmount * 3.0f * rumbleLevel * out.lowPass;
             rumbleLevel *= v.rumbleDecay;
         }
@@ -419,8 +442,8 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
         finished = level0 < silentLevel && !(noiseLevel > silentLevel) &&
                    (!rumbling || !(rumbleLevel > silentLevel));
     }
-    v.filter1 = noiseFilter;
-    v.filter2 = rumbleFilter;
+    noiseFilter.storeInto(v.filter1);
+    rumbleFilter.storeInto(v.filter2);
     v.noiseLevel = noiseLevel;
     v.rumbleLevel = rumbleLevel;
     random = generator;

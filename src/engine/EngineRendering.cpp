@@ -4,36 +4,12 @@
 #include "engine/SwellModel.h"
 
 #include <cmath>
+#include <span>
 
 namespace sorrelin
 {
 namespace
 {
-
-/** Adds one voice into its sound's buffers: waits out its delay, then produces samples through
-    its release until the model finishes or the release has faded it out. */
-template <typename ModelSample>
-void renderWith(Voice& v, float* __restrict left, float* __restrict right, int n,
-                ModelSample&& sampleAt)
-{
-    int i = 0;
-    for (; i < n && v.delay > 0; ++i)
-        --v.delay;
-    for (; i < n; ++i)
-    {
-        const int t = v.age++;
-        const VoiceSample s = sampleAt(v, t);
-        const float r = v.releaseLevel;
-        v.releaseLevel = r * v.releaseFactor;
-        left[i] += r * v.gain * s.left * v.gainLeft;
-        right[i] += r * v.gain * s.right * v.gainRight;
-        if (s.finished || v.releaseLevel < silentLevel)
-        {
-            v.active = false;
-            return;
-        }
-    }
-}
 
 void addInto(float* __restrict destination, const float* __restrict source, int n)
 {
@@ -64,9 +40,7 @@ void SorrelinEngine::renderVoice(Voice& v, float* left, float* right, int n)
         renderImpactVoice(v, left, right, n, random);
         return;
     case SoundModel::Swell:
-        renderWith(v, left, right, n,
-                   [this](Voice& voice, int t)
-                   { return swellSample(voice, t, sampleRate, random); });
+        renderSwellVoice(v, left, right, n, sampleRate, random);
         return;
     }
     // A voice of no known model is silent and ends at once.
@@ -121,7 +95,8 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
     // Buffers are cleared only for sounds that play, and sounds whose chain would only turn
     // silence into silence skip it; both leave the output exactly as full processing would.
     std::array<bool, numSounds> playing{};
-    for (auto& v : voices)
+    bool anyActive = false;
+    for (auto& v : poolIdle ? std::span<Voice>{} : std::span<Voice>{voices})
     {
         if (!v.active)
             continue;
@@ -133,7 +108,9 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
             playing[s] = true;
         }
         renderVoice(v, soundLeft[s].data(), soundRight[s].data(), n);
+        anyActive = anyActive || v.active;
     }
+    poolIdle = !anyActive;
 
     std::array<bool, numSounds> audible{};
     std::array<ChainJob, numSounds> jobs{};
@@ -180,7 +157,7 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
 
     if (reverbEnabled)
     {
-        if (!sending)
+        if (!sending && !reverbStage.restsOnSilence(globals.reverbSize))
         {
             std::fill_n(sendLeft.begin(), count, 0.0f);
             std::fill_n(sendRight.begin(), count, 0.0f);

@@ -43,33 +43,51 @@ inline void exp2InPlace(float* x, int n)
         x[i] = fastmath::exp2f(x[i]);
 }
 
+#if SORRELIN_SSE2
+/** fastmath::tanh of four values. */
+inline __m128 tanhx4(__m128 x)
+{
+    const __m128 a = _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-tanhLimit)), _mm_set1_ps(tanhLimit));
+    const __m128 a2 = _mm_mul_ps(a, a);
+    __m128 p = _mm_set1_ps(-2.76076847742355e-16f);
+    p = _mm_add_ps(_mm_mul_ps(p, a2), _mm_set1_ps(2.00018790482477e-13f));
+    p = _mm_sub_ps(_mm_mul_ps(p, a2), _mm_set1_ps(8.60467152213735e-11f));
+    p = _mm_add_ps(_mm_mul_ps(p, a2), _mm_set1_ps(5.12229709037114e-08f));
+    p = _mm_add_ps(_mm_mul_ps(p, a2), _mm_set1_ps(1.48572235717979e-05f));
+    p = _mm_add_ps(_mm_mul_ps(p, a2), _mm_set1_ps(6.37261928875436e-04f));
+    p = _mm_add_ps(_mm_mul_ps(p, a2), _mm_set1_ps(4.89352455891786e-03f));
+    __m128 q = _mm_set1_ps(1.19825839466702e-06f);
+    q = _mm_add_ps(_mm_mul_ps(q, a2), _mm_set1_ps(1.18534705686654e-04f));
+    q = _mm_add_ps(_mm_mul_ps(q, a2), _mm_set1_ps(2.26843463243900e-03f));
+    q = _mm_add_ps(_mm_mul_ps(q, a2), _mm_set1_ps(4.89352518554385e-03f));
+    return _mm_div_ps(_mm_mul_ps(p, a), q);
+}
+#endif
+
 /** tanh over a buffer, in place: the same function as fastmath::tanh, four at a time. */
 inline void tanhInPlace(float* x, int n)
 {
     int i = 0;
 #if SORRELIN_SSE2
-    const __m128 upper = _mm_set1_ps(tanhLimit);
-    const __m128 lower = _mm_set1_ps(-tanhLimit);
     for (; i + 4 <= n; i += 4)
-    {
-        const __m128 a = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(x + i), lower), upper);
-        const __m128 a2 = _mm_mul_ps(a, a);
-        __m128 p = _mm_set1_ps(-2.76076847742355e-16f);
-        p = _mm_add_ps(_mm_mul_ps(p, a2), _mm_set1_ps(2.00018790482477e-13f));
-        p = _mm_sub_ps(_mm_mul_ps(p, a2), _mm_set1_ps(8.60467152213735e-11f));
-        p = _mm_add_ps(_mm_mul_ps(p, a2), _mm_set1_ps(5.12229709037114e-08f));
-        p = _mm_add_ps(_mm_mul_ps(p, a2), _mm_set1_ps(1.48572235717979e-05f));
-        p = _mm_add_ps(_mm_mul_ps(p, a2), _mm_set1_ps(6.37261928875436e-04f));
-        p = _mm_add_ps(_mm_mul_ps(p, a2), _mm_set1_ps(4.89352455891786e-03f));
-        __m128 q = _mm_set1_ps(1.19825839466702e-06f);
-        q = _mm_add_ps(_mm_mul_ps(q, a2), _mm_set1_ps(1.18534705686654e-04f));
-        q = _mm_add_ps(_mm_mul_ps(q, a2), _mm_set1_ps(2.26843463243900e-03f));
-        q = _mm_add_ps(_mm_mul_ps(q, a2), _mm_set1_ps(4.89352518554385e-03f));
-        _mm_storeu_ps(x + i, _mm_div_ps(_mm_mul_ps(p, a), q));
-    }
+        _mm_storeu_ps(x + i, tanhx4(_mm_loadu_ps(x + i)));
 #endif
     for (; i < n; ++i)
         x[i] = fastmath::tanh(x[i]);
+}
+
+/** x = tanh(x * inGain) * outGain over a buffer, in place, in one pass. */
+inline void scaledTanhInPlace(float* x, int n, float inGain, float outGain)
+{
+    int i = 0;
+#if SORRELIN_SSE2
+    const __m128 in = _mm_set1_ps(inGain);
+    const __m128 out = _mm_set1_ps(outGain);
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(x + i, _mm_mul_ps(tanhx4(_mm_mul_ps(_mm_loadu_ps(x + i), in)), out));
+#endif
+    for (; i < n; ++i)
+        x[i] = fastmath::tanh(x[i] * inGain) * outGain;
 }
 
 } // namespace sorrelin::fastmath

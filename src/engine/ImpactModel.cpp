@@ -1,5 +1,7 @@
 #include "engine/ImpactModel.h"
 
+#include "engine/DrumModel.h"
+
 #include "engine/FastBlocks.h"
 
 #include <cmath>
@@ -41,22 +43,6 @@ void startBoomPhasor(Voice& v)
     v.partialGain[0] = 1.0; // marks the boom as rotating
 }
 
-float metalSum(Voice& v)
-{
-    double sum = 0.0;
-    for (std::size_t j = 1; j < 5; ++j)
-    {
-        const double s = v.phasorSin[j];
-        const double c = v.phasorCos[j];
-        sum += s * v.partialGain[j];
-        v.phasorSin[j] = s * v.rotationCos[j] + c * v.rotationSin[j];
-        v.phasorCos[j] = c * v.rotationCos[j] - s * v.rotationSin[j];
-        v.partialGain[j] *= v.partialDecay[j];
-    }
-    v.level[1] *= v.decay[1]; // still decides when the voice ends
-    return static_cast<float>(sum);
-}
-
 /** sin of the boom's phase and of its second and third harmonic, after this sample's step. */
 float boomShape(Voice& v, int t)
 {
@@ -95,8 +81,15 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
         startMetalPhasors(v);
 
     std::array<float, 256> shaped;
-    std::array<float, 256> metal;
+    std::array<float, 258> metal; // room for a last pair of sums
     const int limit = std::min(n, static_cast<int>(shaped.size()));
+    metalPartialSums(v, metal.data(), limit);
+    // Local copies, so that the filter states and the generator stay in registers.
+    SvfStepper crackFilter(v.filter1);
+    SvfStepper rumbleFilter(v.filter2);
+    float noiseLevel = v.noiseLevel;
+    float rumbleLevel = v.rumbleLevel;
+    auto generator = random;
     int count = 0;
     bool finished = false;
     while (count < limit && !finished)
@@ -105,27 +98,33 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
         const float envelope = v.level[0];
         v.level[0] *= v.decay[0];
         const float boom = boomShape(v, t) * envelope * v.subAmount;
-        const float sum = metalSum(v);
+        const float sum = metal[static_cast<std::size_t>(count)];
+        v.level[1] *= v.decay[1]; // still decides when the voice ends
 
         float crack = 0.0f;
-        if (v.noiseLevel > silentLevel)
+        if (noiseLevel > silentLevel)
         {
-            const auto out = stepSvf(v.filter1, random.white());
-            crack = out.bandPass * v.filter1.k * v.noiseAmount * 2.0f * v.noiseLevel;
-            v.noiseLevel *= v.noiseDecay;
+            const auto out = crackFilter.step(generator.white());
+            crack = out.bandPass * v.filter1.k * v.noiseAmount * 2.0f * noiseLevel;
+            noiseLevel *= v.noiseDecay;
         }
         float rumble = 0.0f;
-        if (v.rumbleLevel > silentLevel)
+        if (rumbleLevel > silentLevel)
         {
-            const auto out = stepSvf(v.filter2, random.white());
-            rumble = v.rumbleAmount * 3.0f * v.rumbleLevel * out.lowPass;
-            v.rumbleLevel *= v.rumbleDecay;
+            const auto out = rumbleFilter.step(generator.white());
+            rumble = v.rumbleAmount * 3.0f * rumbleLevel * out.lowPass;
+            rumbleLevel *= v.rumbleDecay;
         }
-        metal[static_cast<std::size_t>(count)] = sum;
         shaped[static_cast<std::size_t>(count++)] = 1.3f * (sum + boom + crack + rumble);
-        finished = v.level[0] < silentLevel && !(v.noiseLevel > silentLevel) &&
-                   !(v.rumbleLevel > silentLevel) && v.level[1] < silentLevel;
+        finished = v.level[0] < silentLevel && !(noiseLevel > silentLevel) &&
+                   !(rumbleLevel > silentLevel) && v.level[1] < silentLevel;
     }
+    advanceMetalPartials(v, count);
+    crackFilter.storeInto(v.filter1);
+    rumbleFilter.storeInto(v.filter2);
+    v.noiseLevel = noiseLevel;
+    v.rumbleLevel = rumbleLevel;
+    random = generator;
     v.age += count;
     fastmath::tanhInPlace(shaped.data(), count);
 

@@ -54,7 +54,7 @@ void ReverbStage::holdGate(float milliseconds)
 void ReverbStage::applyParameters(float size)
 {
     juce::Reverb::Parameters p;
-    p.roomSize = 0.3f + 0.68f * size;
+    p.roomSize = roomSizeFor(size);
     p.damping = 0.45f;
     p.wetLevel = 0.33f;
     p.dryLevel = 0.0f;

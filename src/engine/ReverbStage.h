@@ -24,12 +24,19 @@ public:
     void process(float* sendLeft, float* sendRight, int numSamples, float* outLeft, float* outRight,
                  float size, float gateMs, float returnLevel, bool sendsSilent = false);
 
+    /** True when process with silent sends at this size would not read the sends. */
+    bool restsOnSilence(float size) const
+    {
+        return dormant && settleSamples <= 0 && roomSizeFor(size) == applied.roomSize;
+    }
+
     float lastPeak() const { return peak; }
     void clearPeak() { peak = 0.0f; }
     float gateGain() const { return gain; }
     int holdSamples() const { return hold; }
 
 private:
+    static float roomSizeFor(float size) { return 0.3f + 0.68f * size; }
     void applyParameters(float size);
     void advanceGate(int numSamples, bool gateOn);
     float nextGateGain(bool gateOn);

@@ -58,6 +58,7 @@ void SorrelinEngine::reset()
 {
     for (auto& v : voices)
         v.active = false;
+    poolIdle = true;
     for (auto& r : rolls)
         r.active = false;
     for (auto& c : chain)
@@ -102,9 +103,10 @@ void SorrelinEngine::stopRoll(int sound)
 
 bool SorrelinEngine::isSounding() const
 {
-    for (const auto& v : voices)
-        if (v.active)
-            return true;
+    if (!poolIdle)
+        for (const auto& v : voices)
+            if (v.active)
+                return true;
     for (const auto& r : rolls)
         if (r.active)
             return true;
@@ -147,6 +149,7 @@ Voice& SorrelinEngine::allocateVoice()
     }
     *chosen = Voice{};
     chosen->active = true;
+    poolIdle = false;
     return *chosen;
 }
 

@@ -68,6 +68,8 @@ private:
     std::array<bool, numSounds> canRoll{};
 
     std::array<Voice, voiceCount> voices{};
+    // No voice is active: the pool need not be scanned. Cleared by every allocation.
+    bool poolIdle = true;
     std::array<RollState, numSounds> rolls{};
     std::array<SoundChainState, numSounds> chain{};
 

@@ -23,14 +23,8 @@ void applyDrive(float* __restrict left, float* __restrict right, int n, float dr
 {
     const float k = 8.0f * drive + 1.0f;
     const float makeUp = 1.25f / std::sqrt(k);
-    for (auto* channel : {left, right})
-    {
-        for (int i = 0; i < n; ++i)
-            channel[i] *= k;
-        fastmath::tanhInPlace(channel, n);
-        for (int i = 0; i < n; ++i)
-            channel[i] *= makeUp;
-    }
+    fastmath::scaledTanhInPlace(left, n, k, makeUp);
+    fastmath::scaledTanhInPlace(right, n, k, makeUp);
 }
 
 /** The Crush Fade length in samples, and whether it is still running. */
@@ -245,7 +239,8 @@ private:
     std::array<float*, capacity + 4> channels{};
     int count = 0;
     std::array<SvfCoefficients, 4> spareFilters{};
-    std::array<std::array<float, chunk>, 4> spare{};
+    // Filled only for the lanes that use it.
+    std::array<std::array<float, chunk>, 4> spare;
 };
 
 } // namespace
@@ -301,6 +296,8 @@ void processSoundChains(ChainJob* jobs, int count, int n, float sampleRate)
             distant[distantCount++] = &job;
         }
     }
+    if (distantCount == 0)
+        return;
     DistanceBank bank;
     for (int d = 0; d < distantCount; ++d)
     {

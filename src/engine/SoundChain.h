@@ -42,8 +42,8 @@ struct ChainJob
     float* right = nullptr;
 };
 
-/** processSoundChain for several sounds at once; their Distance filters run two sounds side
-    by side, which is the same per sound and twice as fast. */
+/** processSoundChain for several sounds at once; all their Distance filters run side by side
+    in one pass, which is the same per sound and several times as fast. */
 void processSoundChains(ChainJob* jobs, int count, int numSamples, float sampleRate);
 
 /** What processSoundChain does to a silent sound whose chain holds nothing: the crush clock

@@ -50,6 +50,47 @@ inline SvfOutput stepSvf(SvfCoefficients& f, float x)
     return {bp, lp};
 }
 
+/** The same filter with its state update written as a 2x2 matrix: the two integrators each
+    wait for one product and two sums per sample instead of five dependent steps, so that a
+    filter run sample by sample is about half as slow. It rounds differently from stepSvf
+    by a few parts in 10^7. */
+struct SvfStepper
+{
+    explicit SvfStepper(const SvfCoefficients& f)
+        : a1(f.a1)
+        , a2(f.a2)
+        , a3(f.a3)
+        , ic1(f.ic1eq)
+        , ic2(f.ic2eq)
+        , m11(2.0f * f.a1 - 1.0f)
+        , m12(-2.0f * f.a2)
+        , m21(2.0f * f.a2)
+        , m22(1.0f - 2.0f * f.a3)
+        , b1(2.0f * f.a2)
+        , b2(2.0f * f.a3)
+    {
+    }
+
+    SvfOutput step(float x)
+    {
+        const float d = x - ic2;
+        const SvfOutput out{a1 * ic1 + a2 * d, ic2 + a2 * ic1 + a3 * d};
+        const float next1 = m11 * ic1 + (m12 * ic2 + b1 * x);
+        const float next2 = m22 * ic2 + (m21 * ic1 + b2 * x);
+        ic1 = next1;
+        ic2 = next2;
+        return out;
+    }
+
+    void storeInto(SvfCoefficients& f) const
+    {
+        f.ic1eq = ic1;
+        f.ic2eq = ic2;
+    }
+
+    float a1, a2, a3, ic1, ic2, m11, m12, m21, m22, b1, b2;
+};
+
 /** True once both integrators hold (next to) nothing. Clearing them there keeps long,
     quiet tails out of denormal numbers. */
 inline bool settleSvf(SvfCoefficients& f)

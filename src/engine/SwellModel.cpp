@@ -1,5 +1,7 @@
 #include "engine/SwellModel.h"
 
+#include "engine/FastBlocks.h"
+
 namespace sorrelin
 {
 
@@ -37,6 +39,199 @@ void setupSwellVoice(Voice& v, const HitSetup& hit)
     setSvf(v.filter1, std::min(0.4f * sr, 1800.0f), sr, 0.6f);
 
     v.reverse = values[ControlId::Reverse] > 0.5f;
+}
+
+namespace
+{
+
+constexpr int swellChunk = 256;
+
+/** The samples the release still lets through, at most n. */
+int samplesBeforeReleaseEnds(const Voice& v, int n)
+{
+    if (v.releaseFactor == 1.0f && v.releaseLevel == 1.0f)
+        return n;
+    float level = v.releaseLevel;
+    for (int i = 0; i < n; ++i)
+    {
+        level *= v.releaseFactor;
+        if (level < silentLevel)
+            return i + 1;
+    }
+    return n;
+}
+
+/** n samples of the rise from voice time t0, forwards, into the two outputs. */
+void riseBlock(Voice& v, int t0, int n, float sampleRate, RandomGenerator& random,
+               float* __restrict outLeft, float* __restrict outRight)
+{
+    std::array<float, swellChunk> x;
+    std::array<float, swellChunk> tone;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
+    {
+        const float progress =
+            static_cast<float>(t0 + static_cast<int>(k)) / static_cast<float>(v.riseSamples);
+        x[k] = swell::shaped(progress, v.riseCurve);
+    }
+
+    const auto ratio = static_cast<double>(v.riserEndHz / v.riserStartHz);
+    double phase = v.phase[1];
+    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
+    {
+        const auto sweep = static_cast<float>(
+            ratio == 4.0 ? fastmath::exp2(2.0 * static_cast<double>(x[k])) : std::pow(ratio, x[k]));
+        phase += v.riserStartHz * sweep / sampleRate;
+        if (phase >= 1.0)
+            phase -= 1.0;
+        tone[k] = fastmath::sinCycles(phase) * x[k] * v.riserAmount;
+    }
+    v.phase[1] = phase;
+
+    auto low = v.filter3;
+    auto high = v.filter4;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
+    {
+        if ((t0 + static_cast<int>(k)) % 16 == 0)
+        {
+            const float cutoff = 250.0f * std::pow(v.riseCutoff / 250.0f, x[k]);
+            setSvf(low, cutoff, sampleRate, 1.2f);
+            setSvf(high, 1.1f * cutoff, sampleRate, 1.2f);
+        }
+        const float band3 = stepSvf(low, random.white()).bandPass;
+        const float band4 = stepSvf(high, random.white()).bandPass;
+        const float a = band4 * high.k * x[k];
+        const float b = band3 * low.k * 1.6f * x[k];
+        outLeft[k] = 0.0f + (a + b + tone[k]);
+        outRight[k] = 0.0f + (b - a + tone[k]);
+    }
+    v.filter3 = low;
+    v.filter4 = high;
+}
+
+/** Up to n samples of the landing hit from hit time h0 on, forwards; returns how many, and
+    whether the last one finished the voice. */
+int hitBlock(Voice& v, int h0, int n, RandomGenerator& random, float* __restrict outLeft,
+             float* __restrict outRight, bool& finished)
+{
+    // The envelopes first, as they decide where the hit ends.
+    std::array<float, swellChunk> envelope;
+    std::array<float, swellChunk> noiseLevel;
+    float level0 = v.level[0];
+    float level = v.noiseLevel;
+    int count = 0;
+    while (count < n && !finished)
+    {
+        const auto k = static_cast<std::size_t>(count++);
+        envelope[k] = level0;
+        level0 *= v.decay[0];
+        noiseLevel[k] = level;
+        level *= v.noiseDecay;
+        finished = v.hitAmount <= 0.0f || (level0 < silentLevel && level < silentLevel);
+    }
+    v.level[0] = level0;
+    v.noiseLevel = level;
+
+    std::array<float, swellChunk> shaped;
+    SvfStepper filter(v.filter1);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+        shaped[k] = 1.5f * noiseLevel[k] * (filter.step(random.white()).bandPass * v.filter1.k);
+    filter.storeInto(v.filter1);
+
+    double phase = v.phase[0];
+    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+    {
+        const float c =
+            1.0f - std::min(static_cast<float>(h0 + static_cast<int>(k)) / v.glideSamples, 1.0f);
+        phase += (v.glideStart - v.glideEnd) * c * c + v.glideEnd;
+        if (phase >= 1.0)
+            phase -= 1.0;
+        shaped[k] = 1.3f * (fastmath::sinCycles(phase) * envelope[k] + shaped[k]);
+    }
+    v.phase[0] = phase;
+
+    if (v.hitAmount > 0.0f)
+    {
+        fastmath::tanhInPlace(shaped.data(), count);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+        {
+            const float y = shaped[k] * v.hitAmount;
+            outLeft[k] = 0.0f + y;
+            outRight[k] = 0.0f + y;
+        }
+    }
+    else
+    {
+        std::fill_n(outLeft, count, 0.0f);
+        std::fill_n(outRight, count, 0.0f);
+    }
+    return count;
+}
+
+/** Up to n model samples of the voice from its age on; returns how many, and whether the
+    last one finished the voice. */
+int swellSamples(Voice& v, int n, float sampleRate, RandomGenerator& random, float* outLeft,
+                 float* outRight, bool& finished)
+{
+    int count = 0;
+    if (!v.reverse)
+    {
+        const int rising = std::clamp(v.riseSamples - v.age, 0, n);
+        if (rising > 0)
+            riseBlock(v, v.age, rising, sampleRate, random, outLeft, outRight);
+        count = rising;
+        if (count < n)
+            count += hitBlock(v, v.age + count - v.riseSamples, n - count, random, outLeft + count,
+                              outRight + count, finished);
+        return count;
+    }
+    while (count < n && !finished)
+    {
+        const auto s = swellSample(v, v.age + count, sampleRate, random);
+        outLeft[count] = s.left;
+        outRight[count] = s.right;
+        finished = s.finished;
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+void renderSwellVoice(Voice& v, float* __restrict left, float* __restrict right, int n,
+                      float sampleRate, RandomGenerator& random)
+{
+    int i = 0;
+    for (; i < n && v.delay > 0; ++i)
+        --v.delay;
+
+    // Working on copies lets the filter states and the generator stay in registers.
+    Voice local = v;
+    auto generator = random;
+    std::array<float, swellChunk> outLeft;
+    std::array<float, swellChunk> outRight;
+    while (i < n && local.active)
+    {
+        // The release may end the voice first; no sample past it is made, so the generator
+        // gives the next voices what it would have.
+        const int wanted = samplesBeforeReleaseEnds(local, std::min(swellChunk, n - i));
+        bool finished = false;
+        const int count = swellSamples(local, wanted, sampleRate, generator, outLeft.data(),
+                                       outRight.data(), finished);
+        local.age += count;
+        for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k, ++i)
+        {
+            const float r = local.releaseLevel;
+            local.releaseLevel = r * local.releaseFactor;
+            left[i] += r * local.gain * outLeft[k] * local.gainLeft;
+            right[i] += r * local.gain * outRight[k] * local.gainRight;
+            if (local.releaseLevel < silentLevel)
+                local.active = false;
+        }
+        if (finished)
+            local.active = false;
+    }
+    v = local;
+    random = generator;
 }
 
 } // namespace sorrelin

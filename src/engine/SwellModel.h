@@ -101,4 +101,10 @@ inline VoiceSample swellSample(Voice& v, int t, float sampleRate, RandomGenerato
     return out;
 }
 
+/** Renders n samples of a Swell voice with its delay, release and pan: the same as
+    swellSample run sample by sample, with the rise's pitch curve, sweep and tone computed a
+    block at a time. */
+void renderSwellVoice(Voice& voice, float* left, float* right, int n, float sampleRate,
+                      RandomGenerator& random);
+
 } // namespace sorrelin

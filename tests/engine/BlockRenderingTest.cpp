@@ -1,6 +1,7 @@
 #include "engine/DrumModel.h"
 #include "engine/ImpactModel.h"
 #include "engine/ParameterSources.h"
+#include "engine/SwellModel.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,39 @@ TEST(BlockRendering, ImpactBlocksMatchItsPerSampleRoutine)
         const auto reference = renderReference(v, length, random, impactSample);
         const auto blocks = renderInBlocks(v, length, random, renderImpactVoice);
         EXPECT_LT(largestDifference(reference, blocks), 2e-6) << drop;
+    }
+}
+
+TEST(BlockRendering, SwellBlocksMatchItsPerSampleRoutine)
+{
+    struct Case
+    {
+        bool reverse;
+        float releaseFactor;
+        float lengthChoice;
+    };
+    const Case cases[] = {{false, 1.0f, 0.0f}, {true, 1.0f, 0.0f}, {false, 0.99995f, 1.0f}};
+    for (const auto& c : cases)
+    {
+        auto values = defaultSoundValues(7);
+        values[ControlId::Reverse] = c.reverse ? 1.0f : 0.0f;
+        values[ControlId::Length] = c.lengthChoice;
+        auto v = freshVoice(3);
+        v.releaseFactor = c.releaseFactor;
+        setupSwellVoice(v, {values, 2.0f, 0.1f, 1.0f, 1.0f, 48000.0f, 140.0});
+
+        const int length = 48000 * 4;
+        const RandomGenerator random(31);
+        const auto reference = renderReference(v, length, random,
+                                               [](Voice& voice, int t, RandomGenerator& r)
+                                               { return swellSample(voice, t, 48000.0f, r); });
+        const auto blocks =
+            renderInBlocks(v, length, random,
+                           [](Voice& voice, float* l, float* r, int n, RandomGenerator& g)
+                           { renderSwellVoice(voice, l, r, n, 48000.0f, g); });
+        EXPECT_LT(largestDifference(reference, blocks), 2e-6) << c.reverse;
+        EXPECT_EQ(endOfSoundIndex(reference), endOfSoundIndex(blocks)) << c.reverse;
+        EXPECT_GT(endOfSoundIndex(reference), 48000) << c.reverse;
     }
 }
 
