@@ -17,6 +17,9 @@ void setupKachiVoice(Voice& voice, const HitSetup& hit);
 /** Switches a voice's partials to rotating phasors once their frequencies are fixed. */
 void startPhasors(Voice& voice);
 
+/** Sets partial j's phasor from its phase, rotating by `increment` cycles per sample. */
+void setPhasor(Voice& voice, std::size_t j, float increment);
+
 /** The sums of an Impact voice's four rotating metal partials (1 to 4) over the next n
     samples, the same as its per-sample routine; sums needs room for n + 1 values. The phasors
     stay where they are. */

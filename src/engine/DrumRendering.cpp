@@ -11,16 +11,21 @@
 namespace sorrelin
 {
 
+void setPhasor(Voice& v, std::size_t j, float increment)
+{
+    const double phase = fastmath::twoPi * v.phase[j];
+    const double step = fastmath::twoPi * static_cast<double>(increment);
+    v.phasorSin[j] = std::sin(phase);
+    v.phasorCos[j] = std::cos(phase);
+    v.rotationSin[j] = std::sin(step);
+    v.rotationCos[j] = std::cos(step);
+}
+
 void startPhasors(Voice& v)
 {
     for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
     {
-        const double phase = fastmath::twoPi * v.phase[j];
-        const double step = fastmath::twoPi * static_cast<double>(v.increment[j]);
-        v.phasorSin[j] = std::sin(phase);
-        v.phasorCos[j] = std::cos(phase);
-        v.rotationSin[j] = std::sin(step);
-        v.rotationCos[j] = std::cos(step);
+        setPhasor(v, j, v.increment[j]);
         // Partials already trimmed as inaudible stay silent.
         const bool audible = static_cast<int>(j) < v.audiblePartials;
         v.partialGain[j] =

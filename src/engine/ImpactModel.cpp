@@ -19,12 +19,7 @@ void startMetalPhasors(Voice& v)
 {
     for (std::size_t j = 1; j < static_cast<std::size_t>(maxPartials); ++j)
     {
-        const double phase = fastmath::twoPi * v.phase[j];
-        const double step = fastmath::twoPi * static_cast<double>(v.increment[j]);
-        v.phasorSin[j] = std::sin(phase);
-        v.phasorCos[j] = std::cos(phase);
-        v.rotationSin[j] = std::sin(step);
-        v.rotationCos[j] = std::cos(step);
+        setPhasor(v, j, v.increment[j]);
         v.partialGain[j] =
             j < 5 ? static_cast<double>(v.level[j]) * static_cast<double>(v.amplitude[j]) : 0.0;
         v.partialDecay[j] = v.decay[j];
@@ -34,12 +29,7 @@ void startMetalPhasors(Voice& v)
 
 void startBoomPhasor(Voice& v)
 {
-    const double phase = fastmath::twoPi * v.phase[0];
-    const double step = fastmath::twoPi * static_cast<double>(v.glideEnd);
-    v.phasorSin[0] = std::sin(phase);
-    v.phasorCos[0] = std::cos(phase);
-    v.rotationSin[0] = std::sin(step);
-    v.rotationCos[0] = std::cos(step);
+    setPhasor(v, 0, v.glideEnd);
     v.partialGain[0] = 1.0; // marks the boom as rotating
 }
 
