@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FastMath.h"
+#include "engine/NoiseBursts.h"
 #include "engine/RandomGenerator.h"
 #include "engine/SoundValues.h"
 #include "engine/Voice.h"
@@ -87,21 +88,9 @@ inline VoiceSample drumSample(Voice& v, int t, RandomGenerator& random)
         }
     }
 
-    float noise = 0.0f;
-    if (v.noiseLevel > silentLevel)
-    {
-        const auto out = stepSvf(v.filter1, random.white());
-        noise = out.bandPass * v.filter1.k * v.noiseAmount * 2.0f * v.noiseLevel;
-        v.noiseLevel *= v.noiseDecay;
-    }
-
-    float rumble = 0.0f;
-    if (v.rumbleAmount > 0.0f && v.rumbleLevel > silentLevel)
-    {
-        const auto out = stepSvf(v.filter2, random.white());
-        rumble = v.rumbleAmount * 3.0f * v.rumbleLevel * out.lowPass;
-        v.rumbleLevel *= v.rumbleDecay;
-    }
+    const float noise = noiseBurstSample(v, random);
+    // A drum with no rumble draws no rumble noise at all.
+    const float rumble = v.rumbleAmount > 0.0f ? rumbleSample(v, random) : 0.0f;
 
     const float ramped =
         t < v.attackSamples ? sum * time / static_cast<float>(v.attackSamples) : sum;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FastMath.h"
+#include "engine/NoiseBursts.h"
 #include "engine/RandomGenerator.h"
 #include "engine/SoundValues.h"
 #include "engine/Voice.h"
@@ -45,21 +46,9 @@ inline VoiceSample impactSample(Voice& v, int t, RandomGenerator& random)
     if (v.audiblePartials < 2)
         v.level[1] *= v.decay[1]; // still decides when the voice ends
 
-    float crack = 0.0f;
-    if (v.noiseLevel > silentLevel)
-    {
-        const auto out = stepSvf(v.filter1, random.white());
-        crack = out.bandPass * v.filter1.k * v.noiseAmount * 2.0f * v.noiseLevel;
-        v.noiseLevel *= v.noiseDecay;
-    }
-
-    float rumble = 0.0f;
-    if (v.rumbleLevel > silentLevel)
-    {
-        const auto out = stepSvf(v.filter2, random.white());
-        rumble = v.rumbleAmount * 3.0f * v.rumbleLevel * out.lowPass;
-        v.rumbleLevel *= v.rumbleDecay;
-    }
+    const float crack = noiseBurstSample(v, random);
+    // The rumble draws its noise until it has decayed, even with Sub at 0.
+    const float rumble = rumbleSample(v, random);
 
     const float y = fastmath::tanh(1.3f * (metal + boom + crack + rumble));
     const bool finished = v.level[0] < silentLevel && !(v.noiseLevel > silentLevel) &&
