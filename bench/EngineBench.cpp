@@ -60,19 +60,24 @@ struct Hit
     double beat;
     int note;
     float velocity;
+    double lengthBeats = 0.0; // 0: no note-off
 };
 
 Pattern buildPattern(const std::vector<Hit>& hits, double beats, double bpm)
 {
     const double samplesPerBeat = 60.0 / bpm * sampleRate;
     Pattern blocks(static_cast<std::size_t>(beats * samplesPerBeat / blockSize));
+    auto add = [&](double beat, const juce::MidiMessage& message)
+    {
+        const auto at = static_cast<long>(beat * samplesPerBeat);
+        const auto block = static_cast<std::size_t>(at / blockSize) % blocks.size();
+        blocks[block].addEvent(message, static_cast<int>(at % blockSize));
+    };
     for (const auto& hit : hits)
     {
-        const auto at = static_cast<long>(hit.beat * samplesPerBeat);
-        const auto block = static_cast<std::size_t>(at / blockSize);
-        if (block < blocks.size())
-            blocks[block].addEvent(juce::MidiMessage::noteOn(1, hit.note, hit.velocity),
-                                   static_cast<int>(at % blockSize));
+        add(hit.beat, juce::MidiMessage::noteOn(1, hit.note, hit.velocity));
+        if (hit.lengthBeats > 0.0)
+            add(hit.beat + hit.lengthBeats, juce::MidiMessage::noteOff(1, hit.note));
     }
     return blocks;
 }
@@ -130,8 +135,21 @@ void Idle(benchmark::State& state)
     state.counters["engine_bytes"] = static_cast<double>(sizeof(SorrelinEngine));
 }
 
-/** Four bars of a taiko groove at 120 bpm with the factory sound settings. */
+/** 16th notes at 120 bpm cycling through one note of each sound at velocity 100, each
+    released a 16th later, with the factory sound settings, for 16 bars. */
 void Groove(benchmark::State& state)
+{
+    Rig rig;
+    constexpr int notes[] = {36, 38, 40, 41, 43, 45, 47, 48};
+    std::vector<Hit> hits;
+    for (int i = 0; i < 16 * 16; ++i)
+        hits.push_back({0.25 * i, notes[i % 8], 100.0f / 127.0f, 0.25});
+    run(state, rig, buildPattern(hits, 64.0, 120.0));
+}
+
+/** Four bars of a denser taiko groove at 120 bpm, layered the way a player would write it,
+    with the factory sound settings. */
+void DenseGroove(benchmark::State& state)
 {
     Rig rig;
     std::vector<Hit> hits;
@@ -198,6 +216,7 @@ void WorstCase(benchmark::State& state)
 
 BENCHMARK(Idle)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(Groove)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
+BENCHMARK(DenseGroove)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
 BENCHMARK(WorstCase)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
 
 void isolateUserFolders()
