@@ -29,7 +29,118 @@ inline __m128 exp2x4(__m128 x)
         _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(k, _mm_set1_epi32(127)), 23));
     return _mm_mul_ps(p, scale);
 }
+
+/** fastmath::log2f of four values. */
+inline __m128 log2x4(__m128 x)
+{
+    const __m128i offset = _mm_set1_epi32(0x3f3504f3);
+    const __m128i shifted = _mm_sub_epi32(_mm_castps_si128(x), offset);
+    const __m128 exponent = _mm_cvtepi32_ps(_mm_srai_epi32(shifted, 23));
+    const __m128 m = _mm_castsi128_ps(
+        _mm_add_epi32(_mm_and_si128(shifted, _mm_set1_epi32(0x007fffff)), offset));
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 s = _mm_div_ps(_mm_sub_ps(m, one), _mm_add_ps(m, one));
+    const __m128 s2 = _mm_mul_ps(s, s);
+    __m128 p = _mm_set1_ps(0.320598898f);
+    p = _mm_add_ps(_mm_mul_ps(p, s2), _mm_set1_ps(0.412198583f));
+    p = _mm_add_ps(_mm_mul_ps(p, s2), _mm_set1_ps(0.577078016f));
+    p = _mm_add_ps(_mm_mul_ps(p, s2), _mm_set1_ps(0.961796694f));
+    p = _mm_add_ps(_mm_mul_ps(p, s2), _mm_set1_ps(2.88539008f));
+    return _mm_add_ps(exponent, _mm_mul_ps(s, p));
+}
+
+/** fastmath::powUnit of four values to one power. */
+inline __m128 powUnitx4(__m128 p, __m128 c)
+{
+    const __m128 e = _mm_max_ps(_mm_mul_ps(c, log2x4(p)), _mm_set1_ps(-126.0f));
+    return _mm_and_ps(exp2x4(e), _mm_cmpgt_ps(p, _mm_setzero_ps()));
+}
+
+/** fastmath::sinCycles of two phases in [0, 2^31), in double precision (the caller rounds). */
+inline __m128d sinCyclesx2(__m128d phase)
+{
+    const __m128d signBit = _mm_set1_pd(-0.0);
+    const __m128d quarter = _mm_set1_pd(0.25);
+    const __m128d whole =
+        _mm_cvtepi32_pd(_mm_cvttpd_epi32(_mm_add_pd(phase, _mm_set1_pd(0.5))));
+    const __m128d p = _mm_sub_pd(phase, whole);
+    const __m128d a = _mm_andnot_pd(signBit, p);
+    const __m128d fold = _mm_sub_pd(quarter, _mm_andnot_pd(signBit, _mm_sub_pd(a, quarter)));
+    const __m128d x = _mm_mul_pd(_mm_set1_pd(twoPi), _mm_or_pd(fold, _mm_and_pd(signBit, p)));
+    const __m128d x2 = _mm_mul_pd(x, x);
+    __m128d s = _mm_set1_pd(1.0 / 6227020800.0);
+    s = _mm_sub_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0 / 39916800.0));
+    s = _mm_add_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0 / 362880.0));
+    s = _mm_sub_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0 / 5040.0));
+    s = _mm_add_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0 / 120.0));
+    s = _mm_sub_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0 / 6.0));
+    s = _mm_add_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0));
+    return _mm_mul_pd(x, s);
+}
+
+/** fastmath::exp2 of two values. */
+inline __m128d exp2x2(__m128d x)
+{
+    const __m128d e = _mm_mul_pd(x, _mm_set1_pd(0.69314718055994530942));
+    const __m128d shift = _mm_set1_pd(6755399441055744.0);
+    const __m128d kd =
+        _mm_sub_pd(_mm_add_pd(_mm_mul_pd(e, _mm_set1_pd(1.4426950408889634074)), shift), shift);
+    const __m128d r = _mm_sub_pd(_mm_sub_pd(e, _mm_mul_pd(kd, _mm_set1_pd(0.693145751953125))),
+                                 _mm_mul_pd(kd, _mm_set1_pd(1.42860682030941723212e-6)));
+    __m128d p = _mm_set1_pd(1.0 / 40320.0);
+    p = _mm_add_pd(_mm_mul_pd(p, r), _mm_set1_pd(1.0 / 5040.0));
+    p = _mm_add_pd(_mm_mul_pd(p, r), _mm_set1_pd(1.0 / 720.0));
+    p = _mm_add_pd(_mm_mul_pd(p, r), _mm_set1_pd(1.0 / 120.0));
+    p = _mm_add_pd(_mm_mul_pd(p, r), _mm_set1_pd(1.0 / 24.0));
+    p = _mm_add_pd(_mm_mul_pd(p, r), _mm_set1_pd(1.0 / 6.0));
+    p = _mm_add_pd(_mm_mul_pd(p, r), _mm_set1_pd(0.5));
+    p = _mm_add_pd(_mm_mul_pd(p, r), _mm_set1_pd(1.0));
+    p = _mm_add_pd(_mm_mul_pd(p, r), _mm_set1_pd(1.0));
+    // kd + 1023 + 2^52 holds k + 1023 in its low bits; shifting them up makes 2^k.
+    const __m128d biased = _mm_add_pd(kd, _mm_set1_pd(1023.0 + 4503599627370496.0));
+    return _mm_mul_pd(p, _mm_castsi128_pd(_mm_slli_epi64(_mm_castpd_si128(biased), 52)));
+}
 #endif
+
+/** x = powUnit(x, c) over a buffer, in place. */
+inline void powUnitInPlace(float* x, int n, float c)
+{
+    int i = 0;
+#if SORRELIN_SSE2
+    const __m128 power = _mm_set1_ps(c);
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(x + i, powUnitx4(_mm_loadu_ps(x + i), power));
+#endif
+    for (; i < n; ++i)
+        x[i] = fastmath::powUnit(x[i], c);
+}
+
+/** out = sinCycles(phase) over a buffer of phases in [0, 2^31). */
+inline void sinCyclesOf(const double* phase, float* out, int n)
+{
+    int i = 0;
+#if SORRELIN_SSE2
+    for (; i + 2 <= n; i += 2)
+    {
+        const __m128 s = _mm_cvtpd_ps(sinCyclesx2(_mm_loadu_pd(phase + i)));
+        _mm_storel_pi(reinterpret_cast<__m64*>(out + i), s);
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = fastmath::sinCycles(phase[i]);
+}
+
+/** x = exp2(x) over a buffer of doubles, in place. */
+inline void exp2InPlace(double* x, int n)
+{
+    int i = 0;
+#if SORRELIN_SSE2
+    for (; i + 2 <= n; i += 2)
+        _mm_storeu_pd(x + i, exp2x2(_mm_loadu_pd(x + i)));
+#endif
+    for (; i < n; ++i)
+        x[i] = fastmath::exp2(x[i]);
+}
 
 /** 2^x over a buffer, in place. */
 inline void exp2InPlace(float* x, int n)

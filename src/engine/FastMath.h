@@ -78,6 +78,34 @@ inline float exp2f(float x)
     return p * std::bit_cast<float>(static_cast<std::uint32_t>(k + 127) << 23);
 }
 
+/** log2(x) for x > 0 in single precision, absolute error about 1e-7: the exponent, and the
+    mantissa taken to [sqrt(1/2), sqrt(2)) by an odd series in (m - 1) / (m + 1). */
+inline float log2f(float x)
+{
+    const auto bits = std::bit_cast<std::uint32_t>(x);
+    // Shifting by the bits of sqrt(1/2) puts mantissas above sqrt 2 into the next octave down.
+    const std::uint32_t shifted = bits - 0x3f3504f3u;
+    const auto exponent = static_cast<std::int32_t>(shifted) >> 23;
+    const float m =
+        std::bit_cast<float>((shifted & 0x007fffffu) + 0x3f3504f3u); // [sqrt(1/2), sqrt 2)
+    const float s = (m - 1.0f) / (m + 1.0f);
+    const float s2 = s * s;
+    float p = 0.320598898f; // 2 / (9 ln 2)
+    p = p * s2 + 0.412198583f; // 2 / (7 ln 2)
+    p = p * s2 + 0.577078016f; // 2 / (5 ln 2)
+    p = p * s2 + 0.961796694f; // 2 / (3 ln 2)
+    p = p * s2 + 2.88539008f;  // 2 / ln 2
+    return static_cast<float>(exponent) + s * p;
+}
+
+/** p^c for p in [0, 1] and c >= 0, absolute error below 1e-6; 0^c is 0. */
+inline float powUnit(float p, float c)
+{
+    if (!(p > 0.0f))
+        return 0.0f;
+    return fastmath::exp2f(std::max(c * fastmath::log2f(p), -126.0f));
+}
+
 /** tanh(x) with an absolute error below 4e-7: a rational minimax fit on [-7.9, 7.9], beyond
     which tanh rounds to +-1. Written without branches so that loops over a buffer
     vectorise. */

@@ -46,6 +46,35 @@ namespace
 
 constexpr int swellChunk = 256;
 
+/** Gain, release and pan of n model samples into the sound's buffers; the voice ends when
+    its release does. */
+void addReleased(Voice& v, const float* __restrict fromLeft, const float* __restrict fromRight,
+                 float* __restrict left, float* __restrict right, int n)
+{
+    const float gain = v.gain;
+    const float panLeft = v.gainLeft;
+    const float panRight = v.gainRight;
+    if (v.releaseFactor == 1.0f && v.releaseLevel == 1.0f)
+    {
+        // No release running: the level stays exactly 1, and the loop vectorises.
+        for (int k = 0; k < n; ++k)
+        {
+            left[k] += gain * fromLeft[k] * panLeft;
+            right[k] += gain * fromRight[k] * panRight;
+        }
+        return;
+    }
+    for (int k = 0; k < n; ++k)
+    {
+        const float r = v.releaseLevel;
+        v.releaseLevel = r * v.releaseFactor;
+        left[k] += r * gain * fromLeft[k] * panLeft;
+        right[k] += r * gain * fromRight[k] * panRight;
+        if (v.releaseLevel < silentLevel)
+            v.active = false;
+    }
+}
+
 /** The samples the release still lets through, at most n. */
 int samplesBeforeReleaseEnds(const Voice& v, int n)
 {
@@ -61,31 +90,57 @@ int samplesBeforeReleaseEnds(const Voice& v, int n)
     return n;
 }
 
+/** The rise's shape x for n samples from voice time t0. */
+void riseShapes(const Voice& v, int t0, int n, float* x)
+{
+    for (int k = 0; k < n; ++k)
+        x[k] = static_cast<float>(t0 + k) / static_cast<float>(v.riseSamples);
+    fastmath::powUnitInPlace(x, n, v.riseCurve);
+}
+
+/** The rising tone for n samples of shape x: its pitch sweeps with x, and so does its level. */
+void riserTone(Voice& v, const float* x, int n, float sampleRate, float* tone)
+{
+    const auto ratio = static_cast<double>(v.riserEndHz / v.riserStartHz);
+    std::array<double, swellChunk> sweep;
+    if (ratio == 4.0)
+    {
+        for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
+            sweep[k] = 2.0 * static_cast<double>(x[k]);
+        fastmath::exp2InPlace(sweep.data(), n);
+    }
+    else
+    {
+        for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
+            sweep[k] = std::pow(ratio, x[k]);
+    }
+
+    std::array<double, swellChunk> phases;
+    double phase = v.phase[1];
+    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
+    {
+        phase += v.riserStartHz * static_cast<float>(sweep[k]) / sampleRate;
+        if (phase >= 1.0)
+            phase -= 1.0;
+        phases[k] = phase;
+    }
+    v.phase[1] = phase;
+    fastmath::sinCyclesOf(phases.data(), tone, n);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
+        tone[k] = tone[k] * x[k] * v.riserAmount;
+}
+
 /** n samples of the rise from voice time t0, forwards, into the two outputs. */
 void riseBlock(Voice& v, int t0, int n, float sampleRate, RandomGenerator& random,
                float* __restrict outLeft, float* __restrict outRight)
 {
     std::array<float, swellChunk> x;
+    riseShapes(v, t0, n, x.data());
     std::array<float, swellChunk> tone;
-    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
-    {
-        const float progress =
-            static_cast<float>(t0 + static_cast<int>(k)) / static_cast<float>(v.riseSamples);
-        x[k] = swell::shaped(progress, v.riseCurve);
-    }
-
-    const auto ratio = static_cast<double>(v.riserEndHz / v.riserStartHz);
-    double phase = v.phase[1];
-    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
-    {
-        const auto sweep = static_cast<float>(
-            ratio == 4.0 ? fastmath::exp2(2.0 * static_cast<double>(x[k])) : std::pow(ratio, x[k]));
-        phase += v.riserStartHz * sweep / sampleRate;
-        if (phase >= 1.0)
-            phase -= 1.0;
-        tone[k] = fastmath::sinCycles(phase) * x[k] * v.riserAmount;
-    }
-    v.phase[1] = phase;
+    riserTone(v, x.data(), n, sampleRate, tone.data());
+    // Each sample draws for the lower band, then for the upper one.
+    std::array<float, 2 * swellChunk> noise;
+    random.fillWhite(noise.data(), 2 * n);
 
     auto low = v.filter3;
     auto high = v.filter4;
@@ -97,8 +152,8 @@ void riseBlock(Voice& v, int t0, int n, float sampleRate, RandomGenerator& rando
             setSvf(low, cutoff, sampleRate, 1.2f);
             setSvf(high, 1.1f * cutoff, sampleRate, 1.2f);
         }
-        const float band3 = stepSvf(low, random.white()).bandPass;
-        const float band4 = stepSvf(high, random.white()).bandPass;
+        const float band3 = stepSvf(low, noise[2 * k]).bandPass;
+        const float band4 = stepSvf(high, noise[2 * k + 1]).bandPass;
         const float a = band4 * high.k * x[k];
         const float b = band3 * low.k * 1.6f * x[k];
         outLeft[k] = 0.0f + (a + b + tone[k]);
@@ -132,11 +187,19 @@ int hitBlock(Voice& v, int h0, int n, RandomGenerator& random, float* __restrict
     v.noiseLevel = level;
 
     std::array<float, swellChunk> shaped;
+    random.fillWhite(shaped.data(), count);
     SvfStepper filter(v.filter1);
     for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
-        shaped[k] = 1.5f * noiseLevel[k] * (filter.step(random.white()).bandPass * v.filter1.k);
+        shaped[k] = 1.5f * noiseLevel[k] * (filter.step(shaped[k]).bandPass * v.filter1.k);
     filter.storeInto(v.filter1);
+    if (v.hitAmount <= 0.0f)
+    {
+        // Silent, but the boom's phase and the noise still run on.
+        std::fill_n(outLeft, count, 0.0f);
+        std::fill_n(outRight, count, 0.0f);
+    }
 
+    std::array<double, swellChunk> phases;
     double phase = v.phase[0];
     for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
     {
@@ -145,24 +208,22 @@ int hitBlock(Voice& v, int h0, int n, RandomGenerator& random, float* __restrict
         phase += (v.glideStart - v.glideEnd) * c * c + v.glideEnd;
         if (phase >= 1.0)
             phase -= 1.0;
-        shaped[k] = 1.3f * (fastmath::sinCycles(phase) * envelope[k] + shaped[k]);
+        phases[k] = phase;
     }
     v.phase[0] = phase;
+    if (v.hitAmount <= 0.0f)
+        return count;
 
-    if (v.hitAmount > 0.0f)
+    std::array<float, swellChunk> boom;
+    fastmath::sinCyclesOf(phases.data(), boom.data(), count);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+        shaped[k] = 1.3f * (boom[k] * envelope[k] + shaped[k]);
+    fastmath::tanhInPlace(shaped.data(), count);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
     {
-        fastmath::tanhInPlace(shaped.data(), count);
-        for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
-        {
-            const float y = shaped[k] * v.hitAmount;
-            outLeft[k] = 0.0f + y;
-            outRight[k] = 0.0f + y;
-        }
-    }
-    else
-    {
-        std::fill_n(outLeft, count, 0.0f);
-        std::fill_n(outRight, count, 0.0f);
+        const float y = shaped[k] * v.hitAmount;
+        outLeft[k] = 0.0f + y;
+        outRight[k] = 0.0f + y;
     }
     return count;
 }
@@ -218,15 +279,8 @@ void renderSwellVoice(Voice& v, float* __restrict left, float* __restrict right,
         const int count = swellSamples(local, wanted, sampleRate, generator, outLeft.data(),
                                        outRight.data(), finished);
         local.age += count;
-        for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k, ++i)
-        {
-            const float r = local.releaseLevel;
-            local.releaseLevel = r * local.releaseFactor;
-            left[i] += r * local.gain * outLeft[k] * local.gainLeft;
-            right[i] += r * local.gain * outRight[k] * local.gainRight;
-            if (local.releaseLevel < silentLevel)
-                local.active = false;
-        }
+        addReleased(local, outLeft.data(), outRight.data(), left + i, right + i, count);
+        i += count;
         if (finished)
             local.active = false;
     }

@@ -75,7 +75,7 @@ inline bool hitStep(Voice& v, int h, RandomGenerator& random, VoiceSample& out)
 /** How far the rise has come: progress 0..1 bent by the Rise curve. */
 inline float shaped(float progress, float curve)
 {
-    return std::pow(progress, curve);
+    return fastmath::powUnit(progress, curve);
 }
 
 } // namespace swell

@@ -52,5 +52,49 @@ TEST(FastMath, TanhMatchesTheLibraryOneByOneAndInBlocks)
     }
 }
 
+TEST(FastMath, PowerOfAUnitValueMatchesTheLibrary)
+{
+    // The Swell's rise curve: progress in [0, 1] to powers from 1 to 6.
+    std::vector<float> p;
+    for (int i = 0; i <= 96000; i += 7)
+        p.push_back(static_cast<float>(i) / 96000.0f);
+    p.push_back(1.0f);
+    p.push_back(1.0e-30f);
+    for (const float c : {1.0f, 1.7f, 3.5f, 6.0f})
+    {
+        auto block = p;
+        fastmath::powUnitInPlace(block.data(), static_cast<int>(block.size()), c);
+        for (std::size_t i = 0; i < p.size(); ++i)
+        {
+            const double exact = std::pow(static_cast<double>(p[i]), static_cast<double>(c));
+            ASSERT_NEAR(fastmath::powUnit(p[i], c), exact, tolerance) << p[i] << "^" << c;
+            ASSERT_EQ(block[i], fastmath::powUnit(p[i], c)) << p[i] << "^" << c;
+        }
+    }
+    EXPECT_EQ(fastmath::powUnit(0.0f, 2.0f), 0.0f);
+    EXPECT_EQ(fastmath::powUnit(1.0f, 6.0f), 1.0f);
+}
+
+TEST(FastMath, BlockSinesAndExponentialsEqualTheScalarOnes)
+{
+    std::vector<double> phases;
+    for (double phase = 0.0; phase < 3.0; phase += 0.000123)
+        phases.push_back(phase);
+    phases.push_back(0.5);
+    phases.push_back(0.25);
+    std::vector<float> sines(phases.size());
+    fastmath::sinCyclesOf(phases.data(), sines.data(), static_cast<int>(phases.size()));
+    for (std::size_t i = 0; i < phases.size(); ++i)
+        ASSERT_EQ(sines[i], fastmath::sinCycles(phases[i])) << phases[i];
+
+    std::vector<double> x;
+    for (double v = -30.0; v < 30.0; v += 0.0137)
+        x.push_back(v);
+    auto block = x;
+    fastmath::exp2InPlace(block.data(), static_cast<int>(block.size()));
+    for (std::size_t i = 0; i < x.size(); ++i)
+        ASSERT_EQ(block[i], fastmath::exp2(x[i])) << x[i];
+}
+
 } // namespace
 } // namespace sorrelin::test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace sorrelin::test
 {
 namespace
@@ -23,6 +25,30 @@ TEST(RandomGenerator, DrawsStopJustBelowOne)
 {
     RandomGenerator random(142368275371844); // the next state is 2^48 - 1
     EXPECT_DOUBLE_EQ(random.next(), 0.9999999);
+}
+
+TEST(RandomGenerator, FilledNoiseIsExactlyTheNextDraws)
+{
+    // Lengths around the four-stream grouping; the last seed makes a capped draw.
+    for (const std::int64_t seed : {std::int64_t{24301}, std::int64_t{1}, std::int64_t{142368275371844}})
+    {
+        for (const int n : {0, 1, 3, 4, 5, 7, 8, 9, 255, 256, 513})
+        {
+            RandomGenerator one(seed);
+            RandomGenerator filled(seed);
+            std::vector<float> expected(static_cast<std::size_t>(n));
+            for (auto& x : expected)
+                x = one.white();
+            std::vector<float> actual(static_cast<std::size_t>(n));
+            filled.fillWhite(actual.data(), n);
+            EXPECT_EQ(actual, expected) << seed << " " << n;
+            EXPECT_EQ(filled.next(), one.next()) << seed << " " << n;
+        }
+    }
+    RandomGenerator capped(142368275371844);
+    float x = 0.0f;
+    capped.fillWhite(&x, 1);
+    EXPECT_EQ(x, static_cast<float>(2.0 * 0.9999999 - 1.0));
 }
 
 void playGroove(EngineHarness& h)
