@@ -36,8 +36,8 @@ inline __m128 log2x4(__m128 x)
     const __m128i offset = _mm_set1_epi32(0x3f3504f3);
     const __m128i shifted = _mm_sub_epi32(_mm_castps_si128(x), offset);
     const __m128 exponent = _mm_cvtepi32_ps(_mm_srai_epi32(shifted, 23));
-    const __m128 m = _mm_castsi128_ps(
-        _mm_add_epi32(_mm_and_si128(shifted, _mm_set1_epi32(0x007fffff)), offset));
+    const __m128 m =
+        _mm_castsi128_ps(_mm_add_epi32(_mm_and_si128(shifted, _mm_set1_epi32(0x007fffff)), offset));
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 s = _mm_div_ps(_mm_sub_ps(m, one), _mm_add_ps(m, one));
     const __m128 s2 = _mm_mul_ps(s, s);
@@ -61,8 +61,7 @@ inline __m128d sinCyclesx2(__m128d phase)
 {
     const __m128d signBit = _mm_set1_pd(-0.0);
     const __m128d quarter = _mm_set1_pd(0.25);
-    const __m128d whole =
-        _mm_cvtepi32_pd(_mm_cvttpd_epi32(_mm_add_pd(phase, _mm_set1_pd(0.5))));
+    const __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(_mm_add_pd(phase, _mm_set1_pd(0.5))));
     const __m128d p = _mm_sub_pd(phase, whole);
     const __m128d a = _mm_andnot_pd(signBit, p);
     const __m128d fold = _mm_sub_pd(quarter, _mm_andnot_pd(signBit, _mm_sub_pd(a, quarter)));

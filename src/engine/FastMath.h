@@ -90,7 +90,7 @@ inline float log2f(float x)
         std::bit_cast<float>((shifted & 0x007fffffu) + 0x3f3504f3u); // [sqrt(1/2), sqrt 2)
     const float s = (m - 1.0f) / (m + 1.0f);
     const float s2 = s * s;
-    float p = 0.320598898f; // 2 / (9 ln 2)
+    float p = 0.320598898f;    // 2 / (9 ln 2)
     p = p * s2 + 0.412198583f; // 2 / (7 ln 2)
     p = p * s2 + 0.577078016f; // 2 / (5 ln 2)
     p = p * s2 + 0.961796694f; // 2 / (3 ln 2)

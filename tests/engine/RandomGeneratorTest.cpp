@@ -30,7 +30,8 @@ TEST(RandomGenerator, DrawsStopJustBelowOne)
 TEST(RandomGenerator, FilledNoiseIsExactlyTheNextDraws)
 {
     // Lengths around the four-stream grouping; the last seed makes a capped draw.
-    for (const std::int64_t seed : {std::int64_t{24301}, std::int64_t{1}, std::int64_t{142368275371844}})
+    for (const std::int64_t seed :
+         {std::int64_t{24301}, std::int64_t{1}, std::int64_t{142368275371844}})
     {
         for (const int n : {0, 1, 3, 4, 5, 7, 8, 9, 255, 256, 513})
         {
