@@ -72,8 +72,8 @@ private:
     static constexpr std::uint64_t multiplierFour =
         (multiplier * multiplier * multiplier * multiplier) & mask;
     static constexpr std::uint64_t incrementFour =
-        (increment * (multiplier * multiplier * multiplier + multiplier * multiplier +
-                      multiplier + 1)) &
+        (increment *
+         (multiplier * multiplier * multiplier + multiplier * multiplier + multiplier + 1)) &
         mask;
     // white() of a draw that next() holds at 0.9999999.
     static constexpr float largestWhite = static_cast<float>(2.0 * 0.9999999 - 1.0);
