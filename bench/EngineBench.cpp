@@ -286,6 +286,10 @@ int main(int argc, char** argv)
 {
     sorrelin::bench::isolateUserFolders();
     const juce::ScopedJuceInitialiser_GUI juce;
+    // A fixed number of groove blocks, for instruction counts under callgrind.
+    if (const char* blocks = std::getenv("SORRELIN_BENCH_FIXED_BLOCKS"))
+        benchmark::RegisterBenchmark("GrooveFixed", sorrelin::bench::Groove)
+            ->Iterations(std::atoi(blocks));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -407,52 +407,37 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
         return;
     }
 
-    // The noise and the rumble come sample by sample; the partial sums follow in runs: while
-    // the pitch still glides from the phases, then from the phasors.
-    std::array<float, 258> partial; // room for a last pair of sums
-    std::array<float, 256> noise;
-    std::array<float, 256> rumble;
+    // The envelopes first: they decide where the voice ends and which samples draw noise.
+    // Then the noise, and the partial sums in runs: while the pitch still glides from the
+    // phases, then from the phasors.
+    std::array<float, 256> noiseLevels{}; // (cleared only to quiet a false warning)
+    std::array<float, 256> rumbleLevels{};
     const int limit = std::min(n, 256);
     float level0 = v.level[0];
     const float decay0 = v.decay[0];
-    // Local copies, so that the filter states and the generator stay in registers.
-    SvfStepper noiseFilter(v.filter1);
-    SvfStepper rumbleFilter(v.filter2);
     float noiseLevel = v.noiseLevel;
     float rumbleLevel = v.rumbleLevel;
-    auto generator = random;
-    const float noiseScale = v.filter1.k * v.noiseAmount * 2.0f;
     const bool rumbling = v.rumbleAmount > 0.0f;
     int count = 0;
+    int draws = 0;
     bool finished = false;
     while (count < limit && !finished)
     {
-        const auto k = static_cast<std::size_t>(count);
+        const auto k = static_cast<std::size_t>(count++);
         level0 *= decay0;
-        noise[k] = 0.0f;
-        if (noiseLevel > silentLevel)
-        {
-            const auto out = noiseFilter.step(generator.white());
-            noise[k] = out.bandPass * noiseScale * noiseLevel;
-            noiseLevel *= v.noiseDecay;
-        }
-        rumble[k] = 0.0f;
-        if (rumbling && rumbleLevel > silentLevel)
-        {
-            const auto out = rumbleFilter.step(generator.white());
-            rumble[k] = v.rumbleAmount * 3.0f * rumbleLevel * out.lowPass;
-            rumbleLevel *= v.rumbleDecay;
-        }
-        ++count;
+        noiseLevels[k] = burstEnvelopeStep(noiseLevel, v.noiseDecay, draws);
+        rumbleLevels[k] = rumbling ? burstEnvelopeStep(rumbleLevel, v.rumbleDecay, draws) : 0.0f;
         finished = level0 < silentLevel && !(noiseLevel > silentLevel) &&
                    (!rumbling || !(rumbleLevel > silentLevel));
     }
-    noiseFilter.storeInto(v.filter1);
-    rumbleFilter.storeInto(v.filter2);
     v.noiseLevel = noiseLevel;
     v.rumbleLevel = rumbleLevel;
-    random = generator;
+    std::array<float, 256> noise;
+    std::array<float, 256> rumble;
+    renderBursts(v, noiseLevels.data(), rumbleLevels.data(), count, draws, random, noise.data(),
+                 rumble.data());
 
+    std::array<float, 258> partial; // room for a last pair of sums
     int gliding = 0;
     if (!v.rotating)
     {

@@ -33,33 +33,52 @@ void startBoomPhasor(Voice& v)
     v.partialGain[0] = 1.0; // marks the boom as rotating
 }
 
-/** sin of the boom's phase and of its second and third harmonic, after this sample's step. */
-float boomShape(Voice& v, int t)
+/** The boom's shape from its sine s and cosine c: sin 2x = 2 sin x cos x and
+    sin 3x = sin x (3 - 4 sin^2 x). */
+float boomOf(double s, double c)
 {
-    double s = 0.0;
-    double c = 0.0;
-    if (static_cast<float>(t) < v.glideSamples)
+    return static_cast<float>(s + 0.35 * (2.0 * s * c) + 0.18 * (s * (3.0 - 4.0 * s * s)));
+}
+
+/** The boom's shape (sine plus second and third harmonic) for count samples from voice time
+    t0: sines of the falling phase while it glides, then its rotating phasor. */
+void boomShapes(Voice& v, int t0, int count, float* shape)
+{
+    std::array<double, 256> phases;
+    std::array<double, 256> quarterOn;
+    int gliding = 0;
+    for (; gliding < count && static_cast<float>(t0 + gliding) < v.glideSamples; ++gliding)
     {
-        const float k = 1.0f - std::min(static_cast<float>(t) / v.glideSamples, 1.0f);
+        const float k = 1.0f - std::min(static_cast<float>(t0 + gliding) / v.glideSamples, 1.0f);
         v.phase[0] += (v.glideStart - v.glideEnd) * k * k + v.glideEnd;
         if (v.phase[0] >= 1.0)
             v.phase[0] -= 1.0;
-        s = fastmath::sinCycles(v.phase[0]);
-        c = fastmath::sinCycles(v.phase[0] + 0.25);
+        phases[static_cast<std::size_t>(gliding)] = v.phase[0];
+        quarterOn[static_cast<std::size_t>(gliding)] = v.phase[0] + 0.25;
     }
-    else
+    std::array<float, 256> sines;
+    std::array<float, 256> cosines;
+    fastmath::sinCyclesOf(phases.data(), sines.data(), gliding);
+    fastmath::sinCyclesOf(quarterOn.data(), cosines.data(), gliding);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(gliding); ++k)
+        shape[k] = boomOf(sines[k], cosines[k]);
+
+    if (gliding == count)
+        return;
+    if (v.partialGain[0] == 0.0)
+        startBoomPhasor(v);
+    double s = v.phasorSin[0];
+    double c = v.phasorCos[0];
+    for (std::size_t k = static_cast<std::size_t>(gliding); k < static_cast<std::size_t>(count);
+         ++k)
     {
-        if (v.partialGain[0] == 0.0)
-            startBoomPhasor(v);
-        const double s0 = v.phasorSin[0];
-        const double c0 = v.phasorCos[0];
-        s = s0 * v.rotationCos[0] + c0 * v.rotationSin[0];
-        c = c0 * v.rotationCos[0] - s0 * v.rotationSin[0];
-        v.phasorSin[0] = s;
-        v.phasorCos[0] = c;
+        const double rotated = s * v.rotationCos[0] + c * v.rotationSin[0];
+        c = c * v.rotationCos[0] - s * v.rotationSin[0];
+        s = rotated;
+        shape[k] = boomOf(s, c);
     }
-    // sin 2x = 2 sin x cos x and sin 3x = sin x (3 - 4 sin^2 x).
-    return static_cast<float>(s + 0.35 * (2.0 * s * c) + 0.18 * (s * (3.0 - 4.0 * s * s)));
+    v.phasorSin[0] = s;
+    v.phasorCos[0] = c;
 }
 
 } // namespace
@@ -70,51 +89,46 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
     if (!v.rotating)
         startMetalPhasors(v);
 
-    std::array<float, 256> shaped;
-    std::array<float, 258> metal; // room for a last pair of sums
-    const int limit = std::min(n, static_cast<int>(shaped.size()));
-    metalPartialSums(v, metal.data(), limit);
-    // Local copies, so that the filter states and the generator stay in registers.
-    SvfStepper crackFilter(v.filter1);
-    SvfStepper rumbleFilter(v.filter2);
+    // The envelopes first: they decide where the voice ends and which samples draw noise.
+    std::array<float, 256> envelope;
+    std::array<float, 256> crackLevels;
+    std::array<float, 256> rumbleLevels;
+    const int limit = std::min(n, static_cast<int>(envelope.size()));
     float noiseLevel = v.noiseLevel;
     float rumbleLevel = v.rumbleLevel;
-    auto generator = random;
     int count = 0;
+    int draws = 0;
     bool finished = false;
     while (count < limit && !finished)
     {
-        const int t = v.age + count;
-        const float envelope = v.level[0];
+        const auto k = static_cast<std::size_t>(count++);
+        envelope[k] = v.level[0];
         v.level[0] *= v.decay[0];
-        const float boom = boomShape(v, t) * envelope * v.subAmount;
-        const float sum = metal[static_cast<std::size_t>(count)];
         v.level[1] *= v.decay[1]; // still decides when the voice ends
-
-        float crack = 0.0f;
-        if (noiseLevel > silentLevel)
-        {
-            const auto out = crackFilter.step(generator.white());
-            crack = out.bandPass * v.filter1.k * v.noiseAmount * 2.0f * noiseLevel;
-            noiseLevel *= v.noiseDecay;
-        }
-        float rumble = 0.0f;
-        if (rumbleLevel > silentLevel)
-        {
-            const auto out = rumbleFilter.step(generator.white());
-            rumble = v.rumbleAmount * 3.0f * rumbleLevel * out.lowPass;
-            rumbleLevel *= v.rumbleDecay;
-        }
-        shaped[static_cast<std::size_t>(count++)] = 1.3f * (sum + boom + crack + rumble);
+        crackLevels[k] = burstEnvelopeStep(noiseLevel, v.noiseDecay, draws);
+        rumbleLevels[k] = burstEnvelopeStep(rumbleLevel, v.rumbleDecay, draws);
         finished = v.level[0] < silentLevel && !(noiseLevel > silentLevel) &&
                    !(rumbleLevel > silentLevel) && v.level[1] < silentLevel;
     }
-    advanceMetalPartials(v, count);
-    crackFilter.storeInto(v.filter1);
-    rumbleFilter.storeInto(v.filter2);
     v.noiseLevel = noiseLevel;
     v.rumbleLevel = rumbleLevel;
-    random = generator;
+
+    std::array<float, 258> metal; // room for a last pair of sums
+    metalPartialSums(v, metal.data(), count);
+    advanceMetalPartials(v, count);
+    std::array<float, 256> boom;
+    boomShapes(v, v.age, count, boom.data());
+    std::array<float, 256> crack;
+    std::array<float, 256> rumble;
+    renderBursts(v, crackLevels.data(), rumbleLevels.data(), count, draws, random, crack.data(),
+                 rumble.data());
+
+    std::array<float, 256> shaped;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+    {
+        const float b = boom[k] * envelope[k] * v.subAmount;
+        shaped[k] = 1.3f * (metal[k] + b + crack[k] + rumble[k]);
+    }
     v.age += count;
     fastmath::tanhInPlace(shaped.data(), count);
 

@@ -12,8 +12,8 @@ inline float noiseBurstSample(Voice& v, RandomGenerator& random)
 {
     if (!(v.noiseLevel > silentLevel))
         return 0.0f;
-    const auto out = stepSvf(v.filter1, random.white());
-    const float y = out.bandPass * v.filter1.k * v.noiseAmount * 2.0f * v.noiseLevel;
+    const auto out = stepSvfMatrix(v.filter1, random.white());
+    const float y = out.bandPass * (v.filter1.k * v.noiseAmount * 2.0f) * v.noiseLevel;
     v.noiseLevel *= v.noiseDecay;
     return y;
 }
@@ -23,10 +23,30 @@ inline float rumbleSample(Voice& v, RandomGenerator& random)
 {
     if (!(v.rumbleLevel > silentLevel))
         return 0.0f;
-    const auto out = stepSvf(v.filter2, random.white());
-    const float y = v.rumbleAmount * 3.0f * v.rumbleLevel * out.lowPass;
+    const auto out = stepSvfMatrix(v.filter2, random.white());
+    const float y = (v.rumbleAmount * 3.0f) * v.rumbleLevel * out.lowPass;
     v.rumbleLevel *= v.rumbleDecay;
     return y;
 }
+
+/** One sample of a burst's envelope in a block renderer's first pass: the level this sample
+    has, or 0 once the burst is silent (then it draws no noise), and the level moves on. */
+inline float burstEnvelopeStep(float& level, float decay, int& draws)
+{
+    if (!(level > silentLevel))
+        return 0.0f;
+    const float now = level;
+    level *= decay;
+    ++draws;
+    return now;
+}
+
+/** The second pass of a block renderer's noise: draws the noise of `draws` samples in one go,
+    in the order the per-sample routines draw it (each sample's burst, then its rumble), and
+    runs the burst's band-pass and the rumble's low-pass over it. burstLevels and
+    rumbleLevels come from burstEnvelopeStep; the outputs are those of noiseBurstSample and
+    rumbleSample. */
+void renderBursts(Voice& v, const float* burstLevels, const float* rumbleLevels, int count,
+                  int draws, RandomGenerator& random, float* burst, float* rumble);
 
 } // namespace sorrelin

@@ -64,6 +64,27 @@ public:
         state = last;
     }
 
+    /** Moves on by n draws at once, as n calls to next() would. */
+    void skip(int n)
+    {
+        // The n-th power of the step s -> a s + c, by squaring.
+        std::uint64_t powerA = 1;
+        std::uint64_t powerC = 0;
+        std::uint64_t a = multiplier;
+        std::uint64_t c = increment;
+        for (auto left = static_cast<unsigned>(std::max(n, 0)); left > 0; left >>= 1)
+        {
+            if ((left & 1u) != 0)
+            {
+                powerA = (powerA * a) & mask;
+                powerC = (powerC * a + c) & mask;
+            }
+            c = ((a + 1) * c) & mask;
+            a = (a * a) & mask;
+        }
+        state = (powerA * state + powerC) & mask;
+    }
+
 private:
     static constexpr std::uint64_t multiplier = 25214903917ull;
     static constexpr std::uint64_t increment = 11ull;

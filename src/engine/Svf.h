@@ -91,6 +91,17 @@ struct SvfStepper
     float a1, a2, a3, ic1, ic2, m11, m12, m21, m22, b1, b2;
 };
 
+/** One step of the filter in SvfStepper's arithmetic, on the coefficients' own state: the
+    per-sample routines of the voices use it, so that their block renderers, which keep an
+    SvfStepper in registers, compute exactly the same samples. */
+inline SvfOutput stepSvfMatrix(SvfCoefficients& f, float x)
+{
+    SvfStepper stepper(f);
+    const auto out = stepper.step(x);
+    stepper.storeInto(f);
+    return out;
+}
+
 /** True once both integrators hold (next to) nothing. Clearing them there keeps long,
     quiet tails out of denormal numbers. */
 inline bool settleSvf(SvfCoefficients& f)

@@ -1,5 +1,6 @@
 #include "engine/SwellModel.h"
 
+#include "engine/DrumModel.h"
 #include "engine/FastBlocks.h"
 
 namespace sorrelin
@@ -142,25 +143,66 @@ void riseBlock(Voice& v, int t0, int n, float sampleRate, RandomGenerator& rando
     std::array<float, 2 * swellChunk> noise;
     random.fillWhite(noise.data(), 2 * n);
 
-    auto low = v.filter3;
-    auto high = v.filter4;
+    // The bands' cutoffs follow the rise every 16 samples; in between, the filters run from
+    // steppers in registers.
+    SvfStepper low(v.filter3);
+    SvfStepper high(v.filter4);
     for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
     {
         if ((t0 + static_cast<int>(k)) % 16 == 0)
         {
+            low.storeInto(v.filter3);
+            high.storeInto(v.filter4);
             const float cutoff = 250.0f * std::pow(v.riseCutoff / 250.0f, x[k]);
-            setSvf(low, cutoff, sampleRate, 1.2f);
-            setSvf(high, 1.1f * cutoff, sampleRate, 1.2f);
+            setSvf(v.filter3, cutoff, sampleRate, 1.2f);
+            setSvf(v.filter4, 1.1f * cutoff, sampleRate, 1.2f);
+            low = SvfStepper(v.filter3);
+            high = SvfStepper(v.filter4);
         }
-        const float band3 = stepSvf(low, noise[2 * k]).bandPass;
-        const float band4 = stepSvf(high, noise[2 * k + 1]).bandPass;
-        const float a = band4 * high.k * x[k];
-        const float b = band3 * low.k * 1.6f * x[k];
+        const float band3 = low.step(noise[2 * k]).bandPass;
+        const float band4 = high.step(noise[2 * k + 1]).bandPass;
+        const float a = band4 * v.filter4.k * x[k];
+        const float b = band3 * v.filter3.k * 1.6f * x[k];
         outLeft[k] = 0.0f + (a + b + tone[k]);
         outRight[k] = 0.0f + (b - a + tone[k]);
     }
-    v.filter3 = low;
-    v.filter4 = high;
+    low.storeInto(v.filter3);
+    high.storeInto(v.filter4);
+}
+
+/** The sine of the landing boom for count samples from hit time h0: from its falling phase
+    while it glides, then from a rotating phasor at its final pitch. */
+void boomSines(Voice& v, int h0, int count, float* sines)
+{
+    std::array<double, swellChunk> phases;
+    int gliding = 0;
+    for (; gliding < count && static_cast<float>(h0 + gliding) < v.glideSamples; ++gliding)
+    {
+        const float c = 1.0f - std::min(static_cast<float>(h0 + gliding) / v.glideSamples, 1.0f);
+        v.phase[0] += (v.glideStart - v.glideEnd) * c * c + v.glideEnd;
+        if (v.phase[0] >= 1.0)
+            v.phase[0] -= 1.0;
+        phases[static_cast<std::size_t>(gliding)] = v.phase[0];
+    }
+    fastmath::sinCyclesOf(phases.data(), sines, gliding);
+    if (gliding == count)
+        return;
+    if (!v.rotating)
+    {
+        setPhasor(v, 0, v.glideEnd);
+        v.rotating = true;
+    }
+    double s = v.phasorSin[0];
+    double c = v.phasorCos[0];
+    for (auto k = static_cast<std::size_t>(gliding); k < static_cast<std::size_t>(count); ++k)
+    {
+        const double rotated = s * v.rotationCos[0] + c * v.rotationSin[0];
+        c = c * v.rotationCos[0] - s * v.rotationSin[0];
+        s = rotated;
+        sines[k] = static_cast<float>(s);
+    }
+    v.phasorSin[0] = s;
+    v.phasorCos[0] = c;
 }
 
 /** Up to n samples of the landing hit from hit time h0 on, forwards; returns how many, and
@@ -186,36 +228,31 @@ int hitBlock(Voice& v, int h0, int n, RandomGenerator& random, float* __restrict
     v.level[0] = level0;
     v.noiseLevel = level;
 
+    // The noise: drawn and filtered while audible, then only drawn.
+    int audibleNoise = 0;
+    while (audibleNoise < count &&
+           noiseLevel[static_cast<std::size_t>(audibleNoise)] > inaudibleNoise)
+        ++audibleNoise;
     std::array<float, swellChunk> shaped;
-    random.fillWhite(shaped.data(), count);
+    random.fillWhite(shaped.data(), audibleNoise);
+    random.skip(count - audibleNoise);
     SvfStepper filter(v.filter1);
-    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+    for (std::size_t k = 0; k < static_cast<std::size_t>(audibleNoise); ++k)
         shaped[k] = 1.5f * noiseLevel[k] * (filter.step(shaped[k]).bandPass * v.filter1.k);
     filter.storeInto(v.filter1);
+    std::fill(shaped.begin() + audibleNoise, shaped.begin() + count, 0.0f);
     if (v.hitAmount <= 0.0f)
     {
-        // Silent, but the boom's phase and the noise still run on.
+        // Silent, but the boom's phase still runs on.
         std::fill_n(outLeft, count, 0.0f);
         std::fill_n(outRight, count, 0.0f);
     }
 
-    std::array<double, swellChunk> phases;
-    double phase = v.phase[0];
-    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
-    {
-        const float c =
-            1.0f - std::min(static_cast<float>(h0 + static_cast<int>(k)) / v.glideSamples, 1.0f);
-        phase += (v.glideStart - v.glideEnd) * c * c + v.glideEnd;
-        if (phase >= 1.0)
-            phase -= 1.0;
-        phases[k] = phase;
-    }
-    v.phase[0] = phase;
+    std::array<float, swellChunk> boom;
+    boomSines(v, h0, count, boom.data());
     if (v.hitAmount <= 0.0f)
         return count;
 
-    std::array<float, swellChunk> boom;
-    fastmath::sinCyclesOf(phases.data(), boom.data(), count);
     for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
         shaped[k] = 1.3f * (boom[k] * envelope[k] + shaped[k]);
     fastmath::tanhInPlace(shaped.data(), count);
@@ -265,27 +302,22 @@ void renderSwellVoice(Voice& v, float* __restrict left, float* __restrict right,
     for (; i < n && v.delay > 0; ++i)
         --v.delay;
 
-    // Working on copies lets the filter states and the generator stay in registers.
-    Voice local = v;
-    auto generator = random;
     std::array<float, swellChunk> outLeft;
     std::array<float, swellChunk> outRight;
-    while (i < n && local.active)
+    while (i < n && v.active)
     {
         // The release may end the voice first; no sample past it is made, so the generator
         // gives the next voices what it would have.
-        const int wanted = samplesBeforeReleaseEnds(local, std::min(swellChunk, n - i));
+        const int wanted = samplesBeforeReleaseEnds(v, std::min(swellChunk, n - i));
         bool finished = false;
-        const int count = swellSamples(local, wanted, sampleRate, generator, outLeft.data(),
+        const int count = swellSamples(v, wanted, sampleRate, random, outLeft.data(),
                                        outRight.data(), finished);
-        local.age += count;
-        addReleased(local, outLeft.data(), outRight.data(), left + i, right + i, count);
+        v.age += count;
+        addReleased(v, outLeft.data(), outRight.data(), left + i, right + i, count);
         i += count;
         if (finished)
-            local.active = false;
+            v.active = false;
     }
-    v = local;
-    random = generator;
 }
 
 } // namespace sorrelin

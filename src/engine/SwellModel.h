@@ -29,8 +29,8 @@ inline void riseStep(Voice& v, int t, float x, float sampleRate, RandomGenerator
         setSvf(v.filter3, cutoff, sampleRate, 1.2f);
         setSvf(v.filter4, 1.1f * cutoff, sampleRate, 1.2f);
     }
-    const float band3 = stepSvf(v.filter3, random.white()).bandPass;
-    const float band4 = stepSvf(v.filter4, random.white()).bandPass;
+    const float band3 = stepSvfMatrix(v.filter3, random.white()).bandPass;
+    const float band4 = stepSvfMatrix(v.filter4, random.white()).bandPass;
 
     const auto ratio = static_cast<double>(v.riserEndHz / v.riserStartHz);
     const auto sweep = static_cast<float>(
@@ -56,10 +56,13 @@ inline bool hitStep(Voice& v, int h, RandomGenerator& random, VoiceSample& out)
 
     const float envelope = v.level[0];
     v.level[0] *= v.decay[0];
-    const auto noise = stepSvf(v.filter1, random.white());
-    const float n = noise.bandPass * v.filter1.k;
     const float q = v.noiseLevel;
     v.noiseLevel *= v.noiseDecay;
+    float n = 0.0f;
+    if (q > inaudibleNoise)
+        n = stepSvfMatrix(v.filter1, random.white()).bandPass * v.filter1.k;
+    else
+        random.white();
 
     if (v.hitAmount > 0.0f)
     {

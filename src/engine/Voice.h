@@ -99,6 +99,10 @@ inline constexpr float silentLevel = 0.0001f;
     under the engine's arithmetic noise, and is no longer computed. */
 inline constexpr float inaudiblePartial = 1.0e-6f;
 
+/** A noise whose level has fallen below this adds less than -120 dB: its filter rests, though
+    its draws still happen, so the generator's sequence does not change. */
+inline constexpr float inaudibleNoise = 1.0e-6f;
+
 /** Drops faded partials from the top; they only ever get quieter. */
 inline void trimInaudiblePartials(Voice& v, int lowest)
 {

@@ -27,7 +27,7 @@ TEST(RandomGenerator, DrawsStopJustBelowOne)
     EXPECT_DOUBLE_EQ(random.next(), 0.9999999);
 }
 
-TEST(RandomGenerator, FilledNoiseIsExactlyTheNextDraws)
+TEST(RandomGenerator, FilledAndSkippedDrawsAreExactlyTheNextOnes)
 {
     // Lengths around the four-stream grouping; the last seed makes a capped draw.
     for (const std::int64_t seed :
@@ -45,6 +45,15 @@ TEST(RandomGenerator, FilledNoiseIsExactlyTheNextDraws)
             EXPECT_EQ(actual, expected) << seed << " " << n;
             EXPECT_EQ(filled.next(), one.next()) << seed << " " << n;
         }
+    }
+    for (const int n : {0, 1, 2, 3, 17, 256, 100000})
+    {
+        RandomGenerator stepped(24301);
+        RandomGenerator skipped(24301);
+        for (int i = 0; i < n; ++i)
+            stepped.next();
+        skipped.skip(n);
+        EXPECT_EQ(skipped.next(), stepped.next()) << n;
     }
     RandomGenerator capped(142368275371844);
     float x = 0.0f;
