@@ -310,8 +310,8 @@ void renderSwellVoice(Voice& v, float* __restrict left, float* __restrict right,
         // gives the next voices what it would have.
         const int wanted = samplesBeforeReleaseEnds(v, std::min(swellChunk, n - i));
         bool finished = false;
-        const int count = swellSamples(v, wanted, sampleRate, random, outLeft.data(),
-                                       outRight.data(), finished);
+        const int count =
+            swellSamples(v, wanted, sampleRate, random, outLeft.data(), outRight.data(), finished);
         v.age += count;
         addReleased(v, outLeft.data(), outRight.data(), left + i, right + i, count);
         i += count;
