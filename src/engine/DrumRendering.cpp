@@ -484,10 +484,8 @@ void renderDrumPartials(Voice& v, float* __restrict left, float* __restrict righ
     const int count = partialSums<true>(v, shaped.data(), limit, level0, v.decay[0]);
     const bool finished = level0 < silentLevel;
     v.level[0] = level0;
-    for (int i = 0; i < count; ++i)
-        shaped[static_cast<std::size_t>(i)] *= 1.2f;
     v.age += count;
-    fastmath::tanhInPlace(shaped.data(), count);
+    fastmath::scaledTanhInPlace(shaped.data(), count, 1.2f, 1.0f);
     if (!addReleased(v, shaped.data(), left, right, count) || finished)
         v.active = false;
 }

@@ -81,6 +81,21 @@ void boomShapes(Voice& v, int t0, int count, float* shape)
     v.phasorCos[0] = c;
 }
 
+/** The shaped signal with the metal spread across the image, gain and pan, into the sound's
+    buffers. */
+void addSpread(const Voice& v, const float* __restrict shaped, const float* __restrict metal,
+               float* __restrict left, float* __restrict right, int n)
+{
+    const float gain = v.gain;
+    const float panLeft = v.gainLeft;
+    const float panRight = v.gainRight;
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] += gain * (shaped[i] + 0.3f * metal[i]) * panLeft;
+        right[i] += gain * (shaped[i] - 0.3f * metal[i]) * panRight;
+    }
+}
+
 } // namespace
 
 void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right, int n,
@@ -132,6 +147,14 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
     v.age += count;
     fastmath::tanhInPlace(shaped.data(), count);
 
+    if (v.releaseFactor == 1.0f && v.releaseLevel == 1.0f)
+    {
+        // No release running: the level stays exactly 1, and the loop vectorises.
+        addSpread(v, shaped.data(), metal.data(), left, right, count);
+        if (finished)
+            v.active = false;
+        return;
+    }
     for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i)
     {
         const float r = v.releaseLevel;

@@ -139,6 +139,21 @@ void ReverbStage::process(float* sendLeft, float* sendRight, int numSamples, flo
     trackSilence(sendLeft, sendRight, numSamples, sendsSilent);
 
     float loudest = 0.0f;
+    if (gain == 1.0f && (!gateOn || hold >= numSamples))
+    {
+        // The gate stays fully open over the whole block.
+        hold = std::max(0, hold - numSamples);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float l = returnLevel * sendLeft[i];
+            const float r = returnLevel * sendRight[i];
+            outLeft[i] += l;
+            outRight[i] += r;
+            loudest = std::max(loudest, std::max(std::abs(l), std::abs(r)));
+        }
+        peak = loudest;
+        return;
+    }
     for (int i = 0; i < numSamples; ++i)
     {
         const float g = nextGateGain(gateOn);

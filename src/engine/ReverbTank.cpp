@@ -37,6 +37,22 @@ void fillSmoothed(juce::SmoothedValue<float>& value, float* into, int n)
         into[i] = value.getNextValue();
 }
 
+/** The wet and dry mix of a chunk into the two channels, with the gains each sample has. */
+template <typename Wet1, typename Wet2, typename Dry>
+void mix(const float* __restrict outL, const float* __restrict outR, float* __restrict left,
+         float* __restrict right, int n, Wet1 wet1At, Wet2 wet2At, Dry dryAt)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto k = static_cast<std::size_t>(i);
+        const float wet1 = wet1At(k);
+        const float wet2 = wet2At(k);
+        const float dry = dryAt(k);
+        left[i] = outL[i] * wet1 + outR[i] * wet2 + left[i] * dry;
+        right[i] = outR[i] * wet1 + outL[i] * wet2 + right[i] * dry;
+    }
+}
+
 } // namespace
 
 void ReverbTank::DelayLine::setSize(int newSize)
@@ -140,6 +156,19 @@ void ReverbTank::processStereo(float* left, float* right, int numSamples) noexce
 
 void ReverbTank::fillCoefficients(int n) noexcept
 {
+    steady = !damping.isSmoothing() && !feedback.isSmoothing() && !dryGain.isSmoothing() &&
+             !wetGain1.isSmoothing() && !wetGain2.isSmoothing();
+    if (steady)
+    {
+        // Nothing glides: every sample of the chunk uses the same values.
+        steadyDamp = damping.getTargetValue();
+        steadyUndamp = 1.0f - steadyDamp;
+        steadyFeedback = feedback.getTargetValue();
+        steadyDry = dryGain.getTargetValue();
+        steadyWet1 = wetGain1.getTargetValue();
+        steadyWet2 = wetGain2.getTargetValue();
+        return;
+    }
     fillSmoothed(damping, dampCoefficient.data(), n);
     fillSmoothed(feedback, feedbackCoefficient.data(), n);
     fillSmoothed(dryGain, dryCoefficient.data(), n);
@@ -150,8 +179,13 @@ void ReverbTank::fillCoefficients(int n) noexcept
             1.0f - dampCoefficient[static_cast<std::size_t>(i)];
 }
 
+template <bool Steady>
 void ReverbTank::runCombs(const float* in, int n) noexcept
 {
+    auto undampAt = [this](std::size_t j) { return Steady ? steadyUndamp : undampCoefficient[j]; };
+    auto dampAt = [this](std::size_t j) { return Steady ? steadyDamp : dampCoefficient[j]; };
+    auto feedbackAt = [this](std::size_t j)
+    { return Steady ? steadyFeedback : feedbackCoefficient[j]; };
     // Comb c: channel c / 8, tuning c % 8. Its filter state is the one-pole "last".
     auto lastOf = [this](std::size_t c) -> float& { return combLast[c / numCombs][c % numCombs]; };
     int i = 0;
@@ -176,12 +210,12 @@ void ReverbTank::runCombs(const float* in, int n) noexcept
             for (std::size_t k = 0; k < 4; ++k)
             {
                 const __m128 output = *samples[k];
-                __m128 l = _mm_add_ps(_mm_mul_ps(output, _mm_load1_ps(&undampCoefficient[at + k])),
-                                      _mm_mul_ps(state[g], _mm_load1_ps(&dampCoefficient[at + k])));
+                __m128 l = _mm_add_ps(_mm_mul_ps(output, _mm_set1_ps(undampAt(at + k))),
+                                      _mm_mul_ps(state[g], _mm_set1_ps(dampAt(at + k))));
                 l = _mm_sub_ps(_mm_add_ps(l, tiny), tiny);
                 state[g] = l;
                 __m128 temp = _mm_add_ps(_mm_load1_ps(in + at + k),
-                                         _mm_mul_ps(l, _mm_load1_ps(&feedbackCoefficient[at + k])));
+                                         _mm_mul_ps(l, _mm_set1_ps(feedbackAt(at + k))));
                 *samples[k] = _mm_sub_ps(_mm_add_ps(temp, tiny), tiny);
             }
             _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
@@ -204,9 +238,8 @@ void ReverbTank::runCombs(const float* in, int n) noexcept
         float& last = lastOf(c);
         for (auto j = static_cast<std::size_t>(i); j < static_cast<std::size_t>(n); ++j)
         {
-            last = undenormalised((combOut[c][j] * undampCoefficient[j]) +
-                                  (last * dampCoefficient[j]));
-            combIn[c][j] = undenormalised(in[j] + (last * feedbackCoefficient[j]));
+            last = undenormalised((combOut[c][j] * undampAt(j)) + (last * dampAt(j)));
+            combIn[c][j] = undenormalised(in[j] + (last * feedbackAt(j)));
         }
     }
 }
@@ -235,7 +268,10 @@ void ReverbTank::processChunk(float* __restrict left, float* __restrict right, i
 
     for (std::size_t c = 0; c < 2 * numCombs; ++c)
         combs[c / numCombs][c % numCombs].read(combOut[c].data(), n);
-    runCombs(input.data(), n);
+    if (steady)
+        runCombs<true>(input.data(), n);
+    else
+        runCombs<false>(input.data(), n);
     for (std::size_t c = 0; c < 2 * numCombs; ++c)
         combs[c / numCombs][c % numCombs].write(combIn[c].data(), n);
 
@@ -254,15 +290,17 @@ void ReverbTank::processChunk(float* __restrict left, float* __restrict right, i
 
     const float* __restrict outL = wet[0].data();
     const float* __restrict outR = wet[1].data();
-    for (int i = 0; i < n; ++i)
+    if (steady)
     {
-        const auto k = static_cast<std::size_t>(i);
-        const float wet1 = wet1Coefficient[k];
-        const float wet2 = wet2Coefficient[k];
-        const float dry = dryCoefficient[k];
-        left[i] = outL[i] * wet1 + outR[i] * wet2 + left[i] * dry;
-        right[i] = outR[i] * wet1 + outL[i] * wet2 + right[i] * dry;
+        mix(
+            outL, outR, left, right, n, [this](std::size_t) { return steadyWet1; },
+            [this](std::size_t) { return steadyWet2; }, [this](std::size_t) { return steadyDry; });
+        return;
     }
+    mix(
+        outL, outR, left, right, n, [this](std::size_t k) { return wet1Coefficient[k]; },
+        [this](std::size_t k) { return wet2Coefficient[k]; },
+        [this](std::size_t k) { return dryCoefficient[k]; });
 }
 
 } // namespace sorrelin

@@ -44,6 +44,7 @@ private:
 
     void processChunk(float* left, float* right, int n) noexcept;
     void fillCoefficients(int n) noexcept;
+    template <bool Steady>
     void runCombs(const float* input, int n) noexcept;
     void runAllPasses(int channel, float* signal, int n) noexcept;
 
@@ -54,6 +55,14 @@ private:
     juce::Reverb::Parameters parameters;
     float gain = 0.015f;
     int chunkLimit = 1;
+    // The current chunk's coefficients when none of them glides.
+    bool steady = false;
+    float steadyDamp = 0.0f;
+    float steadyUndamp = 1.0f;
+    float steadyFeedback = 0.0f;
+    float steadyDry = 0.0f;
+    float steadyWet1 = 0.0f;
+    float steadyWet2 = 0.0f;
 
     // Scratch for one chunk: each comb's reads and writes, the per-sample coefficients and
     // the two channels' comb sums.
