@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -82,6 +83,28 @@ Pattern buildPattern(const std::vector<Hit>& hits, double beats, double bpm)
     return blocks;
 }
 
+/** Each position of a looping pattern plays the same events every time round, so the median
+    of its repetitions is what that block costs when nothing else gets in the way (a block
+    preempted by the machine's other work lands in the upper half). Returns the dearest of
+    those medians: the slowest block the engine itself makes. */
+double slowestTypicalBlock(const std::vector<float>& times, std::size_t kept, std::size_t period)
+{
+    double dearest = 0.0;
+    std::vector<float> rounds;
+    for (std::size_t position = 0; position < period; ++position)
+    {
+        rounds.clear();
+        for (std::size_t i = position; i < kept; i += period)
+            rounds.push_back(times[i]);
+        if (rounds.empty())
+            continue;
+        const auto middle = rounds.begin() + static_cast<std::ptrdiff_t>(rounds.size() / 2);
+        std::nth_element(rounds.begin(), middle, rounds.end());
+        dearest = std::max(dearest, static_cast<double>(*middle));
+    }
+    return dearest;
+}
+
 void run(benchmark::State& state, Rig& rig, Pattern pattern)
 {
     juce::MidiBuffer none;
@@ -91,6 +114,7 @@ void run(benchmark::State& state, Rig& rig, Pattern pattern)
     // Every block's time, for a percentile that a preempted block on a busy machine cannot skew.
     static std::vector<float> times(1 << 21);
     std::size_t timed = 0;
+
     double voiceSamples = 0.0;
     std::int64_t blocks = 0;
     for (auto _ : state)
@@ -116,8 +140,10 @@ void run(benchmark::State& state, Rig& rig, Pattern pattern)
     state.counters["avg_voices"] = voiceSamples / (static_cast<double>(blocks) * blockSize);
     state.counters["slowest_block_us"] = slowest * 1.0e6;
     state.counters["slowest_block_pct"] = 100.0 * slowest / blockSeconds;
-
     const auto kept = std::min(timed, times.size());
+    const double dearest = slowestTypicalBlock(times, kept, pattern.empty() ? 1 : pattern.size());
+    state.counters["engine_slowest_block_pct"] = 100.0 * dearest / blockSeconds;
+
     if (kept > 0)
     {
         const auto rank = static_cast<std::ptrdiff_t>(static_cast<double>(kept - 1) * 0.999);
@@ -286,10 +312,14 @@ int main(int argc, char** argv)
 {
     sorrelin::bench::isolateUserFolders();
     const juce::ScopedJuceInitialiser_GUI juce;
-    // A fixed number of groove blocks, for instruction counts under callgrind.
+    // A fixed number of blocks, for instruction counts under callgrind.
     if (const char* blocks = std::getenv("SORRELIN_BENCH_FIXED_BLOCKS"))
+    {
         benchmark::RegisterBenchmark("GrooveFixed", sorrelin::bench::Groove)
             ->Iterations(std::atoi(blocks));
+        benchmark::RegisterBenchmark("WorstCaseFixed", sorrelin::bench::WorstCase)
+            ->Iterations(std::atoi(blocks));
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
