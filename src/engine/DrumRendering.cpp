@@ -240,14 +240,56 @@ inline __m128 sinesOfFoldedCycles(__m128 p)
     return _mm_mul_ps(x, s);
 }
 
-/** Folds a phase to [-0.5, 0.5] cycles, then moves it on by advance, wrapping at 1. */
-inline __m128d foldAndAdvance(__m128d& phase, __m128d advance)
+/** A phase in [0, 1) cycles as the same point in [-0.5, 0.5), where the sine wants it. */
+inline __m128d folded(__m128d phase)
 {
-    const __m128d folded = _mm_sub_pd(phase, _mm_cvtepi32_pd(_mm_cvtpd_epi32(phase)));
-    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d half = _mm_set1_pd(0.5);
+    return _mm_sub_pd(phase, _mm_and_pd(_mm_cmpge_pd(phase, half), _mm_set1_pd(1.0)));
+}
+
+/** And back. */
+inline __m128d unfolded(__m128d phase)
+{
+    return _mm_add_pd(phase, _mm_and_pd(_mm_cmplt_pd(phase, _mm_setzero_pd()), _mm_set1_pd(1.0)));
+}
+
+/** Moves a phase in [-0.5, 0.5) on by less than one cycle, wrapping at 0.5. */
+inline void advanceFolded(__m128d& phase, __m128d advance)
+{
     const __m128d advanced = _mm_add_pd(phase, advance);
-    phase = _mm_sub_pd(advanced, _mm_and_pd(_mm_cmpge_pd(advanced, one), one));
-    return folded;
+    phase = _mm_sub_pd(advanced,
+                       _mm_and_pd(_mm_cmpge_pd(advanced, _mm_set1_pd(0.5)), _mm_set1_pd(1.0)));
+}
+
+/** One sample's weighted sines of all six partials, still spread over the four lanes. */
+inline __m128 weightedSines(__m128d& phase0, __m128d& phase1, __m128d& phase2, float factor,
+                            __m128 incrementLow, __m128 incrementHigh, __m128& levelLow,
+                            __m128& levelHigh, __m128 amplitudeLow, __m128 amplitudeHigh,
+                            __m128 decayLow, __m128 decayHigh)
+{
+    const __m128 low = _mm_movelh_ps(_mm_cvtpd_ps(phase0), _mm_cvtpd_ps(phase1));
+    const __m128 high = _mm_cvtpd_ps(phase2);
+    const __m128 f = _mm_set1_ps(factor);
+    const __m128 advanceLow = _mm_mul_ps(f, incrementLow);
+    const __m128 advanceHigh = _mm_mul_ps(f, incrementHigh);
+    advanceFolded(phase0, _mm_cvtps_pd(advanceLow));
+    advanceFolded(phase1, _mm_cvtps_pd(_mm_movehl_ps(advanceLow, advanceLow)));
+    advanceFolded(phase2, _mm_cvtps_pd(advanceHigh));
+
+    const __m128 weightLow = _mm_mul_ps(levelLow, amplitudeLow);
+    const __m128 weightHigh = _mm_mul_ps(levelHigh, amplitudeHigh);
+    levelLow = _mm_mul_ps(levelLow, decayLow);
+    levelHigh = _mm_mul_ps(levelHigh, decayHigh);
+    return _mm_add_ps(_mm_mul_ps(sinesOfFoldedCycles(low), weightLow),
+                      _mm_mul_ps(sinesOfFoldedCycles(high), weightHigh));
+}
+
+/** The sum of a sample's four lanes, as (l0 + l2) + (l1 + l3). */
+inline float laneSum(__m128 sum)
+{
+    sum = _mm_add_ps(sum, _mm_movehl_ps(sum, sum));
+    sum = _mm_add_ss(sum, _mm_shuffle_ps(sum, sum, 1));
+    return _mm_cvtss_f32(sum);
 }
 #endif
 
@@ -277,37 +319,34 @@ void directPartialSums(Voice& v, const float* pitchFactors, float* sums, int n)
     const __m128 decayHigh = _mm_load_ps(decays + 4);
     const __m128 incrementLow = _mm_load_ps(increments);
     const __m128 incrementHigh = _mm_load_ps(increments + 4);
-    __m128d phase0 = _mm_load_pd(v.phase.data());
-    __m128d phase1 = _mm_load_pd(v.phase.data() + 2);
-    __m128d phase2 = _mm_load_pd(v.phase.data() + 4);
-
-    for (int k = 0; k < n; ++k)
+    // The phases run folded to [-0.5, 0.5) for the sines, and are stored back in [0, 1).
+    __m128d phase0 = folded(_mm_load_pd(v.phase.data()));
+    __m128d phase1 = folded(_mm_load_pd(v.phase.data() + 2));
+    __m128d phase2 = folded(_mm_load_pd(v.phase.data() + 4));
+    auto next = [&](int k)
     {
-        const __m128 factor = _mm_set1_ps(pitchFactors[k]);
-        const __m128 advanceLow = _mm_mul_ps(factor, incrementLow);
-        const __m128 advanceHigh = _mm_mul_ps(factor, incrementHigh);
-        const __m128d folded0 = foldAndAdvance(phase0, _mm_cvtps_pd(advanceLow));
-        const __m128d folded1 =
-            foldAndAdvance(phase1, _mm_cvtps_pd(_mm_movehl_ps(advanceLow, advanceLow)));
-        const __m128d folded2 = foldAndAdvance(phase2, _mm_cvtps_pd(advanceHigh));
-        const __m128 low = _mm_movelh_ps(_mm_cvtpd_ps(folded0), _mm_cvtpd_ps(folded1));
-        const __m128 high = _mm_cvtpd_ps(folded2);
+        return weightedSines(phase0, phase1, phase2, pitchFactors[k], incrementLow, incrementHigh,
+                             levelLow, levelHigh, amplitudeLow, amplitudeHigh, decayLow, decayHigh);
+    };
 
-        const __m128 weightLow = _mm_mul_ps(levelLow, amplitudeLow);
-        const __m128 weightHigh = _mm_mul_ps(levelHigh, amplitudeHigh);
-        levelLow = _mm_mul_ps(levelLow, decayLow);
-        levelHigh = _mm_mul_ps(levelHigh, decayHigh);
-
-        __m128 sum = _mm_add_ps(_mm_mul_ps(sinesOfFoldedCycles(low), weightLow),
-                                _mm_mul_ps(sinesOfFoldedCycles(high), weightHigh));
-        sum = _mm_add_ps(sum, _mm_movehl_ps(sum, sum));
-        sum = _mm_add_ss(sum, _mm_shuffle_ps(sum, sum, 1));
-        _mm_store_ss(sums + k, sum);
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        // Four samples' lanes turned into one register per lane, summed in the same order as
+        // laneSum.
+        __m128 s0 = next(k);
+        __m128 s1 = next(k + 1);
+        __m128 s2 = next(k + 2);
+        __m128 s3 = next(k + 3);
+        _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+        _mm_storeu_ps(sums + k, _mm_add_ps(_mm_add_ps(s0, s2), _mm_add_ps(s1, s3)));
     }
+    for (; k < n; ++k)
+        sums[k] = laneSum(next(k));
 
-    _mm_store_pd(v.phase.data(), phase0);
-    _mm_store_pd(v.phase.data() + 2, phase1);
-    _mm_store_pd(v.phase.data() + 4, phase2);
+    _mm_store_pd(v.phase.data(), unfolded(phase0));
+    _mm_store_pd(v.phase.data() + 2, unfolded(phase1));
+    _mm_store_pd(v.phase.data() + 4, unfolded(phase2));
     _mm_store_ps(levels, levelLow);
     _mm_store_ps(levels + 4, levelHigh);
     for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
