@@ -261,28 +261,67 @@ inline void advanceFolded(__m128d& phase, __m128d advance)
                        _mm_and_pd(_mm_cmpge_pd(advanced, _mm_set1_pd(0.5)), _mm_set1_pd(1.0)));
 }
 
-/** One sample's weighted sines of all six partials, still spread over the four lanes. */
-inline __m128 weightedSines(__m128d& phase0, __m128d& phase1, __m128d& phase2, float factor,
-                            __m128 incrementLow, __m128 incrementHigh, __m128& levelLow,
-                            __m128& levelHigh, __m128 amplitudeLow, __m128 amplitudeHigh,
-                            __m128 decayLow, __m128 decayHigh)
+/** The phases and levels of a pitch drop's six partials, in registers: partials 0 to 3 in the
+    "low" ones, 4 and 5 in the "high" ones. */
+struct DropPartials
 {
-    const __m128 low = _mm_movelh_ps(_mm_cvtpd_ps(phase0), _mm_cvtpd_ps(phase1));
-    const __m128 high = _mm_cvtpd_ps(phase2);
-    const __m128 f = _mm_set1_ps(factor);
-    const __m128 advanceLow = _mm_mul_ps(f, incrementLow);
-    const __m128 advanceHigh = _mm_mul_ps(f, incrementHigh);
-    advanceFolded(phase0, _mm_cvtps_pd(advanceLow));
-    advanceFolded(phase1, _mm_cvtps_pd(_mm_movehl_ps(advanceLow, advanceLow)));
-    advanceFolded(phase2, _mm_cvtps_pd(advanceHigh));
+    __m128d phase0, phase1, phase2; // folded, two partials each
+    __m128 levelLow, levelHigh;
+    __m128 amplitudeLow, amplitudeHigh, decayLow, decayHigh, incrementLow, incrementHigh;
 
-    const __m128 weightLow = _mm_mul_ps(levelLow, amplitudeLow);
-    const __m128 weightHigh = _mm_mul_ps(levelHigh, amplitudeHigh);
-    levelLow = _mm_mul_ps(levelLow, decayLow);
-    levelHigh = _mm_mul_ps(levelHigh, decayHigh);
-    return _mm_add_ps(_mm_mul_ps(sinesOfFoldedCycles(low), weightLow),
-                      _mm_mul_ps(sinesOfFoldedCycles(high), weightHigh));
-}
+    /** The phases of the lower four partials as floats, then every phase moves on. */
+    __m128 stepLow(float factor, __m128d& upper)
+    {
+        const __m128 low = _mm_movelh_ps(_mm_cvtpd_ps(phase0), _mm_cvtpd_ps(phase1));
+        upper = phase2;
+        const __m128 f = _mm_set1_ps(factor);
+        const __m128 advanceLow = _mm_mul_ps(f, incrementLow);
+        advanceFolded(phase0, _mm_cvtps_pd(advanceLow));
+        advanceFolded(phase1, _mm_cvtps_pd(_mm_movehl_ps(advanceLow, advanceLow)));
+        advanceFolded(phase2, _mm_cvtps_pd(_mm_mul_ps(f, incrementHigh)));
+        return low;
+    }
+
+    /** This sample's weights, then the levels decay. */
+    void weigh(__m128& low, __m128& high)
+    {
+        low = _mm_mul_ps(levelLow, amplitudeLow);
+        high = _mm_mul_ps(levelHigh, amplitudeHigh);
+        levelLow = _mm_mul_ps(levelLow, decayLow);
+        levelHigh = _mm_mul_ps(levelHigh, decayHigh);
+    }
+
+    /** One sample's weighted sines, spread over the four lanes. */
+    __m128 sample(float factor)
+    {
+        __m128d upper;
+        const __m128 low = stepLow(factor, upper);
+        __m128 weightLow, weightHigh;
+        weigh(weightLow, weightHigh);
+        return _mm_add_ps(_mm_mul_ps(sinesOfFoldedCycles(low), weightLow),
+                          _mm_mul_ps(sinesOfFoldedCycles(_mm_cvtpd_ps(upper)), weightHigh));
+    }
+
+    /** Two samples' weighted sines, the same values as two calls of sample(): the two upper
+        partials of both samples share one sine evaluation. */
+    void samplePair(float factor0, float factor1, __m128& first, __m128& second)
+    {
+        __m128d upper0, upper1;
+        const __m128 low0 = stepLow(factor0, upper0);
+        const __m128 low1 = stepLow(factor1, upper1);
+        __m128 weightLow0, weightHigh0, weightLow1, weightHigh1;
+        weigh(weightLow0, weightHigh0);
+        weigh(weightLow1, weightHigh1);
+        const __m128 high = _mm_movelh_ps(_mm_cvtpd_ps(upper0), _mm_cvtpd_ps(upper1));
+        const __m128 weightedHigh =
+            _mm_mul_ps(sinesOfFoldedCycles(high), _mm_movelh_ps(weightHigh0, weightHigh1));
+        const __m128 zero = _mm_setzero_ps();
+        first = _mm_add_ps(_mm_mul_ps(sinesOfFoldedCycles(low0), weightLow0),
+                           _mm_movelh_ps(weightedHigh, zero));
+        second = _mm_add_ps(_mm_mul_ps(sinesOfFoldedCycles(low1), weightLow1),
+                            _mm_movehl_ps(zero, weightedHigh));
+    }
+};
 
 /** The sum of a sample's four lanes, as (l0 + l2) + (l1 + l3). */
 inline float laneSum(__m128 sum)
@@ -311,44 +350,38 @@ void directPartialSums(Voice& v, const float* pitchFactors, float* sums, int n)
         decays[j] = audible ? v.decay[j] : 1.0f;
         increments[j] = v.increment[j];
     }
-    __m128 levelLow = _mm_load_ps(levels);
-    __m128 levelHigh = _mm_load_ps(levels + 4);
-    const __m128 amplitudeLow = _mm_load_ps(amplitudes);
-    const __m128 amplitudeHigh = _mm_load_ps(amplitudes + 4);
-    const __m128 decayLow = _mm_load_ps(decays);
-    const __m128 decayHigh = _mm_load_ps(decays + 4);
-    const __m128 incrementLow = _mm_load_ps(increments);
-    const __m128 incrementHigh = _mm_load_ps(increments + 4);
     // The phases run folded to [-0.5, 0.5) for the sines, and are stored back in [0, 1).
-    __m128d phase0 = folded(_mm_load_pd(v.phase.data()));
-    __m128d phase1 = folded(_mm_load_pd(v.phase.data() + 2));
-    __m128d phase2 = folded(_mm_load_pd(v.phase.data() + 4));
-    auto next = [&](int k)
-    {
-        return weightedSines(phase0, phase1, phase2, pitchFactors[k], incrementLow, incrementHigh,
-                             levelLow, levelHigh, amplitudeLow, amplitudeHigh, decayLow, decayHigh);
-    };
+    DropPartials p{folded(_mm_load_pd(v.phase.data())),
+                   folded(_mm_load_pd(v.phase.data() + 2)),
+                   folded(_mm_load_pd(v.phase.data() + 4)),
+                   _mm_load_ps(levels),
+                   _mm_load_ps(levels + 4),
+                   _mm_load_ps(amplitudes),
+                   _mm_load_ps(amplitudes + 4),
+                   _mm_load_ps(decays),
+                   _mm_load_ps(decays + 4),
+                   _mm_load_ps(increments),
+                   _mm_load_ps(increments + 4)};
 
     int k = 0;
     for (; k + 4 <= n; k += 4)
     {
         // Four samples' lanes turned into one register per lane, summed in the same order as
         // laneSum.
-        __m128 s0 = next(k);
-        __m128 s1 = next(k + 1);
-        __m128 s2 = next(k + 2);
-        __m128 s3 = next(k + 3);
+        __m128 s0, s1, s2, s3;
+        p.samplePair(pitchFactors[k], pitchFactors[k + 1], s0, s1);
+        p.samplePair(pitchFactors[k + 2], pitchFactors[k + 3], s2, s3);
         _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
         _mm_storeu_ps(sums + k, _mm_add_ps(_mm_add_ps(s0, s2), _mm_add_ps(s1, s3)));
     }
     for (; k < n; ++k)
-        sums[k] = laneSum(next(k));
+        sums[k] = laneSum(p.sample(pitchFactors[k]));
 
-    _mm_store_pd(v.phase.data(), unfolded(phase0));
-    _mm_store_pd(v.phase.data() + 2, unfolded(phase1));
-    _mm_store_pd(v.phase.data() + 4, unfolded(phase2));
-    _mm_store_ps(levels, levelLow);
-    _mm_store_ps(levels + 4, levelHigh);
+    _mm_store_pd(v.phase.data(), unfolded(p.phase0));
+    _mm_store_pd(v.phase.data() + 2, unfolded(p.phase1));
+    _mm_store_pd(v.phase.data() + 4, unfolded(p.phase2));
+    _mm_store_ps(levels, p.levelLow);
+    _mm_store_ps(levels + 4, p.levelHigh);
     for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
         v.level[j] = levels[j];
 #else
