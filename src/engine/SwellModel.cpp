@@ -91,6 +91,94 @@ int samplesBeforeReleaseEnds(const Voice& v, int n)
     return n;
 }
 
+/** The rise's two noise bands, the lower and the upper, each an SvfStepper: side by side in
+    one register where SSE2 is there, each lane computing exactly what its stepper would. */
+class BandPair
+{
+public:
+#if SORRELIN_SSE2
+    BandPair(const SvfCoefficients& low, const SvfCoefficients& high)
+    {
+        const SvfStepper l(low);
+        const SvfStepper h(high);
+        a1 = _mm_setr_ps(l.a1, h.a1, 0.0f, 0.0f);
+        a2 = _mm_setr_ps(l.a2, h.a2, 0.0f, 0.0f);
+        m11 = _mm_setr_ps(l.m11, h.m11, 0.0f, 0.0f);
+        m12 = _mm_setr_ps(l.m12, h.m12, 0.0f, 0.0f);
+        m21 = _mm_setr_ps(l.m21, h.m21, 0.0f, 0.0f);
+        m22 = _mm_setr_ps(l.m22, h.m22, 0.0f, 0.0f);
+        b1 = _mm_setr_ps(l.b1, h.b1, 0.0f, 0.0f);
+        b2 = _mm_setr_ps(l.b2, h.b2, 0.0f, 0.0f);
+        ic1 = _mm_setr_ps(l.ic1, h.ic1, 0.0f, 0.0f);
+        ic2 = _mm_setr_ps(l.ic2, h.ic2, 0.0f, 0.0f);
+        gains = _mm_setr_ps(low.k, high.k, 0.0f, 0.0f);
+        shaping = _mm_setr_ps(1.6f, 1.0f, 0.0f, 0.0f);
+    }
+
+    /** One sample of both bands from their two draws, each scaled by its gain and by x:
+        b = band3 k3 1.6 x and a = band4 k4 x, with the products in that order. */
+    void step(float lowNoise, float highNoise, float x, float& b, float& a)
+    {
+        const __m128 in = _mm_setr_ps(lowNoise, highNoise, 0.0f, 0.0f);
+        const __m128 d = _mm_sub_ps(in, ic2);
+        const __m128 band = _mm_add_ps(_mm_mul_ps(a1, ic1), _mm_mul_ps(a2, d));
+        const __m128 next1 =
+            _mm_add_ps(_mm_mul_ps(m11, ic1), _mm_add_ps(_mm_mul_ps(m12, ic2), _mm_mul_ps(b1, in)));
+        const __m128 next2 =
+            _mm_add_ps(_mm_mul_ps(m22, ic2), _mm_add_ps(_mm_mul_ps(m21, ic1), _mm_mul_ps(b2, in)));
+        ic1 = next1;
+        ic2 = next2;
+        const __m128 scaled =
+            _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(band, gains), shaping), _mm_set1_ps(x));
+        b = _mm_cvtss_f32(scaled);
+        a = _mm_cvtss_f32(_mm_shuffle_ps(scaled, scaled, 1));
+    }
+
+    void storeInto(SvfCoefficients& low, SvfCoefficients& high) const
+    {
+        alignas(16) std::array<float, 4> first{};
+        alignas(16) std::array<float, 4> second{};
+        _mm_store_ps(first.data(), ic1);
+        _mm_store_ps(second.data(), ic2);
+        low.ic1eq = first[0];
+        high.ic1eq = first[1];
+        low.ic2eq = second[0];
+        high.ic2eq = second[1];
+    }
+
+private:
+    __m128 a1, a2, m11, m12, m21, m22, b1, b2, ic1, ic2, gains, shaping;
+#else
+    BandPair(const SvfCoefficients& low, const SvfCoefficients& high)
+        : lowBand(low)
+        , highBand(high)
+        , lowK(low.k)
+        , highK(high.k)
+    {
+    }
+
+    void step(float lowNoise, float highNoise, float x, float& b, float& a)
+    {
+        const float band3 = lowBand.step(lowNoise).bandPass;
+        const float band4 = highBand.step(highNoise).bandPass;
+        a = band4 * highK * x;
+        b = band3 * lowK * 1.6f * x;
+    }
+
+    void storeInto(SvfCoefficients& low, SvfCoefficients& high) const
+    {
+        lowBand.storeInto(low);
+        highBand.storeInto(high);
+    }
+
+private:
+    SvfStepper lowBand;
+    SvfStepper highBand;
+    float lowK;
+    float highK;
+#endif
+};
+
 /** The rise's shape x for n samples from voice time t0. */
 void riseShapes(const Voice& v, int t0, int n, float* x)
 {
@@ -143,31 +231,28 @@ void riseBlock(Voice& v, int t0, int n, float sampleRate, RandomGenerator& rando
     std::array<float, 2 * swellChunk> noise;
     random.fillWhite(noise.data(), 2 * n);
 
-    // The bands' cutoffs follow the rise every 16 samples; in between, the filters run from
-    // steppers in registers.
-    SvfStepper low(v.filter3);
-    SvfStepper high(v.filter4);
-    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
+    // The bands' cutoffs follow the rise every 16 samples; in between, the filters run side
+    // by side in registers.
+    BandPair bands(v.filter3, v.filter4);
+    int untilRetune = (16 - t0 % 16) % 16;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k, --untilRetune)
     {
-        if ((t0 + static_cast<int>(k)) % 16 == 0)
+        if (untilRetune == 0)
         {
-            low.storeInto(v.filter3);
-            high.storeInto(v.filter4);
+            bands.storeInto(v.filter3, v.filter4);
             const float cutoff = 250.0f * std::pow(v.riseCutoff / 250.0f, x[k]);
             setSvf(v.filter3, cutoff, sampleRate, 1.2f);
             setSvf(v.filter4, 1.1f * cutoff, sampleRate, 1.2f);
-            low = SvfStepper(v.filter3);
-            high = SvfStepper(v.filter4);
+            bands = BandPair(v.filter3, v.filter4);
+            untilRetune = 16;
         }
-        const float band3 = low.step(noise[2 * k]).bandPass;
-        const float band4 = high.step(noise[2 * k + 1]).bandPass;
-        const float a = band4 * v.filter4.k * x[k];
-        const float b = band3 * v.filter3.k * 1.6f * x[k];
+        float a = 0.0f;
+        float b = 0.0f;
+        bands.step(noise[2 * k], noise[2 * k + 1], x[k], b, a);
         outLeft[k] = 0.0f + (a + b + tone[k]);
         outRight[k] = 0.0f + (b - a + tone[k]);
     }
-    low.storeInto(v.filter3);
-    high.storeInto(v.filter4);
+    bands.storeInto(v.filter3, v.filter4);
 }
 
 /** The sine of the landing boom for count samples from hit time h0: from its falling phase
