@@ -442,6 +442,35 @@ bool addReleased(Voice& v, const float* shaped, float* __restrict left, float* _
     return true;
 }
 
+/** tanh(inGain x) of a block of sums with gain, release and pan, into the sound's buffers, as
+    scaledTanhInPlace then addReleased; without a release running, in one pass. False once
+    the release has ended. */
+bool addShaped(Voice& v, float* sums, float inGain, float* __restrict left, float* __restrict right,
+               int count)
+{
+#if SORRELIN_SSE2
+    if (v.releaseFactor == 1.0f && v.releaseLevel == 1.0f)
+    {
+        const __m128 in = _mm_set1_ps(inGain);
+        const __m128 gain = _mm_set1_ps(v.gain);
+        const __m128 panLeft = _mm_set1_ps(v.gainLeft);
+        const __m128 panRight = _mm_set1_ps(v.gainRight);
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+        {
+            const __m128 y =
+                _mm_mul_ps(gain, fastmath::tanhx4(_mm_mul_ps(_mm_loadu_ps(sums + i), in)));
+            _mm_storeu_ps(left + i, _mm_add_ps(_mm_loadu_ps(left + i), _mm_mul_ps(y, panLeft)));
+            _mm_storeu_ps(right + i, _mm_add_ps(_mm_loadu_ps(right + i), _mm_mul_ps(y, panRight)));
+        }
+        fastmath::scaledTanhInPlace(sums + i, count - i, inGain, 1.0f);
+        return addReleased(v, sums + i, left + i, right + i, count - i);
+    }
+#endif
+    fastmath::scaledTanhInPlace(sums, count, inGain, 1.0f);
+    return addReleased(v, sums, left, right, count);
+}
+
 } // namespace
 
 void metalPartialSums(const Voice& v, float* sums, int n)
@@ -540,8 +569,7 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
         shaped[k] = 1.2f * (noise[k] + ramped + rumble[k]);
     }
     v.age += count;
-    fastmath::tanhInPlace(shaped.data(), count);
-    if (!addReleased(v, shaped.data(), left, right, count) || finished)
+    if (!addShaped(v, shaped.data(), 1.0f, left, right, count) || finished)
         v.active = false;
 }
 
@@ -557,8 +585,7 @@ void renderDrumPartials(Voice& v, float* __restrict left, float* __restrict righ
     const bool finished = level0 < silentLevel;
     v.level[0] = level0;
     v.age += count;
-    fastmath::scaledTanhInPlace(shaped.data(), count, 1.2f, 1.0f);
-    if (!addReleased(v, shaped.data(), left, right, count) || finished)
+    if (!addShaped(v, shaped.data(), 1.2f, left, right, count) || finished)
         v.active = false;
 }
 
