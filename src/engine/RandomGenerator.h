@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace sorrelin
 {
 
@@ -40,6 +44,9 @@ public:
             std::uint64_t s1 = advance(s0);
             std::uint64_t s2 = advance(s1);
             std::uint64_t s3 = advance(s2);
+#if defined(__SSE2__) && defined(__x86_64__)
+            last = fillStreams(out, n, s0, s1, s2, s3, i);
+#else
             for (;;)
             {
                 out[i] = whiteOf(s0);
@@ -55,6 +62,7 @@ public:
                 s3 = jumpFour(s3);
             }
             last = s3;
+#endif
         }
         for (; i < n; ++i)
         {
@@ -99,11 +107,60 @@ private:
     // white() of a draw that next() holds at 0.9999999.
     static constexpr float largestWhite = static_cast<float>(2.0 * 0.9999999 - 1.0);
 
-    static std::uint64_t advance(std::uint64_t s) { return (s * multiplier + increment) & mask; }
+    static std::uint64_t advance(std::uint64_t s)
+    {
+        return (s * multiplier + increment) & mask;
+    }
     static std::uint64_t jumpFour(std::uint64_t s)
     {
         return (s * multiplierFour + incrementFour) & mask;
     }
+
+#if defined(__SSE2__) && defined(__x86_64__)
+    /** The four streams two to a register: the product mod 2^64 from 32-bit halves (the
+        high half of a 48-bit value and of the multiplier has 16 bits), and whiteOf four at
+        a time. Writes every whole group of four, leaves i after them and returns the state
+        of the last draw written. */
+    static std::uint64_t fillStreams(float* out, int n, std::uint64_t s0, std::uint64_t s1,
+                                     std::uint64_t s2, std::uint64_t s3, int& i)
+    {
+        const __m128i multiplierLow = _mm_set1_epi64x(multiplierFour & 0xffffffffull);
+        const __m128i multiplierHigh =
+            _mm_set1_epi64x(static_cast<long long>(multiplierFour >> 32));
+        const __m128i step = _mm_set1_epi64x(static_cast<long long>(incrementFour));
+        const __m128i kept = _mm_set1_epi64x(static_cast<long long>(mask));
+        auto jump = [&](__m128i x)
+        {
+            const __m128i low = _mm_mul_epu32(x, multiplierLow);
+            const __m128i cross = _mm_add_epi64(_mm_mul_epu32(_mm_srli_epi64(x, 32), multiplierLow),
+                                                _mm_mul_epu32(x, multiplierHigh));
+            return _mm_and_si128(_mm_add_epi64(_mm_add_epi64(low, _mm_slli_epi64(cross, 32)), step),
+                                 kept);
+        };
+        const __m128i signBit = _mm_set1_epi32(static_cast<int>(0x80000000u));
+        const __m128 scale = _mm_set1_ps(0x1p-31f);
+        const __m128 largest = _mm_set1_ps(largestWhite);
+        __m128i first = _mm_set_epi64x(static_cast<long long>(s1), static_cast<long long>(s0));
+        __m128i second = _mm_set_epi64x(static_cast<long long>(s3), static_cast<long long>(s2));
+        for (;;)
+        {
+            // The upper 32 bits of each 48-bit state, as four 32-bit lanes in stream order.
+            const __m128i upperFirst =
+                _mm_shuffle_epi32(_mm_srli_epi64(first, 16), _MM_SHUFFLE(3, 1, 2, 0));
+            const __m128i upperSecond =
+                _mm_shuffle_epi32(_mm_srli_epi64(second, 16), _MM_SHUFFLE(3, 1, 2, 0));
+            const __m128i upper = _mm_unpacklo_epi64(upperFirst, upperSecond);
+            const __m128 white = _mm_mul_ps(_mm_cvtepi32_ps(_mm_xor_si128(upper, signBit)), scale);
+            _mm_storeu_ps(out + i, _mm_min_ps(white, largest));
+            i += 4;
+            if (i + 4 > n)
+                break;
+            first = jump(first);
+            second = jump(second);
+        }
+        return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(second, second)));
+    }
+#endif
 
     /** white() of the draw whose state is s: 2 u / 2^32 - 1 is (u - 2^31) / 2^31 exactly, and
         rounding to float commutes with the power-of-two scale; next()'s cap below one becomes
