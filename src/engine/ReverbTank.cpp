@@ -65,18 +65,13 @@ void ReverbTank::DelayLine::setSize(int newSize)
     std::fill(buffer.begin(), buffer.end(), 0.0f);
 }
 
-void ReverbTank::DelayLine::read(float* into, int n) const
+int ReverbTank::DelayLine::runLength(int wanted) const
 {
-    const int first = std::min(n, size() - index);
-    std::memcpy(into, buffer.data() + index, static_cast<std::size_t>(first) * sizeof(float));
-    std::memcpy(into + first, buffer.data(), static_cast<std::size_t>(n - first) * sizeof(float));
+    return std::min(wanted, size() - index);
 }
 
-void ReverbTank::DelayLine::write(const float* from, int n)
+void ReverbTank::DelayLine::moveOn(int n)
 {
-    const int first = std::min(n, size() - index);
-    std::memcpy(buffer.data() + index, from, static_cast<std::size_t>(first) * sizeof(float));
-    std::memcpy(buffer.data(), from + first, static_cast<std::size_t>(n - first) * sizeof(float));
     index = (index + n) % size();
 }
 
@@ -89,7 +84,6 @@ ReverbTank::ReverbTank()
 void ReverbTank::setSampleRate(double sampleRate)
 {
     const int rate = static_cast<int>(sampleRate);
-    chunkLimit = maxChunk;
     for (std::size_t i = 0; i < combTunings.size(); ++i)
     {
         combs[0][i].setSize((rate * combTunings[i]) / 44100);
@@ -102,13 +96,6 @@ void ReverbTank::setSampleRate(double sampleRate)
         allPasses[0][i].setSize((rate * allPassTunings[i]) / 44100);
         allPasses[1][i].setSize((rate * (allPassTunings[i] + stereoSpread)) / 44100);
     }
-    for (const auto& channel : combs)
-        for (const auto& line : channel)
-            chunkLimit = std::min(chunkLimit, line.size());
-    for (const auto& channel : allPasses)
-        for (const auto& line : channel)
-            chunkLimit = std::min(chunkLimit, line.size());
-    chunkLimit = std::max(chunkLimit, 1);
 
     constexpr double smoothTime = 0.01;
     damping.reset(sampleRate, smoothTime);
@@ -148,7 +135,7 @@ void ReverbTank::processStereo(float* left, float* right, int numSamples) noexce
 {
     for (int done = 0; done < numSamples;)
     {
-        const int n = std::min(chunkLimit, numSamples - done);
+        const int n = std::min(maxChunk, numSamples - done);
         processChunk(left + done, right + done, n);
         done += n;
     }
@@ -180,14 +167,24 @@ void ReverbTank::fillCoefficients(int n) noexcept
 }
 
 template <bool Steady>
-void ReverbTank::runCombs(const float* in, int n) noexcept
+void ReverbTank::runCombs(int offset, int n) noexcept
 {
+    // Comb c: channel c / 8, tuning c % 8. Its filter state is the one-pole "last". Each
+    // comb's next n samples lie in one stretch of its line, read and then overwritten in
+    // place; their outputs add into the channel's wet sum in comb order.
+    auto lastOf = [this](std::size_t c) -> float& { return combLast[c / numCombs][c % numCombs]; };
     auto undampAt = [this](std::size_t j) { return Steady ? steadyUndamp : undampCoefficient[j]; };
     auto dampAt = [this](std::size_t j) { return Steady ? steadyDamp : dampCoefficient[j]; };
     auto feedbackAt = [this](std::size_t j)
     { return Steady ? steadyFeedback : feedbackCoefficient[j]; };
-    // Comb c: channel c / 8, tuning c % 8. Its filter state is the one-pole "last".
-    auto lastOf = [this](std::size_t c) -> float& { return combLast[c / numCombs][c % numCombs]; };
+    std::array<float*, 2 * numCombs> lines;
+    for (std::size_t c = 0; c < lines.size(); ++c)
+    {
+        auto& line = combs[c / numCombs][c % numCombs];
+        lines[c] = line.buffer.data() + line.index;
+    }
+    const float* in = input.data() + offset;
+    const auto first = static_cast<std::size_t>(offset);
     int i = 0;
 #if SORRELIN_SSE2
     const __m128 tiny = _mm_set1_ps(0.1f);
@@ -201,28 +198,36 @@ void ReverbTank::runCombs(const float* in, int n) noexcept
         for (std::size_t g = 0; g < 4; ++g)
         {
             // Four samples of four combs, turned so that each register holds one sample.
-            __m128 s0 = _mm_load_ps(combOut[4 * g].data() + at);
-            __m128 s1 = _mm_load_ps(combOut[4 * g + 1].data() + at);
-            __m128 s2 = _mm_load_ps(combOut[4 * g + 2].data() + at);
-            __m128 s3 = _mm_load_ps(combOut[4 * g + 3].data() + at);
+            __m128 s0 = _mm_loadu_ps(lines[4 * g] + at);
+            __m128 s1 = _mm_loadu_ps(lines[4 * g + 1] + at);
+            __m128 s2 = _mm_loadu_ps(lines[4 * g + 2] + at);
+            __m128 s3 = _mm_loadu_ps(lines[4 * g + 3] + at);
+            float* sum = wet[g / 2].data() + first + at;
+            __m128 total = _mm_loadu_ps(sum);
+            total = _mm_add_ps(total, s0);
+            total = _mm_add_ps(total, s1);
+            total = _mm_add_ps(total, s2);
+            total = _mm_add_ps(total, s3);
+            _mm_storeu_ps(sum, total);
             _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
             __m128* samples[4] = {&s0, &s1, &s2, &s3};
             for (std::size_t k = 0; k < 4; ++k)
             {
+                const std::size_t j = first + at + k;
                 const __m128 output = *samples[k];
-                __m128 l = _mm_add_ps(_mm_mul_ps(output, _mm_set1_ps(undampAt(at + k))),
-                                      _mm_mul_ps(state[g], _mm_set1_ps(dampAt(at + k))));
+                __m128 l = _mm_add_ps(_mm_mul_ps(output, _mm_set1_ps(undampAt(j))),
+                                      _mm_mul_ps(state[g], _mm_set1_ps(dampAt(j))));
                 l = _mm_sub_ps(_mm_add_ps(l, tiny), tiny);
                 state[g] = l;
                 __m128 temp = _mm_add_ps(_mm_load1_ps(in + at + k),
-                                         _mm_mul_ps(l, _mm_set1_ps(feedbackAt(at + k))));
+                                         _mm_mul_ps(l, _mm_set1_ps(feedbackAt(j))));
                 *samples[k] = _mm_sub_ps(_mm_add_ps(temp, tiny), tiny);
             }
             _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
-            _mm_store_ps(combIn[4 * g].data() + at, s0);
-            _mm_store_ps(combIn[4 * g + 1].data() + at, s1);
-            _mm_store_ps(combIn[4 * g + 2].data() + at, s2);
-            _mm_store_ps(combIn[4 * g + 3].data() + at, s3);
+            _mm_storeu_ps(lines[4 * g] + at, s0);
+            _mm_storeu_ps(lines[4 * g + 1] + at, s1);
+            _mm_storeu_ps(lines[4 * g + 2] + at, s2);
+            _mm_storeu_ps(lines[4 * g + 3] + at, s3);
         }
     }
     alignas(16) float lanes[4];
@@ -236,10 +241,13 @@ void ReverbTank::runCombs(const float* in, int n) noexcept
     for (std::size_t c = 0; c < 2 * numCombs; ++c)
     {
         float& last = lastOf(c);
-        for (auto j = static_cast<std::size_t>(i); j < static_cast<std::size_t>(n); ++j)
+        float* sum = wet[c / numCombs].data() + first;
+        for (auto k = static_cast<std::size_t>(i); k < static_cast<std::size_t>(n); ++k)
         {
-            last = undenormalised((combOut[c][j] * undampAt(j)) + (last * dampAt(j)));
-            combIn[c][j] = undenormalised(in[j] + (last * feedbackAt(j)));
+            const float output = lines[c][k];
+            sum[k] += output;
+            last = undenormalised((output * undampAt(first + k)) + (last * dampAt(first + k)));
+            lines[c][k] = undenormalised(in[k] + (last * feedbackAt(first + k)));
         }
     }
 }
@@ -248,15 +256,20 @@ void ReverbTank::runAllPasses(int channel, float* __restrict signal, int n) noex
 {
     for (auto& line : allPasses[static_cast<std::size_t>(channel)])
     {
-        line.read(lineOut.data(), n);
-        float* __restrict buffered = lineOut.data();
-        float* __restrict written = input.data(); // the input is no longer needed
-        for (int i = 0; i < n; ++i)
+        for (int done = 0; done < n;)
         {
-            written[i] = undenormalised(signal[i] + (buffered[i] * 0.5f));
-            signal[i] = buffered[i] - signal[i];
+            const int m = line.runLength(n - done);
+            float* __restrict buffered = line.buffer.data() + line.index;
+            float* __restrict x = signal + done;
+            for (int i = 0; i < m; ++i)
+            {
+                const float out = buffered[i];
+                buffered[i] = undenormalised(x[i] + (out * 0.5f));
+                x[i] = out - x[i];
+            }
+            line.moveOn(m);
+            done += m;
         }
-        line.write(written, n);
     }
 }
 
@@ -266,27 +279,26 @@ void ReverbTank::processChunk(float* __restrict left, float* __restrict right, i
     for (int i = 0; i < n; ++i)
         input[static_cast<std::size_t>(i)] = (left[i] + right[i]) * gain;
 
-    for (std::size_t c = 0; c < 2 * numCombs; ++c)
-        combs[c / numCombs][c % numCombs].read(combOut[c].data(), n);
-    if (steady)
-        runCombs<true>(input.data(), n);
-    else
-        runCombs<false>(input.data(), n);
-    for (std::size_t c = 0; c < 2 * numCombs; ++c)
-        combs[c / numCombs][c % numCombs].write(combIn[c].data(), n);
-
-    for (std::size_t channel = 0; channel < 2; ++channel)
+    std::fill_n(wet[0].data(), n, 0.0f);
+    std::fill_n(wet[1].data(), n, 0.0f);
+    // In stretches that none of the combs' lines wraps inside.
+    for (int done = 0; done < n;)
     {
-        float* __restrict sum = wet[channel].data();
-        std::fill_n(sum, n, 0.0f);
-        for (std::size_t j = 0; j < static_cast<std::size_t>(numCombs); ++j)
-        {
-            const float* __restrict out = combOut[channel * numCombs + j].data();
-            for (int i = 0; i < n; ++i)
-                sum[i] += out[i];
-        }
-        runAllPasses(static_cast<int>(channel), sum, n);
+        int m = n - done;
+        for (const auto& channel : combs)
+            for (const auto& line : channel)
+                m = line.runLength(m);
+        if (steady)
+            runCombs<true>(done, m);
+        else
+            runCombs<false>(done, m);
+        for (auto& channel : combs)
+            for (auto& line : channel)
+                line.moveOn(m);
+        done += m;
     }
+    runAllPasses(0, wet[0].data(), n);
+    runAllPasses(1, wet[1].data(), n);
 
     const float* __restrict outL = wet[0].data();
     const float* __restrict outR = wet[1].data();

@@ -10,9 +10,8 @@ namespace sorrelin
 
 /** The Freeverb tank juce::Reverb runs (eight parallel combs and four allpasses per channel,
     the same tunings, smoothing and anti-denormal rounding, sample for sample the same
-    output), worked a block at a time: every delay line is longer than the block it
-    processes, so a block's reads only see samples written before it. The combs then run
-    four side by side and the allpasses and the mix over whole buffers. */
+    output), worked a block at a time: the combs run four side by side, in place on their
+    delay lines, and the allpasses and the mix over whole buffers. */
 class ReverbTank
 {
 public:
@@ -38,14 +37,15 @@ private:
 
         void setSize(int size);
         int size() const { return static_cast<int>(buffer.size()); }
-        void read(float* into, int n) const;
-        void write(const float* from, int n);
+        /** How many of the next `wanted` samples lie before the line wraps. */
+        int runLength(int wanted) const;
+        void moveOn(int n);
     };
 
     void processChunk(float* left, float* right, int n) noexcept;
     void fillCoefficients(int n) noexcept;
     template <bool Steady>
-    void runCombs(const float* input, int n) noexcept;
+    void runCombs(int offset, int n) noexcept;
     void runAllPasses(int channel, float* signal, int n) noexcept;
 
     std::array<std::array<DelayLine, numCombs>, 2> combs;
@@ -54,7 +54,6 @@ private:
     juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
     juce::Reverb::Parameters parameters;
     float gain = 0.015f;
-    int chunkLimit = 1;
     // The current chunk's coefficients when none of them glides.
     bool steady = false;
     float steadyDamp = 0.0f;
@@ -64,10 +63,8 @@ private:
     float steadyWet1 = 0.0f;
     float steadyWet2 = 0.0f;
 
-    // Scratch for one chunk: each comb's reads and writes, the per-sample coefficients and
-    // the two channels' comb sums.
-    alignas(16) std::array<std::array<float, maxChunk>, 2 * numCombs> combOut{};
-    alignas(16) std::array<std::array<float, maxChunk>, 2 * numCombs> combIn{};
+    // Scratch for one chunk: the per-sample coefficients, the input and the two channels'
+    // comb sums.
     alignas(16) std::array<float, maxChunk> dampCoefficient{};
     alignas(16) std::array<float, maxChunk> undampCoefficient{};
     alignas(16) std::array<float, maxChunk> feedbackCoefficient{};
@@ -76,7 +73,6 @@ private:
     alignas(16) std::array<float, maxChunk> wet2Coefficient{};
     alignas(16) std::array<float, maxChunk> input{};
     alignas(16) std::array<std::array<float, maxChunk>, 2> wet{};
-    alignas(16) std::array<float, maxChunk> lineOut{};
 };
 
 } // namespace sorrelin
