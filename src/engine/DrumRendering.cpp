@@ -224,20 +224,7 @@ namespace
 /** sin(2 pi p) of four phases in [-0.5, 0.5] cycles, single precision. */
 inline __m128 sinesOfFoldedCycles(__m128 p)
 {
-    const __m128 signBit = _mm_set1_ps(-0.0f);
-    const __m128 quarter = _mm_set1_ps(0.25f);
-    const __m128 a = _mm_andnot_ps(signBit, p);
-    const __m128 fold = _mm_sub_ps(quarter, _mm_andnot_ps(signBit, _mm_sub_ps(a, quarter)));
-    const __m128 x =
-        _mm_mul_ps(_mm_set1_ps(6.2831853071795865f), _mm_or_ps(fold, _mm_and_ps(signBit, p)));
-    const __m128 x2 = _mm_mul_ps(x, x);
-    __m128 s = _mm_set1_ps(-1.0f / 39916800.0f);
-    s = _mm_add_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f / 362880.0f));
-    s = _mm_sub_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f / 5040.0f));
-    s = _mm_add_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f / 120.0f));
-    s = _mm_sub_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f / 6.0f));
-    s = _mm_add_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f));
-    return _mm_mul_ps(x, s);
+    return fastmath::sinFoldedx4(p);
 }
 
 /** A phase in [0, 1) cycles as the same point in [-0.5, 0.5), where the sine wants it. */

@@ -56,6 +56,33 @@ inline __m128 powUnitx4(__m128 p, __m128 c)
     return _mm_and_ps(exp2x4(e), _mm_cmpgt_ps(p, _mm_setzero_ps()));
 }
 
+/** fastmath::sinFolded of four values. */
+inline __m128 sinFoldedx4(__m128 p)
+{
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    const __m128 quarter = _mm_set1_ps(0.25f);
+    const __m128 a = _mm_andnot_ps(signBit, p);
+    const __m128 fold = _mm_sub_ps(quarter, _mm_andnot_ps(signBit, _mm_sub_ps(a, quarter)));
+    const __m128 x =
+        _mm_mul_ps(_mm_set1_ps(6.2831853071795865f), _mm_or_ps(fold, _mm_and_ps(signBit, p)));
+    const __m128 x2 = _mm_mul_ps(x, x);
+    __m128 s = _mm_set1_ps(-1.0f / 39916800.0f);
+    s = _mm_add_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f / 362880.0f));
+    s = _mm_sub_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f / 5040.0f));
+    s = _mm_add_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f / 120.0f));
+    s = _mm_sub_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f / 6.0f));
+    s = _mm_add_ps(_mm_mul_ps(s, x2), _mm_set1_ps(1.0f));
+    return _mm_mul_ps(x, s);
+}
+
+/** Two phases in [0, 1) cycles folded to [-0.5, 0.5), as floats in the low lanes. */
+inline __m128 foldedCycles(__m128d phase)
+{
+    const __m128d wrapped =
+        _mm_sub_pd(phase, _mm_and_pd(_mm_cmpge_pd(phase, _mm_set1_pd(0.5)), _mm_set1_pd(1.0)));
+    return _mm_cvtpd_ps(wrapped);
+}
+
 /** fastmath::sinCycles of two phases in [0, 2^31), in double precision (the caller rounds). */
 inline __m128d sinCyclesx2(__m128d phase)
 {
@@ -127,6 +154,22 @@ inline void sinCyclesOf(const double* phase, float* out, int n)
 #endif
     for (; i < n; ++i)
         out[i] = fastmath::sinCycles(phase[i]);
+}
+
+/** out = sinCyclesFloat(phase) over a buffer of phases in [0, 1). */
+inline void sinCyclesFloatOf(const double* phase, float* out, int n)
+{
+    int i = 0;
+#if SORRELIN_SSE2
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 p = _mm_movelh_ps(foldedCycles(_mm_loadu_pd(phase + i)),
+                                       foldedCycles(_mm_loadu_pd(phase + i + 2)));
+        _mm_storeu_ps(out + i, sinFoldedx4(p));
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = fastmath::sinCyclesFloat(phase[i]);
 }
 
 /** x = exp2(x) over a buffer of doubles, in place. */

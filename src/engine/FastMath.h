@@ -31,6 +31,55 @@ inline float sinCycles(double phase)
     return static_cast<float>(x * s);
 }
 
+/** sin(2 pi p) in single precision for p in [-0.5, 0.5] cycles, absolute error about 1e-7:
+    folded to [-0.25, 0.25] and a Taylor series to x^11. */
+inline float sinFolded(float p)
+{
+    const float a = std::abs(p);
+    const float fold = 0.25f - std::abs(a - 0.25f);
+    const float x = 6.2831853071795865f * std::copysign(fold, p);
+    const float x2 = x * x;
+    float s = -1.0f / 39916800.0f;
+    s = s * x2 + 1.0f / 362880.0f;
+    s = s * x2 - 1.0f / 5040.0f;
+    s = s * x2 + 1.0f / 120.0f;
+    s = s * x2 - 1.0f / 6.0f;
+    s = s * x2 + 1.0f;
+    return x * s;
+}
+
+/** sinFolded of a phase in [0, 1) cycles. */
+inline float sinCyclesFloat(double phase)
+{
+    return sinFolded(static_cast<float>(phase >= 0.5 ? phase - 1.0 : phase));
+}
+
+/** tan(x) for 0 <= x <= 1.5 rad (a filter's pre-warped cutoff), from double-precision series
+    for its sine and cosine; within an ulp of the library's tanf. */
+inline float tanOfAngle(float angle)
+{
+    const auto x = static_cast<double>(angle);
+    const double x2 = x * x;
+    double s = 1.0 / 1307674368000.0;
+    s = s * x2 - 1.0 / 6227020800.0;
+    s = s * x2 + 1.0 / 39916800.0;
+    s = s * x2 - 1.0 / 362880.0;
+    s = s * x2 + 1.0 / 5040.0;
+    s = s * x2 - 1.0 / 120.0;
+    s = s * x2 + 1.0 / 6.0;
+    s = 1.0 - s * x2;
+    double c = 1.0 / 20922789888000.0;
+    c = c * x2 - 1.0 / 87178291200.0;
+    c = c * x2 + 1.0 / 479001600.0;
+    c = c * x2 - 1.0 / 3628800.0;
+    c = c * x2 + 1.0 / 40320.0;
+    c = c * x2 - 1.0 / 720.0;
+    c = c * x2 + 1.0 / 24.0;
+    c = c * x2 - 0.5;
+    c = 1.0 + c * x2;
+    return static_cast<float>(x * s / c);
+}
+
 /** e^x for |x| < 700, relative error below 3e-10. */
 inline double exp(double x)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,7 +28,8 @@ struct SvfOutput
 /** Sets the coefficients for a cutoff already limited to a usable range; states stay. */
 inline void configureSvf(SvfCoefficients& f, float cutoff, float sampleRate, float k)
 {
-    const float g = std::tan(3.14159265358979f * cutoff / sampleRate);
+    const float angle = 3.14159265358979f * cutoff / sampleRate;
+    const float g = angle <= 1.5f ? fastmath::tanOfAngle(angle) : std::tan(angle);
     f.k = k;
     f.a1 = 1.0f / (1.0f + g * (g + k));
     f.a2 = g * f.a1;

@@ -190,31 +190,30 @@ void riseShapes(const Voice& v, int t0, int n, float* x)
 /** The rising tone for n samples of shape x: its pitch sweeps with x, and so does its level. */
 void riserTone(Voice& v, const float* x, int n, float sampleRate, float* tone)
 {
-    const auto ratio = static_cast<double>(v.riserEndHz / v.riserStartHz);
-    std::array<double, swellChunk> sweep;
-    if (ratio == 4.0)
+    std::array<float, swellChunk> sweep;
+    if (static_cast<double>(v.riserEndHz / v.riserStartHz) == 4.0)
     {
         for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
-            sweep[k] = 2.0 * static_cast<double>(x[k]);
+            sweep[k] = 2.0f * x[k];
         fastmath::exp2InPlace(sweep.data(), n);
     }
     else
     {
         for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
-            sweep[k] = std::pow(ratio, x[k]);
+            sweep[k] = swell::riserSweep(v, x[k]);
     }
 
     std::array<double, swellChunk> phases;
     double phase = v.phase[1];
     for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
     {
-        phase += v.riserStartHz * static_cast<float>(sweep[k]) / sampleRate;
+        phase += v.riserStartHz * sweep[k] / sampleRate;
         if (phase >= 1.0)
             phase -= 1.0;
         phases[k] = phase;
     }
     v.phase[1] = phase;
-    fastmath::sinCyclesOf(phases.data(), tone, n);
+    fastmath::sinCyclesFloatOf(phases.data(), tone, n);
     for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
         tone[k] = tone[k] * x[k] * v.riserAmount;
 }
@@ -240,7 +239,7 @@ void riseBlock(Voice& v, int t0, int n, float sampleRate, RandomGenerator& rando
         if (untilRetune == 0)
         {
             bands.storeInto(v.filter3, v.filter4);
-            const float cutoff = 250.0f * std::pow(v.riseCutoff / 250.0f, x[k]);
+            const float cutoff = swell::riseCutoffAt(v, x[k]);
             setSvf(v.filter3, cutoff, sampleRate, 1.2f);
             setSvf(v.filter4, 1.1f * cutoff, sampleRate, 1.2f);
             bands = BandPair(v.filter3, v.filter4);

@@ -20,25 +20,36 @@ void setupSwellVoice(Voice& voice, const HitSetup& hit);
 namespace swell
 {
 
+/** The noise bands' cutoff at rise shape x: from 250 Hz up to the Tone's cutoff. */
+inline float riseCutoffAt(const Voice& v, float x)
+{
+    return 250.0f * fastmath::exp2f(x * fastmath::log2f(v.riseCutoff / 250.0f));
+}
+
+/** The rising tone's pitch factor at rise shape x: two octaves over the rise. */
+inline float riserSweep(const Voice& v, float x)
+{
+    const auto ratio = static_cast<double>(v.riserEndHz / v.riserStartHz);
+    return ratio == 4.0 ? fastmath::exp2f(2.0f * x) : static_cast<float>(std::pow(ratio, x));
+}
+
 inline void riseStep(Voice& v, int t, float x, float sampleRate, RandomGenerator& random,
                      VoiceSample& out)
 {
     if (t % 16 == 0)
     {
-        const float cutoff = 250.0f * std::pow(v.riseCutoff / 250.0f, x);
+        const float cutoff = riseCutoffAt(v, x);
         setSvf(v.filter3, cutoff, sampleRate, 1.2f);
         setSvf(v.filter4, 1.1f * cutoff, sampleRate, 1.2f);
     }
     const float band3 = stepSvfMatrix(v.filter3, random.white()).bandPass;
     const float band4 = stepSvfMatrix(v.filter4, random.white()).bandPass;
 
-    const auto ratio = static_cast<double>(v.riserEndHz / v.riserStartHz);
-    const auto sweep = static_cast<float>(
-        ratio == 4.0 ? fastmath::exp2(2.0 * static_cast<double>(x)) : std::pow(ratio, x));
+    const float sweep = riserSweep(v, x);
     v.phase[1] += v.riserStartHz * sweep / sampleRate;
     if (v.phase[1] >= 1.0)
         v.phase[1] -= 1.0;
-    const float tone = fastmath::sinCycles(v.phase[1]) * x * v.riserAmount;
+    const float tone = fastmath::sinCyclesFloat(v.phase[1]) * x * v.riserAmount;
 
     const float a = band4 * v.filter4.k * x;
     const float b = band3 * v.filter3.k * 1.6f * x;

@@ -75,6 +75,27 @@ TEST(FastMath, PowerOfAUnitValueMatchesTheLibrary)
     EXPECT_EQ(fastmath::powUnit(1.0f, 6.0f), 1.0f);
 }
 
+TEST(FastMath, SinglePrecisionSineAndFilterTangentMatchTheLibrary)
+{
+    std::vector<double> phases;
+    for (double phase = 0.0; phase < 1.0; phase += 0.000123)
+        phases.push_back(phase);
+    phases.push_back(0.5);
+    std::vector<float> block(phases.size());
+    fastmath::sinCyclesFloatOf(phases.data(), block.data(), static_cast<int>(phases.size()));
+    for (std::size_t i = 0; i < phases.size(); ++i)
+    {
+        ASSERT_NEAR(fastmath::sinCyclesFloat(phases[i]), std::sin(fastmath::twoPi * phases[i]),
+                    tolerance)
+            << phases[i];
+        ASSERT_EQ(block[i], fastmath::sinCyclesFloat(phases[i])) << phases[i];
+    }
+    // Filter cutoffs from 10 Hz at 192 kHz to 0.45 of any rate.
+    for (float angle = 1.6e-4f; angle <= 1.4138f; angle *= 1.01f)
+        ASSERT_NEAR(fastmath::tanOfAngle(angle) / std::tan(static_cast<double>(angle)), 1.0, 2e-7)
+            << angle;
+}
+
 TEST(FastMath, BlockSinesAndExponentialsEqualTheScalarOnes)
 {
     std::vector<double> phases;
