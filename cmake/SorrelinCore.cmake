@@ -51,6 +51,11 @@ target_link_libraries(Sorrelin
 # Our own files build with the full warning set; JUCE's module sources keep their own flags.
 set_source_files_properties(${sorrelin_sources} PROPERTIES
     COMPILE_OPTIONS "-Wall;-Wextra;-Wshadow;-Wnon-virtual-dtor;-Wconversion;-Wno-sign-conversion")
+# The engine never reads errno or floating-point exception flags, so the compiler need not keep
+# them: library maths can be inlined and more loops vectorise. Results do not change.
+file(GLOB sorrelin_engine_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/engine/*.cpp")
+set_property(SOURCE ${sorrelin_engine_sources} APPEND PROPERTY COMPILE_OPTIONS
+    "-fno-math-errno;-fno-trapping-math")
 
 # Builds that only need the shared code (sanitizer runs, fuzzing) skip the format wrappers.
 if(NOT SORRELIN_BUILD_PLUGIN)
