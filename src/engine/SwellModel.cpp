@@ -115,11 +115,11 @@ public:
         shaping = _mm_setr_ps(1.6f, 1.0f, 0.0f, 0.0f);
     }
 
-    /** One sample of both bands from their two draws, each scaled by its gain and by x:
+    /** One sample of both bands from their two draws (lower, then upper), each scaled by its gain and by x:
         b = band3 k3 1.6 x and a = band4 k4 x, with the products in that order. */
-    void step(float lowNoise, float highNoise, float x, float& b, float& a)
+    void step(const float* noise, float x, float& b, float& a)
     {
-        const __m128 in = _mm_setr_ps(lowNoise, highNoise, 0.0f, 0.0f);
+        const __m128 in = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(noise));
         const __m128 d = _mm_sub_ps(in, ic2);
         const __m128 band = _mm_add_ps(_mm_mul_ps(a1, ic1), _mm_mul_ps(a2, d));
         const __m128 next1 =
@@ -157,10 +157,10 @@ private:
     {
     }
 
-    void step(float lowNoise, float highNoise, float x, float& b, float& a)
+    void step(const float* noise, float x, float& b, float& a)
     {
-        const float band3 = lowBand.step(lowNoise).bandPass;
-        const float band4 = highBand.step(highNoise).bandPass;
+        const float band3 = lowBand.step(noise[0]).bandPass;
+        const float band4 = highBand.step(noise[1]).bandPass;
         a = band4 * highK * x;
         b = band3 * lowK * 1.6f * x;
     }
@@ -247,7 +247,7 @@ void riseBlock(Voice& v, int t0, int n, float sampleRate, RandomGenerator& rando
         }
         float a = 0.0f;
         float b = 0.0f;
-        bands.step(noise[2 * k], noise[2 * k + 1], x[k], b, a);
+        bands.step(noise.data() + 2 * k, x[k], b, a);
         outLeft[k] = 0.0f + (a + b + tone[k]);
         outRight[k] = 0.0f + (b - a + tone[k]);
     }
