@@ -495,35 +495,51 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
         return;
     }
 
-    // The envelopes first: they decide where the voice ends and which samples draw noise.
-    // Then the noise, and the partial sums in runs: while the pitch still glides from the
-    // phases, then from the phasors.
-    std::array<float, 256> noiseLevels{}; // (cleared only to quiet a false warning)
-    std::array<float, 256> rumbleLevels{};
+    // The noise and the rumble come sample by sample, all their envelopes and filters in one
+    // loop so that their feedback delays overlap; the partial sums follow in runs: while the
+    // pitch still glides from the phases, then from the phasors.
+    std::array<float, 256> noise;
+    std::array<float, 256> rumble;
     const int limit = std::min(n, 256);
     float level0 = v.level[0];
     const float decay0 = v.decay[0];
-    float noiseLevel = v.noiseLevel;
-    float rumbleLevel = v.rumbleLevel;
     const bool rumbling = v.rumbleAmount > 0.0f;
     int count = 0;
-    int draws = 0;
     bool finished = false;
-    while (count < limit && !finished)
     {
-        const auto k = static_cast<std::size_t>(count++);
-        level0 *= decay0;
-        noiseLevels[k] = burstEnvelopeStep(noiseLevel, v.noiseDecay, draws);
-        rumbleLevels[k] = rumbling ? burstEnvelopeStep(rumbleLevel, v.rumbleDecay, draws) : 0.0f;
-        finished = level0 < silentLevel && !(noiseLevel > silentLevel) &&
-                   (!rumbling || !(rumbleLevel > silentLevel));
+        // Local copies, so that the filter states stay in registers.
+        SvfStepper noiseFilter(v.filter1);
+        SvfStepper rumbleFilter(v.filter2);
+        float noiseLevel = v.noiseLevel;
+        float rumbleLevel = v.rumbleLevel;
+        const float noiseScale = v.filter1.k * v.noiseAmount * 2.0f;
+        const float rumbleScale = v.rumbleAmount * 3.0f;
+        DrawnAhead draws(random, mostDraws(v, rumbling, limit));
+        while (count < limit && !finished)
+        {
+            const auto k = static_cast<std::size_t>(count);
+            level0 *= decay0;
+            noise[k] = 0.0f;
+            if (noiseLevel > silentLevel)
+            {
+                noise[k] = noiseFilter.step(draws.next()).bandPass * noiseScale * noiseLevel;
+                noiseLevel *= v.noiseDecay;
+            }
+            rumble[k] = 0.0f;
+            if (rumbling && rumbleLevel > silentLevel)
+            {
+                rumble[k] = rumbleScale * rumbleLevel * rumbleFilter.step(draws.next()).lowPass;
+                rumbleLevel *= v.rumbleDecay;
+            }
+            ++count;
+            finished = level0 < silentLevel && !(noiseLevel > silentLevel) &&
+                       (!rumbling || !(rumbleLevel > silentLevel));
+        }
+        noiseFilter.storeInto(v.filter1);
+        rumbleFilter.storeInto(v.filter2);
+        v.noiseLevel = noiseLevel;
+        v.rumbleLevel = rumbleLevel;
     }
-    v.noiseLevel = noiseLevel;
-    v.rumbleLevel = rumbleLevel;
-    std::array<float, 256> noise;
-    std::array<float, 256> rumble;
-    renderBursts(v, noiseLevels.data(), rumbleLevels.data(), count, draws, random, noise.data(),
-                 rumble.data());
 
     std::array<float, 258> partial; // room for a last pair of sums
     int gliding = 0;

@@ -3,6 +3,8 @@
 #include "engine/RandomGenerator.h"
 #include "engine/Voice.h"
 
+#include <array>
+
 namespace sorrelin
 {
 
@@ -27,6 +29,46 @@ inline float rumbleSample(Voice& v, RandomGenerator& random)
     const float y = (v.rumbleAmount * 3.0f) * v.rumbleLevel * out.lowPass;
     v.rumbleLevel *= v.rumbleDecay;
     return y;
+}
+
+/** A block renderer's noise, drawn ahead in one go so that the per-sample loop does not wait
+    on the generator: `most` values, as many as the block could use. When done, the generator
+    stands just after the values actually taken, as if each had been drawn in turn. */
+class DrawnAhead
+{
+public:
+    DrawnAhead(RandomGenerator& generator, int most)
+        : random(generator)
+        , start(generator)
+    {
+        random.fillWhite(values.data(), most);
+    }
+
+    DrawnAhead(const DrawnAhead&) = delete;
+    DrawnAhead& operator=(const DrawnAhead&) = delete;
+
+    ~DrawnAhead()
+    {
+        random = start;
+        random.skip(taken);
+    }
+
+    float next() { return values[static_cast<std::size_t>(taken++)]; }
+
+private:
+    RandomGenerator& random;
+    const RandomGenerator start;
+    std::array<float, 512> values;
+    int taken = 0;
+};
+
+/** Draws a block of `samples` of a burst and a rumble can take: two a sample while both are
+    still audible, else one, or none. */
+inline int mostDraws(const Voice& v, bool rumbling, int samples)
+{
+    const int parts =
+        (v.noiseLevel > silentLevel ? 1 : 0) + (rumbling && v.rumbleLevel > silentLevel ? 1 : 0);
+    return parts * samples;
 }
 
 /** One sample of a burst's envelope in a block renderer's first pass: the level this sample
