@@ -40,14 +40,15 @@ float boomOf(double s, double c)
     return static_cast<float>(s + 0.35 * (2.0 * s * c) + 0.18 * (s * (3.0 - 4.0 * s * s)));
 }
 
-/** The boom's shape (sine plus second and third harmonic) for count samples from voice time
-    t0: sines of the falling phase while it glides, then its rotating phasor. */
-void boomShapes(Voice& v, int t0, int count, float* shape)
+/** The boom's shape (sine plus second and third harmonic) while its pitch still falls, for
+    at most `limit` samples from voice time t0; returns how many. The phase moves on over
+    them all: a voice that ends sooner is not played again. */
+int glideShapes(Voice& v, int t0, int limit, float* shape)
 {
     std::array<double, 256> phases;
     std::array<double, 256> quarterOn;
     int gliding = 0;
-    for (; gliding < count && static_cast<float>(t0 + gliding) < v.glideSamples; ++gliding)
+    for (; gliding < limit && static_cast<float>(t0 + gliding) < v.glideSamples; ++gliding)
     {
         const float k = 1.0f - std::min(static_cast<float>(t0 + gliding) / v.glideSamples, 1.0f);
         v.phase[0] += (v.glideStart - v.glideEnd) * k * k + v.glideEnd;
@@ -62,23 +63,7 @@ void boomShapes(Voice& v, int t0, int count, float* shape)
     fastmath::sinCyclesOf(quarterOn.data(), cosines.data(), gliding);
     for (std::size_t k = 0; k < static_cast<std::size_t>(gliding); ++k)
         shape[k] = boomOf(sines[k], cosines[k]);
-
-    if (gliding == count)
-        return;
-    if (v.partialGain[0] == 0.0)
-        startBoomPhasor(v);
-    double s = v.phasorSin[0];
-    double c = v.phasorCos[0];
-    for (std::size_t k = static_cast<std::size_t>(gliding); k < static_cast<std::size_t>(count);
-         ++k)
-    {
-        const double rotated = s * v.rotationCos[0] + c * v.rotationSin[0];
-        c = c * v.rotationCos[0] - s * v.rotationSin[0];
-        s = rotated;
-        shape[k] = boomOf(s, c);
-    }
-    v.phasorSin[0] = s;
-    v.phasorCos[0] = c;
+    return gliding;
 }
 
 /** The shaped signal with the metal spread across the image, gain and pan, into the sound's
@@ -104,46 +89,76 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
     if (!v.rotating)
         startMetalPhasors(v);
 
-    // The envelopes first: they decide where the voice ends and which samples draw noise.
-    std::array<float, 256> envelope;
-    std::array<float, 256> crackLevels;
-    std::array<float, 256> rumbleLevels;
-    const int limit = std::min(n, static_cast<int>(envelope.size()));
-    float noiseLevel = v.noiseLevel;
-    float rumbleLevel = v.rumbleLevel;
-    int count = 0;
-    int draws = 0;
-    bool finished = false;
-    while (count < limit && !finished)
-    {
-        const auto k = static_cast<std::size_t>(count++);
-        envelope[k] = v.level[0];
-        v.level[0] *= v.decay[0];
-        v.level[1] *= v.decay[1]; // still decides when the voice ends
-        crackLevels[k] = burstEnvelopeStep(noiseLevel, v.noiseDecay, draws);
-        rumbleLevels[k] = burstEnvelopeStep(rumbleLevel, v.rumbleDecay, draws);
-        finished = v.level[0] < silentLevel && !(noiseLevel > silentLevel) &&
-                   !(rumbleLevel > silentLevel) && v.level[1] < silentLevel;
-    }
-    v.noiseLevel = noiseLevel;
-    v.rumbleLevel = rumbleLevel;
-
+    const int limit = std::min(n, 256);
     std::array<float, 258> metal; // room for a last pair of sums
-    metalPartialSums(v, metal.data(), count);
-    advanceMetalPartials(v, count);
-    std::array<float, 256> boom;
-    boomShapes(v, v.age, count, boom.data());
-    std::array<float, 256> crack;
-    std::array<float, 256> rumble;
-    renderBursts(v, crackLevels.data(), rumbleLevels.data(), count, draws, random, crack.data(),
-                 rumble.data());
+    metalPartialSums(v, metal.data(), limit);
+    std::array<float, 256> glide;
+    const int gliding = glideShapes(v, v.age, limit, glide.data());
+    const bool rotates = gliding < limit;
+    if (rotates && v.partialGain[0] == 0.0)
+        startBoomPhasor(v);
 
+    // The envelopes, the boom's phasor once its pitch holds, and the crack and rumble with
+    // their drawn-ahead noise, all in one loop so that their feedback delays overlap.
     std::array<float, 256> shaped;
-    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+    int count = 0;
+    bool finished = false;
     {
-        const float b = boom[k] * envelope[k] * v.subAmount;
-        shaped[k] = 1.3f * (metal[k] + b + crack[k] + rumble[k]);
+        SvfStepper crackFilter(v.filter1);
+        SvfStepper rumbleFilter(v.filter2);
+        float noiseLevel = v.noiseLevel;
+        float rumbleLevel = v.rumbleLevel;
+        const float crackScale = v.filter1.k * v.noiseAmount * 2.0f;
+        const float rumbleScale = v.rumbleAmount * 3.0f;
+        double s = v.phasorSin[0];
+        double c = v.phasorCos[0];
+        DrawnAhead draws(random, mostDraws(v, true, limit));
+        while (count < limit && !finished)
+        {
+            const auto k = static_cast<std::size_t>(count);
+            const float envelope = v.level[0];
+            v.level[0] *= v.decay[0];
+            v.level[1] *= v.decay[1]; // still decides when the voice ends
+            float shape = 0.0f;
+            if (count < gliding)
+            {
+                shape = glide[k];
+            }
+            else
+            {
+                const double rotated = s * v.rotationCos[0] + c * v.rotationSin[0];
+                c = c * v.rotationCos[0] - s * v.rotationSin[0];
+                s = rotated;
+                shape = boomOf(s, c);
+            }
+            float crack = 0.0f;
+            if (noiseLevel > silentLevel)
+            {
+                crack = crackFilter.step(draws.next()).bandPass * crackScale * noiseLevel;
+                noiseLevel *= v.noiseDecay;
+            }
+            float rumble = 0.0f;
+            if (rumbleLevel > silentLevel)
+            {
+                rumble = rumbleScale * rumbleLevel * rumbleFilter.step(draws.next()).lowPass;
+                rumbleLevel *= v.rumbleDecay;
+            }
+            shaped[k] = 1.3f * (metal[k] + shape * envelope * v.subAmount + crack + rumble);
+            ++count;
+            finished = v.level[0] < silentLevel && !(noiseLevel > silentLevel) &&
+                       !(rumbleLevel > silentLevel) && v.level[1] < silentLevel;
+        }
+        crackFilter.storeInto(v.filter1);
+        rumbleFilter.storeInto(v.filter2);
+        v.noiseLevel = noiseLevel;
+        v.rumbleLevel = rumbleLevel;
+        if (rotates)
+        {
+            v.phasorSin[0] = s;
+            v.phasorCos[0] = c;
+        }
     }
+    advanceMetalPartials(v, count);
     v.age += count;
     fastmath::tanhInPlace(shaped.data(), count);
 

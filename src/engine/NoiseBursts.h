@@ -71,24 +71,4 @@ inline int mostDraws(const Voice& v, bool rumbling, int samples)
     return parts * samples;
 }
 
-/** One sample of a burst's envelope in a block renderer's first pass: the level this sample
-    has, or 0 once the burst is silent (then it draws no noise), and the level moves on. */
-inline float burstEnvelopeStep(float& level, float decay, int& draws)
-{
-    if (!(level > silentLevel))
-        return 0.0f;
-    const float now = level;
-    level *= decay;
-    ++draws;
-    return now;
-}
-
-/** The second pass of a block renderer's noise: draws the noise of `draws` samples in one go,
-    in the order the per-sample routines draw it (each sample's burst, then its rumble), and
-    runs the burst's band-pass and the rumble's low-pass over it. burstLevels and
-    rumbleLevels come from burstEnvelopeStep; the outputs are those of noiseBurstSample and
-    rumbleSample. */
-void renderBursts(Voice& v, const float* burstLevels, const float* rumbleLevels, int count,
-                  int draws, RandomGenerator& random, float* burst, float* rumble);
-
 } // namespace sorrelin
