@@ -2,6 +2,7 @@
 
 #include "engine/DrumModel.h"
 #include "engine/FastBlocks.h"
+#include "engine/NoiseBursts.h"
 
 namespace sorrelin
 {
@@ -115,8 +116,8 @@ public:
         shaping = _mm_setr_ps(1.6f, 1.0f, 0.0f, 0.0f);
     }
 
-    /** One sample of both bands from their two draws (lower, then upper), each scaled by its gain and by x:
-        b = band3 k3 1.6 x and a = band4 k4 x, with the products in that order. */
+    /** One sample of both bands from their two draws (lower, then upper), each scaled by its gain
+       and by x: b = band3 k3 1.6 x and a = band4 k4 x, with the products in that order. */
     void step(const float* noise, float x, float& b, float& a)
     {
         const __m128 in = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(noise));
@@ -254,13 +255,14 @@ void riseBlock(Voice& v, int t0, int n, float sampleRate, RandomGenerator& rando
     bands.storeInto(v.filter3, v.filter4);
 }
 
-/** The sine of the landing boom for count samples from hit time h0: from its falling phase
-    while it glides, then from a rotating phasor at its final pitch. */
-void boomSines(Voice& v, int h0, int count, float* sines)
+/** The sine of the landing boom while its pitch still falls, for at most `limit` samples from
+    hit time h0; returns how many. The phase moves on over them all: a voice that ends sooner
+    is not played again. */
+int glideSines(Voice& v, int h0, int limit, float* sines)
 {
     std::array<double, swellChunk> phases;
     int gliding = 0;
-    for (; gliding < count && static_cast<float>(h0 + gliding) < v.glideSamples; ++gliding)
+    for (; gliding < limit && static_cast<float>(h0 + gliding) < v.glideSamples; ++gliding)
     {
         const float c = 1.0f - std::min(static_cast<float>(h0 + gliding) / v.glideSamples, 1.0f);
         v.phase[0] += (v.glideStart - v.glideEnd) * c * c + v.glideEnd;
@@ -269,76 +271,84 @@ void boomSines(Voice& v, int h0, int count, float* sines)
         phases[static_cast<std::size_t>(gliding)] = v.phase[0];
     }
     fastmath::sinCyclesOf(phases.data(), sines, gliding);
-    if (gliding == count)
-        return;
-    if (!v.rotating)
+    return gliding;
+}
+
+/** Up to n samples of the landing hit from hit time h0 on, forwards; returns how many, and
+    whether the last one finished the voice. The envelopes, the noise (drawn ahead, one draw a
+    sample, filtered while audible) and the boom's phasor once its pitch holds run in one
+    loop, so that their feedback delays overlap. */
+int hitBlock(Voice& v, int h0, int n, RandomGenerator& random, float* __restrict outLeft,
+             float* __restrict outRight, bool& finished)
+{
+    std::array<float, swellChunk> glide;
+    const int gliding = glideSines(v, h0, n, glide.data());
+    const bool rotates = gliding < n;
+    if (rotates && !v.rotating)
     {
         setPhasor(v, 0, v.glideEnd);
         v.rotating = true;
     }
-    double s = v.phasorSin[0];
-    double c = v.phasorCos[0];
-    for (auto k = static_cast<std::size_t>(gliding); k < static_cast<std::size_t>(count); ++k)
-    {
-        const double rotated = s * v.rotationCos[0] + c * v.rotationSin[0];
-        c = c * v.rotationCos[0] - s * v.rotationSin[0];
-        s = rotated;
-        sines[k] = static_cast<float>(s);
-    }
-    v.phasorSin[0] = s;
-    v.phasorCos[0] = c;
-}
 
-/** Up to n samples of the landing hit from hit time h0 on, forwards; returns how many, and
-    whether the last one finished the voice. */
-int hitBlock(Voice& v, int h0, int n, RandomGenerator& random, float* __restrict outLeft,
-             float* __restrict outRight, bool& finished)
-{
-    // The envelopes first, as they decide where the hit ends.
-    std::array<float, swellChunk> envelope;
-    std::array<float, swellChunk> noiseLevel;
-    float level0 = v.level[0];
-    float level = v.noiseLevel;
-    int count = 0;
-    while (count < n && !finished)
-    {
-        const auto k = static_cast<std::size_t>(count++);
-        envelope[k] = level0;
-        level0 *= v.decay[0];
-        noiseLevel[k] = level;
-        level *= v.noiseDecay;
-        finished = v.hitAmount <= 0.0f || (level0 < silentLevel && level < silentLevel);
-    }
-    v.level[0] = level0;
-    v.noiseLevel = level;
-
-    // The noise: drawn and filtered while audible, then only drawn.
-    int audibleNoise = 0;
-    while (audibleNoise < count &&
-           noiseLevel[static_cast<std::size_t>(audibleNoise)] > inaudibleNoise)
-        ++audibleNoise;
     std::array<float, swellChunk> shaped;
-    random.fillWhite(shaped.data(), audibleNoise);
-    random.skip(count - audibleNoise);
-    SvfStepper filter(v.filter1);
-    for (std::size_t k = 0; k < static_cast<std::size_t>(audibleNoise); ++k)
-        shaped[k] = 1.5f * noiseLevel[k] * (filter.step(shaped[k]).bandPass * v.filter1.k);
-    filter.storeInto(v.filter1);
-    std::fill(shaped.begin() + audibleNoise, shaped.begin() + count, 0.0f);
+    int count = 0;
+    {
+        const bool noiseAudible = v.noiseLevel > inaudibleNoise;
+        DrawnAhead draws(random, noiseAudible ? n : 0);
+        SvfStepper filter(v.filter1);
+        float level0 = v.level[0];
+        float level = v.noiseLevel;
+        double s = v.phasorSin[0];
+        double c = v.phasorCos[0];
+        while (count < n && !finished)
+        {
+            const auto k = static_cast<std::size_t>(count);
+            const float envelope = level0;
+            level0 *= v.decay[0];
+            const float q = level;
+            level *= v.noiseDecay;
+            float noise = 0.0f;
+            if (noiseAudible)
+            {
+                const float draw = draws.next();
+                if (q > inaudibleNoise)
+                    noise = 1.5f * q * (filter.step(draw).bandPass * v.filter1.k);
+            }
+            float sine = 0.0f;
+            if (count < gliding)
+            {
+                sine = glide[k];
+            }
+            else
+            {
+                const double rotated = s * v.rotationCos[0] + c * v.rotationSin[0];
+                c = c * v.rotationCos[0] - s * v.rotationSin[0];
+                s = rotated;
+                sine = static_cast<float>(s);
+            }
+            shaped[k] = 1.3f * (sine * envelope + noise);
+            ++count;
+            finished = v.hitAmount <= 0.0f || (level0 < silentLevel && level < silentLevel);
+        }
+        if (!noiseAudible)
+            random.skip(count); // every sample draws, audible or not
+        filter.storeInto(v.filter1);
+        v.level[0] = level0;
+        v.noiseLevel = level;
+        if (rotates)
+        {
+            v.phasorSin[0] = s;
+            v.phasorCos[0] = c;
+        }
+    }
+
     if (v.hitAmount <= 0.0f)
     {
-        // Silent, but the boom's phase still runs on.
+        // Silent, but the boom's phase and the noise still ran on.
         std::fill_n(outLeft, count, 0.0f);
         std::fill_n(outRight, count, 0.0f);
-    }
-
-    std::array<float, swellChunk> boom;
-    boomSines(v, h0, count, boom.data());
-    if (v.hitAmount <= 0.0f)
         return count;
-
-    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
-        shaped[k] = 1.3f * (boom[k] * envelope[k] + shaped[k]);
+    }
     fastmath::tanhInPlace(shaped.data(), count);
     for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
     {
