@@ -319,6 +319,8 @@ int main(int argc, char** argv)
             ->Iterations(std::atoi(blocks));
         benchmark::RegisterBenchmark("WorstCaseFixed", sorrelin::bench::WorstCase)
             ->Iterations(std::atoi(blocks));
+        benchmark::RegisterBenchmark("IdleFixed", sorrelin::bench::Idle)
+            ->Iterations(std::atoi(blocks));
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
