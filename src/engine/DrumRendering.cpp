@@ -507,38 +507,20 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
     int count = 0;
     bool finished = false;
     {
-        // Local copies, so that the filter states stay in registers.
-        SvfStepper noiseFilter(v.filter1);
-        SvfStepper rumbleFilter(v.filter2);
-        float noiseLevel = v.noiseLevel;
-        float rumbleLevel = v.rumbleLevel;
-        const float noiseScale = v.filter1.k * v.noiseAmount * 2.0f;
-        const float rumbleScale = v.rumbleAmount * 3.0f;
+        BurstAndRumble bursts(v);
         DrawnAhead draws(random, mostDraws(v, rumbling, limit));
         while (count < limit && !finished)
         {
             const auto k = static_cast<std::size_t>(count);
             level0 *= decay0;
-            noise[k] = 0.0f;
-            if (noiseLevel > silentLevel)
-            {
-                noise[k] = noiseFilter.step(draws.next()).bandPass * noiseScale * noiseLevel;
-                noiseLevel *= v.noiseDecay;
-            }
-            rumble[k] = 0.0f;
-            if (rumbling && rumbleLevel > silentLevel)
-            {
-                rumble[k] = rumbleScale * rumbleLevel * rumbleFilter.step(draws.next()).lowPass;
-                rumbleLevel *= v.rumbleDecay;
-            }
+            noise[k] = bursts.burst(draws);
+            // A drum with no rumble draws no rumble noise at all.
+            rumble[k] = rumbling ? bursts.rumble(draws) : 0.0f;
             ++count;
-            finished = level0 < silentLevel && !(noiseLevel > silentLevel) &&
-                       (!rumbling || !(rumbleLevel > silentLevel));
+            finished = level0 < silentLevel && !bursts.burstSounds() &&
+                       (!rumbling || !bursts.rumbleSounds());
         }
-        noiseFilter.storeInto(v.filter1);
-        rumbleFilter.storeInto(v.filter2);
-        v.noiseLevel = noiseLevel;
-        v.rumbleLevel = rumbleLevel;
+        bursts.storeInto(v);
     }
 
     std::array<float, 258> partial; // room for a last pair of sums

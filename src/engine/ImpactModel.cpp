@@ -1,5 +1,6 @@
 #include "engine/ImpactModel.h"
 
+#include "engine/Boom.h"
 #include "engine/DrumModel.h"
 
 #include "engine/FastBlocks.h"
@@ -46,17 +47,10 @@ float boomOf(double s, double c)
 int glideShapes(Voice& v, int t0, int limit, float* shape)
 {
     std::array<double, 256> phases;
+    const int gliding = fallingBoomPhases(v, t0, limit, phases.data());
     std::array<double, 256> quarterOn;
-    int gliding = 0;
-    for (; gliding < limit && static_cast<float>(t0 + gliding) < v.glideSamples; ++gliding)
-    {
-        const float k = 1.0f - std::min(static_cast<float>(t0 + gliding) / v.glideSamples, 1.0f);
-        v.phase[0] += (v.glideStart - v.glideEnd) * k * k + v.glideEnd;
-        if (v.phase[0] >= 1.0)
-            v.phase[0] -= 1.0;
-        phases[static_cast<std::size_t>(gliding)] = v.phase[0];
-        quarterOn[static_cast<std::size_t>(gliding)] = v.phase[0] + 0.25;
-    }
+    for (std::size_t k = 0; k < static_cast<std::size_t>(gliding); ++k)
+        quarterOn[k] = phases[k] + 0.25;
     std::array<float, 256> sines;
     std::array<float, 256> cosines;
     fastmath::sinCyclesOf(phases.data(), sines.data(), gliding);
@@ -104,14 +98,8 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
     int count = 0;
     bool finished = false;
     {
-        SvfStepper crackFilter(v.filter1);
-        SvfStepper rumbleFilter(v.filter2);
-        float noiseLevel = v.noiseLevel;
-        float rumbleLevel = v.rumbleLevel;
-        const float crackScale = v.filter1.k * v.noiseAmount * 2.0f;
-        const float rumbleScale = v.rumbleAmount * 3.0f;
-        double s = v.phasorSin[0];
-        double c = v.phasorCos[0];
+        BurstAndRumble bursts(v);
+        BoomPhasor boom(v);
         DrawnAhead draws(random, mostDraws(v, true, limit));
         while (count < limit && !finished)
         {
@@ -126,37 +114,20 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
             }
             else
             {
-                const double rotated = s * v.rotationCos[0] + c * v.rotationSin[0];
-                c = c * v.rotationCos[0] - s * v.rotationSin[0];
-                s = rotated;
-                shape = boomOf(s, c);
+                boom.step();
+                shape = boomOf(boom.sine(), boom.cosine());
             }
-            float crack = 0.0f;
-            if (noiseLevel > silentLevel)
-            {
-                crack = crackFilter.step(draws.next()).bandPass * crackScale * noiseLevel;
-                noiseLevel *= v.noiseDecay;
-            }
-            float rumble = 0.0f;
-            if (rumbleLevel > silentLevel)
-            {
-                rumble = rumbleScale * rumbleLevel * rumbleFilter.step(draws.next()).lowPass;
-                rumbleLevel *= v.rumbleDecay;
-            }
+            const float crack = bursts.burst(draws);
+            // The rumble draws its noise until it has decayed, even with Sub at 0.
+            const float rumble = bursts.rumble(draws);
             shaped[k] = 1.3f * (metal[k] + shape * envelope * v.subAmount + crack + rumble);
             ++count;
-            finished = v.level[0] < silentLevel && !(noiseLevel > silentLevel) &&
-                       !(rumbleLevel > silentLevel) && v.level[1] < silentLevel;
+            finished = v.level[0] < silentLevel && !bursts.burstSounds() &&
+                       !bursts.rumbleSounds() && v.level[1] < silentLevel;
         }
-        crackFilter.storeInto(v.filter1);
-        rumbleFilter.storeInto(v.filter2);
-        v.noiseLevel = noiseLevel;
-        v.rumbleLevel = rumbleLevel;
+        bursts.storeInto(v);
         if (rotates)
-        {
-            v.phasorSin[0] = s;
-            v.phasorCos[0] = c;
-        }
+            boom.storeInto(v);
     }
     advanceMetalPartials(v, count);
     v.age += count;

@@ -71,4 +71,63 @@ inline int mostDraws(const Voice& v, bool rumbling, int samples)
     return parts * samples;
 }
 
+/** A voice's stick (or crack) burst and its rumble, worked sample by sample with their
+    filters and levels in registers: the same samples as noiseBurstSample and rumbleSample. */
+class BurstAndRumble
+{
+public:
+    explicit BurstAndRumble(const Voice& v)
+        : burstFilter(v.filter1)
+        , rumbleFilter(v.filter2)
+        , burstLevel(v.noiseLevel)
+        , rumbleLevel(v.rumbleLevel)
+        , burstDecay(v.noiseDecay)
+        , rumbleDecay(v.rumbleDecay)
+        , burstScale(v.filter1.k * v.noiseAmount * 2.0f)
+        , rumbleScale(v.rumbleAmount * 3.0f)
+    {
+    }
+
+    bool burstSounds() const { return burstLevel > silentLevel; }
+    bool rumbleSounds() const { return rumbleLevel > silentLevel; }
+
+    /** This sample of the burst, drawing its noise while it sounds. */
+    float burst(DrawnAhead& draws)
+    {
+        if (!burstSounds())
+            return 0.0f;
+        const float y = burstFilter.step(draws.next()).bandPass * burstScale * burstLevel;
+        burstLevel *= burstDecay;
+        return y;
+    }
+
+    /** This sample of the rumble, drawing its noise while it sounds. */
+    float rumble(DrawnAhead& draws)
+    {
+        if (!rumbleSounds())
+            return 0.0f;
+        const float y = rumbleScale * rumbleLevel * rumbleFilter.step(draws.next()).lowPass;
+        rumbleLevel *= rumbleDecay;
+        return y;
+    }
+
+    void storeInto(Voice& v) const
+    {
+        burstFilter.storeInto(v.filter1);
+        rumbleFilter.storeInto(v.filter2);
+        v.noiseLevel = burstLevel;
+        v.rumbleLevel = rumbleLevel;
+    }
+
+private:
+    SvfStepper burstFilter;
+    SvfStepper rumbleFilter;
+    float burstLevel;
+    float rumbleLevel;
+    float burstDecay;
+    float rumbleDecay;
+    float burstScale;
+    float rumbleScale;
+};
+
 } // namespace sorrelin

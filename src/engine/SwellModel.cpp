@@ -1,5 +1,6 @@
 #include "engine/SwellModel.h"
 
+#include "engine/Boom.h"
 #include "engine/DrumModel.h"
 #include "engine/FastBlocks.h"
 #include "engine/NoiseBursts.h"
@@ -261,15 +262,7 @@ void riseBlock(Voice& v, int t0, int n, float sampleRate, RandomGenerator& rando
 int glideSines(Voice& v, int h0, int limit, float* sines)
 {
     std::array<double, swellChunk> phases;
-    int gliding = 0;
-    for (; gliding < limit && static_cast<float>(h0 + gliding) < v.glideSamples; ++gliding)
-    {
-        const float c = 1.0f - std::min(static_cast<float>(h0 + gliding) / v.glideSamples, 1.0f);
-        v.phase[0] += (v.glideStart - v.glideEnd) * c * c + v.glideEnd;
-        if (v.phase[0] >= 1.0)
-            v.phase[0] -= 1.0;
-        phases[static_cast<std::size_t>(gliding)] = v.phase[0];
-    }
+    const int gliding = fallingBoomPhases(v, h0, limit, phases.data());
     fastmath::sinCyclesOf(phases.data(), sines, gliding);
     return gliding;
 }
@@ -298,8 +291,7 @@ int hitBlock(Voice& v, int h0, int n, RandomGenerator& random, float* __restrict
         SvfStepper filter(v.filter1);
         float level0 = v.level[0];
         float level = v.noiseLevel;
-        double s = v.phasorSin[0];
-        double c = v.phasorCos[0];
+        BoomPhasor boom(v);
         while (count < n && !finished)
         {
             const auto k = static_cast<std::size_t>(count);
@@ -321,10 +313,8 @@ int hitBlock(Voice& v, int h0, int n, RandomGenerator& random, float* __restrict
             }
             else
             {
-                const double rotated = s * v.rotationCos[0] + c * v.rotationSin[0];
-                c = c * v.rotationCos[0] - s * v.rotationSin[0];
-                s = rotated;
-                sine = static_cast<float>(s);
+                boom.step();
+                sine = static_cast<float>(boom.sine());
             }
             shaped[k] = 1.3f * (sine * envelope + noise);
             ++count;
@@ -336,10 +326,7 @@ int hitBlock(Voice& v, int h0, int n, RandomGenerator& random, float* __restrict
         v.level[0] = level0;
         v.noiseLevel = level;
         if (rotates)
-        {
-            v.phasorSin[0] = s;
-            v.phasorCos[0] = c;
-        }
+            boom.storeInto(v);
     }
 
     if (v.hitAmount <= 0.0f)
