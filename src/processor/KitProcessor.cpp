@@ -21,14 +21,14 @@ struct RoutedChannels
 {
     explicit RoutedChannels(const EngineOutputs& routing)
     {
-        auto note = [this](const float* p)
+        auto note = [this](float* p)
         {
             if (p != nullptr && !contains(p))
                 channels[count++] = p;
         };
-        for (const auto* p : routing.left)
+        for (auto* p : routing.left)
             note(p);
-        for (const auto* p : routing.right)
+        for (auto* p : routing.right)
             note(p);
         note(routing.reverbLeft);
         note(routing.reverbRight);
@@ -39,7 +39,7 @@ struct RoutedChannels
         return std::find(channels.begin(), channels.begin() + count, p) != channels.begin() + count;
     }
 
-    std::array<const float*, 2 * soundSlots + 2> channels{};
+    std::array<float*, 2 * soundSlots + 2> channels{};
     std::ptrdiff_t count = 0;
 };
 
@@ -333,7 +333,12 @@ void KitProcessor::handleMidiEvent(const juce::MidiMessageMetadata& event,
 
 void KitProcessor::applyOutputStage(juce::AudioBuffer<float>& buffer, const EngineOutputs& routing)
 {
-    outputGain.setTargetValue(outputGainForDecibels(outputValue->load()));
+    const float decibels = outputValue->load();
+    if (decibels != lastOutputDecibels)
+    {
+        lastOutputDecibels = decibels;
+        outputGain.setTargetValue(outputGainForDecibels(decibels));
+    }
     const int channels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
     auto* const* data = buffer.getArrayOfWritePointers();
@@ -343,9 +348,8 @@ void KitProcessor::applyOutputStage(juce::AudioBuffer<float>& buffer, const Engi
         // still clear, and one that stays below the clipper's knee costs one vectorised pass.
         const float g = outputGain.getTargetValue();
         const RoutedChannels routed(routing);
-        for (int ch = 0; ch < channels; ++ch)
-            if (routed.contains(data[ch]))
-                applySteadyOutputGain(data[ch], numSamples, g);
+        for (std::ptrdiff_t c = 0; c < routed.count; ++c)
+            applySteadyOutputGain(routed.channels[static_cast<std::size_t>(c)], numSamples, g);
         return;
     }
     for (int i = 0; i < numSamples; ++i)

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 
 namespace sorrelin
 {
@@ -96,6 +97,7 @@ private:
     std::array<std::atomic<std::uint32_t>, soundSlots> triggerCounts{};
     std::unique_ptr<KitEngine> engine;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain{1.0f};
+    float lastOutputDecibels = std::numeric_limits<float>::quiet_NaN(); // none applied yet
     std::atomic<std::uint32_t> pressMask{0};
     std::atomic<std::uint32_t> releaseMask{0};
     std::array<bool, soundSlots> muted{};
