@@ -7,19 +7,25 @@
 namespace sorrelin
 {
 
-/** The phase of a boom whose pitch falls from glideStart to glideEnd cycles per sample over
-    glideSamples, along (1 - t / glideSamples)^2. Moves v.phase[0] on for at most `limit`
-    samples from voice time t0 while the pitch still falls, keeping the phase after each in
-    `phases`; returns how many. */
+/** Moves the phase of a boom on by its sample at voice time t: its pitch falls from
+    glideStart to glideEnd cycles per sample over glideSamples, along (1 - t / glideSamples)^2,
+    then holds. */
+inline void advanceBoomPhase(Voice& v, int t)
+{
+    const float c = 1.0f - std::min(static_cast<float>(t) / v.glideSamples, 1.0f);
+    v.phase[0] += (v.glideStart - v.glideEnd) * c * c + v.glideEnd;
+    if (v.phase[0] >= 1.0)
+        v.phase[0] -= 1.0;
+}
+
+/** advanceBoomPhase for at most `limit` samples from voice time t0, while the pitch still
+    falls, keeping the phase after each in `phases`; returns how many. */
 inline int fallingBoomPhases(Voice& v, int t0, int limit, double* phases)
 {
     int gliding = 0;
     for (; gliding < limit && static_cast<float>(t0 + gliding) < v.glideSamples; ++gliding)
     {
-        const float c = 1.0f - std::min(static_cast<float>(t0 + gliding) / v.glideSamples, 1.0f);
-        v.phase[0] += (v.glideStart - v.glideEnd) * c * c + v.glideEnd;
-        if (v.phase[0] >= 1.0)
-            v.phase[0] -= 1.0;
+        advanceBoomPhase(v, t0 + gliding);
         phases[gliding] = v.phase[0];
     }
     return gliding;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Boom.h"
 #include "engine/FastMath.h"
 #include "engine/NoiseBursts.h"
 #include "engine/RandomGenerator.h"
@@ -21,10 +22,7 @@ void renderImpactVoice(Voice& voice, float* left, float* right, int n, RandomGen
 /** Impact per-sample routine at voice time t. */
 inline VoiceSample impactSample(Voice& v, int t, RandomGenerator& random)
 {
-    const float c = 1.0f - std::min(static_cast<float>(t) / v.glideSamples, 1.0f);
-    v.phase[0] += (v.glideStart - v.glideEnd) * c * c + v.glideEnd;
-    if (v.phase[0] >= 1.0)
-        v.phase[0] -= 1.0;
+    advanceBoomPhase(v, t);
 
     const float envelope = v.level[0];
     v.level[0] *= v.decay[0];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Boom.h"
 #include "engine/FastMath.h"
 #include "engine/RandomGenerator.h"
 #include "engine/SoundValues.h"
@@ -60,10 +61,7 @@ inline void riseStep(Voice& v, int t, float x, float sampleRate, RandomGenerator
 /** Returns true when the landing hit has finished. */
 inline bool hitStep(Voice& v, int h, RandomGenerator& random, VoiceSample& out)
 {
-    const float c = 1.0f - std::min(static_cast<float>(h) / v.glideSamples, 1.0f);
-    v.phase[0] += (v.glideStart - v.glideEnd) * c * c + v.glideEnd;
-    if (v.phase[0] >= 1.0)
-        v.phase[0] -= 1.0;
+    advanceBoomPhase(v, h);
 
     const float envelope = v.level[0];
     v.level[0] *= v.decay[0];
