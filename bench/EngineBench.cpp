@@ -105,6 +105,24 @@ double slowestTypicalBlock(const std::vector<float>& times, std::size_t kept, st
     return dearest;
 }
 
+/** The pattern's cost with every block at the fastest of its repetitions: what one time round
+    costs when nothing else on the machine gets in the way. Returns the real-time factor of
+    that, or 0 when no position was repeated. */
+double quietRealTimeFactor(const std::vector<float>& times, std::size_t kept, std::size_t period)
+{
+    if (kept < 2 * period)
+        return 0.0;
+    double loop = 0.0;
+    for (std::size_t position = 0; position < period; ++position)
+    {
+        float fastest = times[position];
+        for (std::size_t i = position + period; i < kept; i += period)
+            fastest = std::min(fastest, times[i]);
+        loop += static_cast<double>(fastest);
+    }
+    return static_cast<double>(period) * blockSeconds / loop;
+}
+
 void run(benchmark::State& state, Rig& rig, Pattern pattern)
 {
     juce::MidiBuffer none;
@@ -143,6 +161,8 @@ void run(benchmark::State& state, Rig& rig, Pattern pattern)
     const auto kept = std::min(timed, times.size());
     const double dearest = slowestTypicalBlock(times, kept, pattern.empty() ? 1 : pattern.size());
     state.counters["engine_slowest_block_pct"] = 100.0 * dearest / blockSeconds;
+    if (!pattern.empty())
+        state.counters["quiet_rt_factor"] = quietRealTimeFactor(times, kept, pattern.size());
 
     if (kept > 0)
     {
@@ -169,6 +189,19 @@ void Groove(benchmark::State& state)
     constexpr int notes[] = {36, 38, 40, 41, 43, 45, 47, 48};
     std::vector<Hit> hits;
     for (int i = 0; i < 16 * 16; ++i)
+        hits.push_back({0.25 * i, notes[i % 8], 100.0f / 127.0f, 0.25});
+    run(state, rig, buildPattern(hits, 64.0, 120.0));
+}
+
+/** The groove with only one of its notes kept (range(0) is its place in the cycle), to see
+    what each sound costs of the whole. */
+void GrooveOf(benchmark::State& state)
+{
+    Rig rig;
+    constexpr int notes[] = {36, 38, 40, 41, 43, 45, 47, 48};
+    const auto kept = static_cast<int>(state.range(0));
+    std::vector<Hit> hits;
+    for (int i = kept; i < 16 * 16; i += 8)
         hits.push_back({0.25 * i, notes[i % 8], 100.0f / 127.0f, 0.25});
     run(state, rig, buildPattern(hits, 64.0, 120.0));
 }
@@ -242,6 +275,7 @@ void WorstCase(benchmark::State& state)
 
 BENCHMARK(Idle)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(Groove)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
+BENCHMARK(GrooveOf)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(DenseGroove)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
 BENCHMARK(WorstCase)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
 

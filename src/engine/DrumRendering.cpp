@@ -442,16 +442,26 @@ bool addShaped(Voice& v, float* sums, float inGain, float* __restrict left, floa
         const __m128 gain = _mm_set1_ps(v.gain);
         const __m128 panLeft = _mm_set1_ps(v.gainLeft);
         const __m128 panRight = _mm_set1_ps(v.gainRight);
-        int i = 0;
-        for (; i + 4 <= count; i += 4)
+        const int whole = count - count % 4;
+        auto add = [&](int i, __m128 shaped)
         {
-            const __m128 y =
-                _mm_mul_ps(gain, fastmath::tanhx4(_mm_mul_ps(_mm_loadu_ps(sums + i), in)));
+            const __m128 y = _mm_mul_ps(gain, shaped);
             _mm_storeu_ps(left + i, _mm_add_ps(_mm_loadu_ps(left + i), _mm_mul_ps(y, panLeft)));
             _mm_storeu_ps(right + i, _mm_add_ps(_mm_loadu_ps(right + i), _mm_mul_ps(y, panRight)));
+        };
+        // Quiet blocks, most of a voice's tail, take the series without a division.
+        if (fastmath::tanhStaysSmall(sums, whole, inGain))
+        {
+            for (int i = 0; i < whole; i += 4)
+                add(i, fastmath::tanhSmallx4(_mm_mul_ps(_mm_loadu_ps(sums + i), in)));
         }
-        fastmath::scaledTanhInPlace(sums + i, count - i, inGain, 1.0f);
-        return addReleased(v, sums + i, left + i, right + i, count - i);
+        else
+        {
+            for (int i = 0; i < whole; i += 4)
+                add(i, fastmath::tanhx4(_mm_mul_ps(_mm_loadu_ps(sums + i), in)));
+        }
+        fastmath::scaledTanhInPlace(sums + whole, count - whole, inGain, 1.0f);
+        return addReleased(v, sums + whole, left + whole, right + whole, count - whole);
     }
 #endif
     fastmath::scaledTanhInPlace(sums, count, inGain, 1.0f);

@@ -215,32 +215,73 @@ inline __m128 tanhx4(__m128 x)
     q = _mm_add_ps(_mm_mul_ps(q, a2), _mm_set1_ps(4.89352518554385e-03f));
     return _mm_div_ps(_mm_mul_ps(p, a), q);
 }
+
+/** fastmath::tanhSmall of four values. */
+inline __m128 tanhSmallx4(__m128 x)
+{
+    const __m128 x2 = _mm_mul_ps(x, x);
+    __m128 p = _mm_set1_ps(-17.0f / 315.0f);
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(2.0f / 15.0f));
+    p = _mm_sub_ps(_mm_mul_ps(p, x2), _mm_set1_ps(1.0f / 3.0f));
+    return _mm_add_ps(x, _mm_mul_ps(_mm_mul_ps(x, x2), p));
+}
 #endif
 
-/** tanh over a buffer, in place: the same function as fastmath::tanh, four at a time. */
-inline void tanhInPlace(float* x, int n)
+/** The largest magnitude in a buffer (0 for none). */
+inline float peakMagnitude(const float* x, int n)
 {
     int i = 0;
+    float peak = 0.0f;
 #if SORRELIN_SSE2
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    __m128 peaks = _mm_setzero_ps();
     for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps(x + i, tanhx4(_mm_loadu_ps(x + i)));
+        peaks = _mm_max_ps(peaks, _mm_andnot_ps(signBit, _mm_loadu_ps(x + i)));
+    peaks = _mm_max_ps(peaks, _mm_movehl_ps(peaks, peaks));
+    peaks = _mm_max_ss(peaks, _mm_shuffle_ps(peaks, peaks, 1));
+    peak = _mm_cvtss_f32(peaks);
 #endif
     for (; i < n; ++i)
-        x[i] = fastmath::tanh(x[i]);
+        peak = std::max(peak, std::abs(x[i]));
+    return peak;
 }
 
-/** x = tanh(x * inGain) * outGain over a buffer, in place, in one pass. */
+/** True when every value of a buffer, times gain, lies where tanhSmall holds. */
+inline bool tanhStaysSmall(const float* x, int n, float gain)
+{
+    return peakMagnitude(x, n) * std::abs(gain) <= smallTanhBound;
+}
+
+/** x = tanh(x * inGain) * outGain over a buffer, in place, in one pass: fastmath::tanh four at
+    a time, or, when the whole buffer stays where it holds, the series, without a division. */
 inline void scaledTanhInPlace(float* x, int n, float inGain, float outGain)
 {
+    const bool small = tanhStaysSmall(x, n, inGain);
     int i = 0;
 #if SORRELIN_SSE2
     const __m128 in = _mm_set1_ps(inGain);
     const __m128 out = _mm_set1_ps(outGain);
-    for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps(x + i, _mm_mul_ps(tanhx4(_mm_mul_ps(_mm_loadu_ps(x + i), in)), out));
+    if (small)
+    {
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_ps(x + i, _mm_mul_ps(tanhSmallx4(_mm_mul_ps(_mm_loadu_ps(x + i), in)), out));
+    }
+    else
+    {
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_ps(x + i, _mm_mul_ps(tanhx4(_mm_mul_ps(_mm_loadu_ps(x + i), in)), out));
+    }
 #endif
     for (; i < n; ++i)
-        x[i] = fastmath::tanh(x[i] * inGain) * outGain;
+        x[i] =
+            (small ? fastmath::tanhSmall(x[i] * inGain) : fastmath::tanh(x[i] * inGain)) * outGain;
+}
+
+/** tanh over a buffer, in place: fastmath::tanh four at a time, or its series when the whole
+    buffer is small enough for it. */
+inline void tanhInPlace(float* x, int n)
+{
+    scaledTanhInPlace(x, n, 1.0f, 1.0f);
 }
 
 } // namespace sorrelin::fastmath

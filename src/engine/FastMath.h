@@ -178,4 +178,18 @@ inline float tanh(float x)
     return (p * a) / q;
 }
 
+/** Below this magnitude tanh is worked as its odd series, which needs no division. */
+inline constexpr float smallTanhBound = 0.25f;
+
+/** tanh(x) for |x| <= smallTanhBound, absolute error below 1.2e-7: the series to x^7, whose
+    first omitted term, 62 x^9 / 2835, is at most 8.3e-8 there. */
+inline float tanhSmall(float x)
+{
+    const float x2 = x * x;
+    float p = -17.0f / 315.0f;
+    p = p * x2 + 2.0f / 15.0f;
+    p = p * x2 - 1.0f / 3.0f;
+    return x + x * x2 * p;
+}
+
 } // namespace sorrelin::fastmath

@@ -52,6 +52,40 @@ TEST(FastMath, TanhMatchesTheLibraryOneByOneAndInBlocks)
     }
 }
 
+TEST(FastMath, QuietBlocksTakeTheSeriesAndStayAsAccurate)
+{
+    // Buffers peaking at or just past where the series holds, scaled on the way in and out
+    // the way the voices and the drive call it; odd lengths leave a scalar remainder.
+    struct Case
+    {
+        float peak;
+        float inGain;
+        float outGain;
+        int length;
+    };
+    const Case cases[] = {{0.25f, 1.0f, 1.0f, 101}, {0.125f, 2.0f, 0.7f, 64},
+                          {0.2f, -1.2f, 1.0f, 7},   {0.2501f, 1.0f, 1.0f, 130},
+                          {0.01f, 1.3f, 1.0f, 3},   {0.0f, 1.0f, 1.0f, 16}};
+    for (const auto& c : cases)
+    {
+        std::vector<float> x(static_cast<std::size_t>(c.length));
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] = c.peak * static_cast<float>(std::cos(0.37 * static_cast<double>(i)));
+        auto block = x;
+        fastmath::scaledTanhInPlace(block.data(), c.length, c.inGain, c.outGain);
+        for (std::size_t i = 0; i < x.size(); ++i)
+        {
+            const float in = x[i] * c.inGain;
+            const double exact = std::tanh(static_cast<double>(in)) * c.outGain;
+            ASSERT_NEAR(block[i], exact, 2e-7) << c.peak << " " << i;
+            if (std::abs(in) <= fastmath::smallTanhBound)
+            {
+                ASSERT_NEAR(fastmath::tanhSmall(in), std::tanh(static_cast<double>(in)), 1.2e-7);
+            }
+        }
+    }
+}
+
 TEST(FastMath, PowerOfAUnitValueMatchesTheLibrary)
 {
     // The Swell's rise curve: progress in [0, 1] to powers from 1 to 6.
