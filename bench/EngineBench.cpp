@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -26,14 +28,17 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 128;
 constexpr double blockSeconds = blockSize / sampleRate;
 
+constexpr std::int64_t fixedSeed = 20261221;
+
 /** A processor with the descriptor's engine, and a window on that engine's voices. */
 struct Rig
 {
     Rig()
         : processor(
-              [this](std::int64_t seed)
+              [this](std::int64_t)
               {
-                  auto made = getKitDescriptor().engineFactory(seed);
+                  // A fixed seed instead of the clock's, so that every run plays the same.
+                  auto made = getKitDescriptor().engineFactory(fixedSeed);
                   engine = dynamic_cast<SorrelinEngine*>(made.get());
                   return made;
               })
@@ -123,8 +128,26 @@ double quietRealTimeFactor(const std::vector<float>& times, std::size_t kept, st
     return static_cast<double>(period) * blockSeconds / loop;
 }
 
+/** FNV-1a over the bits of every sample of a buffer, folded into `hash`. */
+std::uint64_t hashSamples(std::uint64_t hash, const juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            std::uint32_t bits = 0;
+            const float x = buffer.getSample(c, i);
+            std::memcpy(&bits, &x, sizeof bits);
+            hash = (hash ^ bits) * 1099511628211ull;
+        }
+    return hash;
+}
+
 void run(benchmark::State& state, Rig& rig, Pattern pattern)
 {
+    // With SORRELIN_BENCH_CHECKSUM set, a hash of everything played is printed: two builds
+    // that print the same one made the same sound, bit for bit.
+    const bool checksum = std::getenv("SORRELIN_BENCH_CHECKSUM") != nullptr;
+    std::uint64_t hash = 14695981039346656037ull;
     juce::MidiBuffer none;
     std::size_t block = 0;
     double slowest = 0.0;
@@ -141,6 +164,8 @@ void run(benchmark::State& state, Rig& rig, Pattern pattern)
         const auto start = std::chrono::steady_clock::now();
         rig.processor.processBlock(rig.buffer, midi);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        if (checksum)
+            hash = hashSamples(hash, rig.buffer);
         busy += took.count();
         slowest = std::max(slowest, took.count());
         times[timed++ % times.size()] = static_cast<float>(took.count());
@@ -149,6 +174,10 @@ void run(benchmark::State& state, Rig& rig, Pattern pattern)
         if (!pattern.empty())
             block = (block + 1) % pattern.size();
     }
+
+    if (checksum)
+        std::printf("output hash %016llx after %lld blocks\n",
+                    static_cast<unsigned long long>(hash), static_cast<long long>(blocks));
 
     // Timed per block with a steady clock, so the counters cover processBlock alone.
     const double audioSeconds = static_cast<double>(blocks) * blockSeconds;

@@ -104,6 +104,36 @@ inline __m128d sinCyclesx2(__m128d phase)
     return _mm_mul_pd(x, s);
 }
 
+/** fastmath::tanOfAngle of four angles in [0, 1.5] rad, in double precision two at a time. */
+inline __m128 tanOfAnglex4(__m128 angle)
+{
+    auto tangent = [](__m128d x)
+    {
+        const __m128d x2 = _mm_mul_pd(x, x);
+        __m128d s = _mm_set1_pd(1.0 / 1307674368000.0);
+        s = _mm_sub_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0 / 6227020800.0));
+        s = _mm_add_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0 / 39916800.0));
+        s = _mm_sub_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0 / 362880.0));
+        s = _mm_add_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0 / 5040.0));
+        s = _mm_sub_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0 / 120.0));
+        s = _mm_add_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0 / 6.0));
+        s = _mm_sub_pd(_mm_set1_pd(1.0), _mm_mul_pd(s, x2));
+        __m128d c = _mm_set1_pd(1.0 / 20922789888000.0);
+        c = _mm_sub_pd(_mm_mul_pd(c, x2), _mm_set1_pd(1.0 / 87178291200.0));
+        c = _mm_add_pd(_mm_mul_pd(c, x2), _mm_set1_pd(1.0 / 479001600.0));
+        c = _mm_sub_pd(_mm_mul_pd(c, x2), _mm_set1_pd(1.0 / 3628800.0));
+        c = _mm_add_pd(_mm_mul_pd(c, x2), _mm_set1_pd(1.0 / 40320.0));
+        c = _mm_sub_pd(_mm_mul_pd(c, x2), _mm_set1_pd(1.0 / 720.0));
+        c = _mm_add_pd(_mm_mul_pd(c, x2), _mm_set1_pd(1.0 / 24.0));
+        c = _mm_sub_pd(_mm_mul_pd(c, x2), _mm_set1_pd(0.5));
+        c = _mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(c, x2));
+        return _mm_cvtpd_ps(_mm_div_pd(_mm_mul_pd(x, s), c));
+    };
+    const __m128 low = tangent(_mm_cvtps_pd(angle));
+    const __m128 high = tangent(_mm_cvtps_pd(_mm_movehl_ps(angle, angle)));
+    return _mm_movelh_ps(low, high);
+}
+
 /** fastmath::exp2 of two values. */
 inline __m128d exp2x2(__m128d x)
 {

@@ -117,6 +117,26 @@ public:
         shaping = _mm_setr_ps(1.6f, 1.0f, 0.0f, 0.0f);
     }
 
+    /** New coefficients for both bands (the lower one's in lane 0 of each, the upper one's in
+        lane 1), turned into the steppers' the way SvfStepper does; the states stay. */
+    void retune(__m128 newA1, __m128 newA2, __m128 newA3, __m128 newGains)
+    {
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 two = _mm_set1_ps(2.0f);
+        a1 = _mm_movelh_ps(newA1, zero);
+        a2 = _mm_movelh_ps(newA2, zero);
+        const __m128 a3 = _mm_movelh_ps(newA3, zero);
+        // The unused lanes hold no state and take no input, so they stay silent.
+        m11 = _mm_sub_ps(_mm_mul_ps(two, a1), one);
+        m12 = _mm_mul_ps(_mm_set1_ps(-2.0f), a2);
+        m21 = _mm_mul_ps(two, a2);
+        m22 = _mm_sub_ps(one, _mm_mul_ps(two, a3));
+        b1 = m21;
+        b2 = _mm_mul_ps(two, a3);
+        gains = _mm_movelh_ps(newGains, zero);
+    }
+
     /** One sample of both bands from their two draws (lower, then upper), each scaled by its gain
        and by x: b = band3 k3 1.6 x and a = band4 k4 x, with the products in that order. */
     void step(const float* noise, float x, float& b, float& a)
@@ -220,6 +240,94 @@ void riserTone(Voice& v, const float* x, int n, float sampleRate, float* tone)
         tone[k] = tone[k] * x[k] * v.riserAmount;
 }
 
+#if SORRELIN_SSE2
+/** The coefficients a1, a2 and a3 setSvf gives four filters of damping 1 / q at these
+    cutoffs: its arithmetic, lane by lane. */
+struct SvfQuad
+{
+    __m128 a1, a2, a3;
+};
+
+SvfQuad svfQuad(__m128 cutoff, float sampleRate, float q)
+{
+    const __m128 limited =
+        _mm_min_ps(_mm_max_ps(cutoff, _mm_set1_ps(10.0f)), _mm_set1_ps(0.45f * sampleRate));
+    // At most 0.45 pi, inside the range of the tangent's series.
+    const __m128 angle =
+        _mm_div_ps(_mm_mul_ps(_mm_set1_ps(3.14159265358979f), limited), _mm_set1_ps(sampleRate));
+    const __m128 g = fastmath::tanOfAnglex4(angle);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 a1 =
+        _mm_div_ps(one, _mm_add_ps(one, _mm_mul_ps(g, _mm_add_ps(g, _mm_set1_ps(1.0f / q)))));
+    const __m128 a2 = _mm_mul_ps(g, a1);
+    return {a1, a2, _mm_mul_ps(g, a2)};
+}
+
+/** The rise's noise bands for n samples from voice time t0 at shapes x, from two draws a
+    sample: their cutoffs follow the rise every 16 samples, all of a block's retunes worked
+    four at a time; in between, the filters run side by side in registers. */
+void riseBands(Voice& v, int t0, int n, const float* x, const float* noise, float sampleRate,
+               float* __restrict a, float* __restrict b)
+{
+    constexpr int most = swellChunk / 16 + 4; // retunes in a chunk, rounded up to quads
+    const int first = (16 - t0 % 16) % 16;
+    const int retunes = first < n ? (n - first + 15) / 16 : 0;
+
+    // The lower band's coefficients in lane 0 and the upper one's in lane 1, per retune.
+    alignas(16) std::array<float, 4 * most> a1Pairs{}, a2Pairs{}, a3Pairs{};
+    const float octaves = fastmath::log2f(v.riseCutoff / 250.0f);
+    for (int r = 0; r < retunes; r += 4)
+    {
+        alignas(16) std::array<float, 4> shapes{};
+        for (int j = 0; j < 4 && r + j < retunes; ++j)
+            shapes[static_cast<std::size_t>(j)] = x[first + 16 * (r + j)];
+        const __m128 cutoff = _mm_mul_ps(
+            _mm_set1_ps(250.0f),
+            fastmath::exp2x4(_mm_mul_ps(_mm_load_ps(shapes.data()), _mm_set1_ps(octaves))));
+        const auto low = svfQuad(cutoff, sampleRate, 1.2f);
+        const auto high = svfQuad(_mm_mul_ps(_mm_set1_ps(1.1f), cutoff), sampleRate, 1.2f);
+        auto pairUp = [r](__m128 lows, __m128 highs, std::array<float, 4 * most>& pairs)
+        {
+            float* at = pairs.data() + 4 * r;
+            _mm_store_ps(at, _mm_unpacklo_ps(lows, highs));
+            _mm_store_ps(at + 4, _mm_movehl_ps(lows, _mm_unpacklo_ps(lows, highs)));
+            _mm_store_ps(at + 8, _mm_unpackhi_ps(lows, highs));
+            _mm_store_ps(at + 12, _mm_movehl_ps(lows, _mm_unpackhi_ps(lows, highs)));
+        };
+        pairUp(low.a1, high.a1, a1Pairs);
+        pairUp(low.a2, high.a2, a2Pairs);
+        pairUp(low.a3, high.a3, a3Pairs);
+    }
+
+    BandPair bands(v.filter3, v.filter4);
+    const __m128 gains = _mm_set1_ps(1.0f / 1.2f);
+    int k = 0;
+    for (int r = 0;; ++r)
+    {
+        for (const int end = std::min(n, first + 16 * r); k < end; ++k)
+            bands.step(noise + 2 * k, x[k], b[k], a[k]);
+        if (k >= n)
+            break;
+        const auto at = static_cast<std::size_t>(4 * r);
+        bands.retune(_mm_load_ps(a1Pairs.data() + at), _mm_load_ps(a2Pairs.data() + at),
+                     _mm_load_ps(a3Pairs.data() + at), gains);
+    }
+    bands.storeInto(v.filter3, v.filter4);
+    if (retunes > 0)
+    {
+        const auto last = static_cast<std::size_t>(4 * (retunes - 1));
+        for (std::size_t band = 0; band < 2; ++band)
+        {
+            auto& f = band == 0 ? v.filter3 : v.filter4;
+            f.k = 1.0f / 1.2f;
+            f.a1 = a1Pairs[last + band];
+            f.a2 = a2Pairs[last + band];
+            f.a3 = a3Pairs[last + band];
+        }
+    }
+}
+#endif
+
 /** n samples of the rise from voice time t0, forwards, into the two outputs. */
 void riseBlock(Voice& v, int t0, int n, float sampleRate, RandomGenerator& random,
                float* __restrict outLeft, float* __restrict outRight)
@@ -232,6 +340,16 @@ void riseBlock(Voice& v, int t0, int n, float sampleRate, RandomGenerator& rando
     std::array<float, 2 * swellChunk> noise;
     random.fillWhite(noise.data(), 2 * n);
 
+#if SORRELIN_SSE2
+    std::array<float, swellChunk> a;
+    std::array<float, swellChunk> b;
+    riseBands(v, t0, n, x.data(), noise.data(), sampleRate, a.data(), b.data());
+    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
+    {
+        outLeft[k] = 0.0f + (a[k] + b[k] + tone[k]);
+        outRight[k] = 0.0f + (b[k] - a[k] + tone[k]);
+    }
+#else
     // The bands' cutoffs follow the rise every 16 samples; in between, the filters run side
     // by side in registers.
     BandPair bands(v.filter3, v.filter4);
@@ -254,6 +372,7 @@ void riseBlock(Voice& v, int t0, int n, float sampleRate, RandomGenerator& rando
         outRight[k] = 0.0f + (b - a + tone[k]);
     }
     bands.storeInto(v.filter3, v.filter4);
+#endif
 }
 
 /** The sine of the landing boom while its pitch still falls, for at most `limit` samples from
