@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/FastBlocks.h"
 #include "engine/Voice.h"
 
 #include <algorithm>
@@ -31,40 +32,57 @@ inline int fallingBoomPhases(Voice& v, int t0, int limit, double* phases)
     return gliding;
 }
 
-/** The boom's phasor (slot 0) once its pitch holds, stepped in registers. */
-class BoomPhasor
+/** Moves the boom's phasor (slot 0), once its pitch holds, on over n samples, keeping the sine
+    and cosine after each sample's rotation. Two neighbouring samples are worked side by side,
+    each turned by two samples' rotation a step, so that the rotations wait on one another
+    half as often; they round differently from single steps by parts in 10^16. */
+inline void runBoomPhasor(Voice& v, int n, double* sines, double* cosines)
 {
-public:
-    explicit BoomPhasor(const Voice& v)
-        : s(v.phasorSin[0])
-        , c(v.phasorCos[0])
-        , rotationSin(v.rotationSin[0])
-        , rotationCos(v.rotationCos[0])
+    double s = v.phasorSin[0];
+    double c = v.phasorCos[0];
+    const double rs = v.rotationSin[0];
+    const double rc = v.rotationCos[0];
+    auto rotate = [rs, rc](double& sine, double& cosine)
     {
-    }
-
-    /** Rotates on by one sample; sine() and cosine() are then this sample's. */
-    void step()
+        const double rotated = sine * rc + cosine * rs;
+        cosine = cosine * rc - sine * rs;
+        sine = rotated;
+    };
+    int k = 0;
+#if SORRELIN_SSE2
+    if (n >= 2)
     {
-        const double rotated = s * rotationCos + c * rotationSin;
-        c = c * rotationCos - s * rotationSin;
-        s = rotated;
+        double s1 = s;
+        double c1 = c;
+        rotate(s1, c1);
+        double s2 = s1;
+        double c2 = c1;
+        rotate(s2, c2);
+        __m128d pairSin = _mm_setr_pd(s1, s2);
+        __m128d pairCos = _mm_setr_pd(c1, c2);
+        const __m128d twiceSin = _mm_set1_pd(2.0 * rs * rc);
+        const __m128d twiceCos = _mm_set1_pd(rc * rc - rs * rs);
+        for (; k + 2 <= n; k += 2)
+        {
+            _mm_storeu_pd(sines + k, pairSin);
+            _mm_storeu_pd(cosines + k, pairCos);
+            const __m128d rotated =
+                _mm_add_pd(_mm_mul_pd(pairSin, twiceCos), _mm_mul_pd(pairCos, twiceSin));
+            pairCos = _mm_sub_pd(_mm_mul_pd(pairCos, twiceCos), _mm_mul_pd(pairSin, twiceSin));
+            pairSin = rotated;
+        }
+        s = sines[k - 1];
+        c = cosines[k - 1];
     }
-
-    double sine() const { return s; }
-    double cosine() const { return c; }
-
-    void storeInto(Voice& v) const
+#endif
+    for (; k < n; ++k)
     {
-        v.phasorSin[0] = s;
-        v.phasorCos[0] = c;
+        rotate(s, c);
+        sines[k] = s;
+        cosines[k] = c;
     }
-
-private:
-    double s;
-    double c;
-    double rotationSin;
-    double rotationCos;
-};
+    v.phasorSin[0] = s;
+    v.phasorCos[0] = c;
+}
 
 } // namespace sorrelin

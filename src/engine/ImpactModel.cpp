@@ -92,14 +92,26 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
     if (rotates && v.partialGain[0] == 0.0)
         startBoomPhasor(v);
 
-    // The envelopes, the boom's phasor once its pitch holds, and the crack and rumble with
-    // their drawn-ahead noise, all in one loop so that their feedback delays overlap.
+    // The boom's shape for every sample of the block: while it glides, then from its phasor.
+    if (rotates)
+    {
+        std::array<double, 256> sines;
+        std::array<double, 256> cosines;
+        runBoomPhasor(v, limit - gliding, sines.data(), cosines.data());
+        for (int k = gliding; k < limit; ++k)
+        {
+            const auto j = static_cast<std::size_t>(k - gliding);
+            glide[static_cast<std::size_t>(k)] = boomOf(sines[j], cosines[j]);
+        }
+    }
+
+    // The envelopes, and the crack and rumble with their drawn-ahead noise, all in one loop so
+    // that their feedback delays overlap.
     std::array<float, 256> shaped;
     int count = 0;
     bool finished = false;
     {
         BurstAndRumble bursts(v);
-        BoomPhasor boom(v);
         DrawnAhead draws(random, mostDraws(v, true, limit));
         while (count < limit && !finished)
         {
@@ -107,16 +119,7 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
             const float envelope = v.level[0];
             v.level[0] *= v.decay[0];
             v.level[1] *= v.decay[1]; // still decides when the voice ends
-            float shape = 0.0f;
-            if (count < gliding)
-            {
-                shape = glide[k];
-            }
-            else
-            {
-                boom.step();
-                shape = boomOf(boom.sine(), boom.cosine());
-            }
+            const float shape = glide[k];
             const float crack = bursts.burst(draws);
             // The rumble draws its noise until it has decayed, even with Sub at 0.
             const float rumble = bursts.rumble(draws);
@@ -126,8 +129,6 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
                        !bursts.rumbleSounds() && v.level[1] < silentLevel;
         }
         bursts.storeInto(v);
-        if (rotates)
-            boom.storeInto(v);
     }
     advanceMetalPartials(v, count);
     v.age += count;

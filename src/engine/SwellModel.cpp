@@ -402,6 +402,19 @@ int hitBlock(Voice& v, int h0, int n, RandomGenerator& random, float* __restrict
         v.rotating = true;
     }
 
+    // The boom's sine for every sample of the block: while it glides, then from its phasor.
+    std::array<float, swellChunk> sine;
+    std::copy_n(glide.begin(), gliding, sine.begin());
+    if (rotates)
+    {
+        std::array<double, swellChunk> sines;
+        std::array<double, swellChunk> cosines;
+        runBoomPhasor(v, n - gliding, sines.data(), cosines.data());
+        for (int k = gliding; k < n; ++k)
+            sine[static_cast<std::size_t>(k)] =
+                static_cast<float>(sines[static_cast<std::size_t>(k - gliding)]);
+    }
+
     std::array<float, swellChunk> shaped;
     int count = 0;
     {
@@ -410,7 +423,6 @@ int hitBlock(Voice& v, int h0, int n, RandomGenerator& random, float* __restrict
         SvfStepper filter(v.filter1);
         float level0 = v.level[0];
         float level = v.noiseLevel;
-        BoomPhasor boom(v);
         while (count < n && !finished)
         {
             const auto k = static_cast<std::size_t>(count);
@@ -425,17 +437,7 @@ int hitBlock(Voice& v, int h0, int n, RandomGenerator& random, float* __restrict
                 if (q > inaudibleNoise)
                     noise = 1.5f * q * (filter.step(draw).bandPass * v.filter1.k);
             }
-            float sine = 0.0f;
-            if (count < gliding)
-            {
-                sine = glide[k];
-            }
-            else
-            {
-                boom.step();
-                sine = static_cast<float>(boom.sine());
-            }
-            shaped[k] = 1.3f * (sine * envelope + noise);
+            shaped[k] = 1.3f * (sine[k] * envelope + noise);
             ++count;
             finished = v.hitAmount <= 0.0f || (level0 < silentLevel && level < silentLevel);
         }
@@ -444,8 +446,6 @@ int hitBlock(Voice& v, int h0, int n, RandomGenerator& random, float* __restrict
         filter.storeInto(v.filter1);
         v.level[0] = level0;
         v.noiseLevel = level;
-        if (rotates)
-            boom.storeInto(v);
     }
 
     if (v.hitAmount <= 0.0f)
