@@ -522,6 +522,21 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
         while (count < limit && !finished)
         {
             const auto k = static_cast<std::size_t>(count);
+            if (rumbling && !bursts.burstSounds() && bursts.rumbleSounds())
+            {
+                // Most of the noise phase: the stick has died away and the rumble runs on,
+                // which keeps the voice going until it has decayed.
+                count += bursts.rumbleAlone(draws, limit - count,
+                                            [&](int j, float value)
+                                            {
+                                                const auto i = k + static_cast<std::size_t>(j);
+                                                level0 *= decay0;
+                                                noise[i] = 0.0f;
+                                                rumble[i] = value;
+                                            });
+                finished = level0 < silentLevel && !bursts.rumbleSounds();
+                continue;
+            }
             level0 *= decay0;
             noise[k] = bursts.burst(draws);
             // A drum with no rumble draws no rumble noise at all.

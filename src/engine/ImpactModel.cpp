@@ -116,6 +116,30 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
         while (count < limit && !finished)
         {
             const auto k = static_cast<std::size_t>(count);
+            if (!bursts.burstSounds() && bursts.rumbleSounds())
+            {
+                // Most of the voice: the crack is over and the rumble runs on, which keeps the
+                // voice going until it has decayed.
+                float level0 = v.level[0];
+                float level1 = v.level[1];
+                const float decay0 = v.decay[0];
+                const float decay1 = v.decay[1];
+                const float sub = v.subAmount;
+                count += bursts.rumbleAlone(
+                    draws, limit - count,
+                    [&](int j, float rumble)
+                    {
+                        const auto i = k + static_cast<std::size_t>(j);
+                        const float envelope = level0;
+                        level0 *= decay0;
+                        level1 *= decay1;
+                        shaped[i] = 1.3f * (metal[i] + glide[i] * envelope * sub + rumble);
+                    });
+                v.level[0] = level0;
+                v.level[1] = level1;
+                finished = level0 < silentLevel && !bursts.rumbleSounds() && level1 < silentLevel;
+                continue;
+            }
             const float envelope = v.level[0];
             v.level[0] *= v.decay[0];
             v.level[1] *= v.decay[1]; // still decides when the voice ends

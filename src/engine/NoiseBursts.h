@@ -111,6 +111,22 @@ public:
         return y;
     }
 
+    /** Once the burst is over and while the rumble sounds: up to n samples of the rumble,
+        each handed on as perSample(k, rumble), in a loop with nothing else to decide. Returns
+        how many it made: n, or fewer when the rumble falls silent after the last of them. */
+    template <typename PerSample>
+    int rumbleAlone(DrawnAhead& draws, int n, PerSample&& perSample)
+    {
+        int k = 0;
+        while (k < n && rumbleSounds())
+        {
+            perSample(k, rumbleScale * rumbleLevel * rumbleFilter.step(draws.next()).lowPass);
+            rumbleLevel *= rumbleDecay;
+            ++k;
+        }
+        return k;
+    }
+
     void storeInto(Voice& v) const
     {
         burstFilter.storeInto(v.filter1);
