@@ -23,12 +23,19 @@ inline void advanceBoomPhase(Voice& v, int t)
     falls, keeping the phase after each in `phases`; returns how many. */
 inline int fallingBoomPhases(Voice& v, int t0, int limit, double* phases)
 {
+    // The phase runs on in a local, which the stores to `phases` cannot alias.
+    double phase = v.phase[0];
+    const float span = v.glideStart - v.glideEnd;
     int gliding = 0;
     for (; gliding < limit && static_cast<float>(t0 + gliding) < v.glideSamples; ++gliding)
     {
-        advanceBoomPhase(v, t0 + gliding);
-        phases[gliding] = v.phase[0];
+        const float c = 1.0f - std::min(static_cast<float>(t0 + gliding) / v.glideSamples, 1.0f);
+        phase += span * c * c + v.glideEnd;
+        if (phase >= 1.0)
+            phase -= 1.0;
+        phases[gliding] = phase;
     }
+    v.phase[0] = phase;
     return gliding;
 }
 
