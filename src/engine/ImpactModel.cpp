@@ -140,6 +140,27 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
                 finished = level0 < silentLevel && !bursts.rumbleSounds() && level1 < silentLevel;
                 continue;
             }
+            if (!bursts.burstSounds() && !bursts.rumbleSounds())
+            {
+                // The last of the voice: only the boom and the metal ring on.
+                float level0 = v.level[0];
+                float level1 = v.level[1];
+                const float decay0 = v.decay[0];
+                const float decay1 = v.decay[1];
+                const float sub = v.subAmount;
+                for (auto i = k; count < limit && !finished; ++i)
+                {
+                    const float envelope = level0;
+                    level0 *= decay0;
+                    level1 *= decay1;
+                    shaped[i] = 1.3f * ((metal[i] + glide[i] * envelope * sub) + 0.0f);
+                    ++count;
+                    finished = level0 < silentLevel && level1 < silentLevel;
+                }
+                v.level[0] = level0;
+                v.level[1] = level1;
+                continue;
+            }
             const float envelope = v.level[0];
             v.level[0] *= v.decay[0];
             v.level[1] *= v.decay[1]; // still decides when the voice ends
