@@ -22,7 +22,7 @@ void startPhasors(Voice& voice);
 void setPhasor(Voice& voice, std::size_t j, float increment);
 
 /** The sums of an Impact voice's four rotating metal partials (1 to 4) over the next n
-    samples, the same as its per-sample routine; sums needs room for n + 1 values. The phasors
+    samples, the same as its per-sample routine; sums needs room for n + 3 values. The phasors
     stay where they are. */
 void metalPartialSums(const Voice& voice, float* sums, int n);
 
@@ -59,9 +59,33 @@ inline bool drumPitchSettled(const Voice& v)
     return drumPitchSettledAt(v, v.age);
 }
 
+/** True from voice time t on when only the partials sound: the pitch has settled and the
+    attack ramp, the stick noise and the rumble are over. */
+inline bool drumPartialsOnlyAt(const Voice& v, int t)
+{
+    return drumPitchSettledAt(v, t) && t >= v.attackSamples && !(v.noiseLevel > silentLevel) &&
+           (v.rumbleAmount <= 0.0f || !(v.rumbleLevel > silentLevel));
+}
+
+inline bool drumPartialsOnly(const Voice& v)
+{
+    return drumPartialsOnlyAt(v, v.age);
+}
+
+/** Starts the last stage of a drum, where only its partials ring: partial 0's level goes on
+    in double precision from where it stands. */
+inline void enterPartialsOnly(Voice& v)
+{
+    v.partialsOnly = true;
+    v.tailLevel = static_cast<double>(v.level[0]);
+}
+
 /** The per-sample routine shared by the Drum and Kachi models, at voice time t. */
 inline VoiceSample drumSample(Voice& v, int t, RandomGenerator& random)
 {
+    if (!v.partialsOnly && drumPartialsOnlyAt(v, t))
+        enterPartialsOnly(v);
+
     const auto time = static_cast<float>(t);
     float pitchFactor = 1.0f;
     if (v.dropSemitones > 0.0f && time < v.dropSamples)
@@ -96,17 +120,14 @@ inline VoiceSample drumSample(Voice& v, int t, RandomGenerator& random)
         t < v.attackSamples ? sum * time / static_cast<float>(v.attackSamples) : sum;
     const float y = fastmath::tanh(1.2f * (noise + ramped + rumble));
 
+    if (v.partialsOnly)
+    {
+        v.tailLevel *= static_cast<double>(v.decay[0]);
+        return {y, y, v.tailLevel < silentLevel};
+    }
     const bool finished = v.level[0] < silentLevel && !(v.noiseLevel > silentLevel) &&
                           (v.rumbleAmount <= 0.0f || !(v.rumbleLevel > silentLevel));
     return {y, y, finished};
-}
-
-/** True once only the partials sound: the pitch has settled and the attack ramp, the stick
-    noise and the rumble are over. */
-inline bool drumPartialsOnly(const Voice& v)
-{
-    return drumPitchSettled(v) && v.age >= v.attackSamples && !(v.noiseLevel > silentLevel) &&
-           (v.rumbleAmount <= 0.0f || !(v.rumbleLevel > silentLevel));
 }
 
 /** Renders n samples of a Drum or Kachi voice into its sound's buffers: its delay, then the

@@ -73,19 +73,24 @@ void complexPower(double re, double im, int n, double& outRe, double& outIm)
     outIm = resultIm;
 }
 
+/** The phasors' rotations and decays over n samples, kept for the next block of that length. */
+void ensurePowers(Voice& v, int n)
+{
+    if (v.poweredSamples == n)
+        return;
+    for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
+    {
+        complexPower(v.rotationCos[j], v.rotationSin[j], n, v.poweredCos[j], v.poweredSin[j]);
+        double unused = 0.0;
+        complexPower(v.partialDecay[j], 0.0, n, v.poweredDecay[j], unused);
+    }
+    v.poweredSamples = n;
+}
+
 /** Moves every sounding phasor and its gain on by n samples at once. */
 void advancePhasors(Voice& v, std::size_t first, int partials, int n)
 {
-    if (v.poweredSamples != n)
-    {
-        for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
-        {
-            complexPower(v.rotationCos[j], v.rotationSin[j], n, v.poweredCos[j], v.poweredSin[j]);
-            double unused = 0.0;
-            complexPower(v.partialDecay[j], 0.0, n, v.poweredDecay[j], unused);
-        }
-        v.poweredSamples = n;
-    }
+    ensurePowers(v, n);
     for (std::size_t j = first; j < first + static_cast<std::size_t>(partials); ++j)
     {
         const double s = v.phasorSin[j];
@@ -97,27 +102,30 @@ void advancePhasors(Voice& v, std::size_t first, int partials, int n)
 }
 
 #if SORRELIN_SSE2
-/** The partial sum for samples [0, limit) from the phasors, which stay where they are. Each
-    decaying partial g r^t sin(phi + t w) obeys y(t + 2) = 2 r^2 cos(2w) y(t) - r^4 y(t - 2), so
-    a register holds two neighbouring samples of one partial and each step makes the next
-    two. With StopWhenSilent, partial 0's level runs along and the run ends after the sample
-    at which it falls silent; returns the samples produced. */
-template <int Partials, bool StopWhenSilent, std::size_t First = 0>
-int runPartialSums(const Voice& v, float* sums, int limit, float& level0, float decay0)
+/** The partial sum for samples [0, count) from the phasors, which stay where they are; writes
+    whole pairs or fours: sums needs room for count + 3 values. Each decaying partial
+    g r^t sin(phi + t w) obeys y(t + 2) = 2 r^2 cos(2w) y(t) - r^4 y(t - 2), so a register holds
+    two neighbouring samples of one partial and each step makes the next two. Two partials
+    alone would wait on that step's delay; they take the four-sample form
+    y(t + 4) = 2 r^4 cos(4w) y(t) - r^8 y(t - 4) in two registers each instead, which more
+    partials would not have registers for. */
+template <int Partials, std::size_t First = 0>
+void runPartialSums(const Voice& v, float* sums, int count)
 {
-    __m128d now[Partials];  // y(k), y(k + 1)
-    __m128d next[Partials]; // y(k + 2), y(k + 3)
+    constexpr int stride = Partials == 2 ? 4 : 2; // samples a step
+    constexpr int lanes = stride / 2;             // registers a partial
+    __m128d now[Partials][lanes];                 // y(k) .. y(k + stride - 1)
+    __m128d next[Partials][lanes];                // y(k + stride) .. y(k + 2 stride - 1)
     __m128d scale[Partials];
     __m128d fade[Partials];
     for (std::size_t q = 0; q < static_cast<std::size_t>(Partials); ++q)
     {
         const std::size_t j = First + q;
-        const double g = v.partialGain[j];
         const double r = v.partialDecay[j];
         double s = v.phasorSin[j];
         double c = v.phasorCos[j];
-        double y[4];
-        double gain = g;
+        double y[2 * stride];
+        double gain = v.partialGain[j];
         for (double& value : y)
         {
             value = gain * s;
@@ -126,50 +134,52 @@ int runPartialSums(const Voice& v, float* sums, int limit, float& level0, float 
             s = rotated;
             gain *= r;
         }
-        now[q] = _mm_setr_pd(y[0], y[1]);
-        next[q] = _mm_setr_pd(y[2], y[3]);
-        const double cos2w =
-            v.rotationCos[j] * v.rotationCos[j] - v.rotationSin[j] * v.rotationSin[j];
-        scale[q] = _mm_set1_pd(2.0 * r * r * cos2w);
-        fade[q] = _mm_set1_pd(r * r * r * r);
+        for (std::size_t h = 0; h < static_cast<std::size_t>(lanes); ++h)
+        {
+            now[q][h] = _mm_setr_pd(y[2 * h], y[2 * h + 1]);
+            next[q][h] = _mm_setr_pd(y[stride + 2 * h], y[stride + 2 * h + 1]);
+        }
+        // cos(2w) and r^2, squared once more for the four-sample form.
+        double cosine = v.rotationCos[j] * v.rotationCos[j] - v.rotationSin[j] * v.rotationSin[j];
+        double decay = r * r;
+        if constexpr (stride == 4)
+        {
+            const double sine = 2.0 * v.rotationSin[j] * v.rotationCos[j];
+            cosine = cosine * cosine - sine * sine;
+            decay = decay * decay;
+        }
+        scale[q] = _mm_set1_pd(2.0 * decay * cosine);
+        fade[q] = _mm_set1_pd(decay * decay);
     }
 
-    int count = 0;
-    while (count < limit)
+    for (int k = 0; k < count; k += stride)
     {
-        __m128d sum = _mm_setzero_pd();
-        for (std::size_t j = 0; j < static_cast<std::size_t>(Partials); ++j)
-        {
-            sum = _mm_add_pd(sum, now[j]);
-            const __m128d made =
-                _mm_sub_pd(_mm_mul_pd(scale[j], next[j]), _mm_mul_pd(fade[j], now[j]));
-            now[j] = next[j];
-            next[j] = made;
-        }
-        _mm_storel_pi(reinterpret_cast<__m64*>(sums + count), _mm_cvtpd_ps(sum));
-        if constexpr (StopWhenSilent)
-        {
-            level0 *= decay0;
-            if (level0 < silentLevel)
-                return count + 1;
-            if (count + 1 >= limit)
-                return limit;
-            level0 *= decay0;
-            if (level0 < silentLevel)
-                return count + 2;
-        }
-        count += 2;
+        __m128d sum[lanes];
+        for (auto& lane : sum)
+            lane = _mm_setzero_pd();
+        for (std::size_t q = 0; q < static_cast<std::size_t>(Partials); ++q)
+            for (std::size_t h = 0; h < static_cast<std::size_t>(lanes); ++h)
+            {
+                sum[h] = _mm_add_pd(sum[h], now[q][h]);
+                const __m128d made =
+                    _mm_sub_pd(_mm_mul_pd(scale[q], next[q][h]), _mm_mul_pd(fade[q], now[q][h]));
+                now[q][h] = next[q][h];
+                next[q][h] = made;
+            }
+        if constexpr (stride == 4)
+            _mm_storeu_ps(sums + k, _mm_movelh_ps(_mm_cvtpd_ps(sum[0]), _mm_cvtpd_ps(sum[1])));
+        else
+            _mm_storel_pi(reinterpret_cast<__m64*>(sums + k), _mm_cvtpd_ps(sum[0]));
     }
-    return limit;
 }
 #else
-template <int Partials, bool StopWhenSilent, std::size_t First = 0>
-int runPartialSums(const Voice& v, float* sums, int limit, float& level0, float decay0)
+template <int Partials, std::size_t First = 0>
+void runPartialSums(const Voice& v, float* sums, int count)
 {
     auto sine = v.phasorSin;
     auto cosine = v.phasorCos;
     auto gain = v.partialGain;
-    for (int count = 0; count < limit; ++count)
+    for (int k = 0; k < count; ++k)
     {
         double sum = 0.0;
         for (std::size_t j = First; j < First + static_cast<std::size_t>(Partials); ++j)
@@ -180,39 +190,49 @@ int runPartialSums(const Voice& v, float* sums, int limit, float& level0, float 
             sine[j] = rotated;
             gain[j] *= v.partialDecay[j];
         }
-        sums[count] = static_cast<float>(sum);
-        if constexpr (StopWhenSilent)
-        {
-            level0 *= decay0;
-            if (level0 < silentLevel)
-                return count + 1;
-        }
+        sums[k] = static_cast<float>(sum);
     }
-    return limit;
 }
 #endif
 
-/** The partial sums of the next samples, at most limit of them (see runPartialSums), and
-    the phasors moved on past them. */
-template <bool StopWhenSilent>
-int partialSums(Voice& v, float* sums, int limit, float& level0, float decay0)
+/** The partial sums of the next count samples (see runPartialSums), and the phasors moved on
+    past them. */
+void partialSums(Voice& v, float* sums, int count)
 {
     const int partials = soundingPartials(v);
-    int count = 0;
     switch (partials)
     {
     case 2:
-        count = runPartialSums<2, StopWhenSilent>(v, sums, limit, level0, decay0);
+        runPartialSums<2>(v, sums, count);
         break;
     case 4:
-        count = runPartialSums<4, StopWhenSilent>(v, sums, limit, level0, decay0);
+        runPartialSums<4>(v, sums, count);
         break;
     default:
-        count = runPartialSums<6, StopWhenSilent>(v, sums, limit, level0, decay0);
+        runPartialSums<6>(v, sums, count);
         break;
     }
     advancePhasors(v, 0, partials, count);
-    return count;
+}
+
+/** How many of the next `limit` samples a voice down to its partials still makes: all of
+    them, or up to the one whose decay takes partial 0's level below silence. */
+int samplesBeforeSilence(Voice& v, int limit)
+{
+    const double level = v.tailLevel;
+    const double decay = v.partialDecay[0];
+    if (limit <= 0)
+        return 0;
+    if (!(level >= static_cast<double>(silentLevel)))
+        return 1;
+    if (!(decay < 1.0))
+        return limit;
+    ensurePowers(v, limit);
+    if (level * v.poweredDecay[0] >= static_cast<double>(silentLevel))
+        return limit;
+    // level decay^c < silence from c = floor(log(silence / level) / log(decay)) + 1 on.
+    const double steps = std::log(static_cast<double>(silentLevel) / level) / std::log(decay);
+    return std::clamp(static_cast<int>(std::floor(steps)) + 1, 1, limit);
 }
 
 } // namespace
@@ -472,8 +492,7 @@ bool addShaped(Voice& v, float* sums, float inGain, float* __restrict left, floa
 
 void metalPartialSums(const Voice& v, float* sums, int n)
 {
-    float unusedLevel = 0.0f;
-    runPartialSums<4, false, 1>(v, sums, n, unusedLevel, 1.0f);
+    runPartialSums<4, 1>(v, sums, n);
 }
 
 void advanceMetalPartials(Voice& v, int n)
@@ -516,10 +535,19 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
     const bool rumbling = v.rumbleAmount > 0.0f;
     int count = 0;
     bool finished = false;
+    // Set when the voice is down to its partials before the block is over: the rest of the
+    // block then goes as such.
+    bool partialsOnlyNext = false;
     {
         BurstAndRumble bursts(v);
         DrawnAhead draws(random, mostDraws(v, rumbling, limit));
-        while (count < limit && !finished)
+        auto onlyPartialsFromHere = [&]
+        {
+            const int t = v.age + count;
+            return !finished && !bursts.burstSounds() && (!rumbling || !bursts.rumbleSounds()) &&
+                   t >= v.attackSamples && drumPitchSettledAt(v, t);
+        };
+        while (count < limit && !finished && !partialsOnlyNext)
         {
             const auto k = static_cast<std::size_t>(count);
             if (rumbling && !bursts.burstSounds() && bursts.rumbleSounds())
@@ -535,6 +563,7 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
                                                 rumble[i] = value;
                                             });
                 finished = level0 < silentLevel && !bursts.rumbleSounds();
+                partialsOnlyNext = onlyPartialsFromHere();
                 continue;
             }
             level0 *= decay0;
@@ -544,11 +573,12 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
             ++count;
             finished = level0 < silentLevel && !bursts.burstSounds() &&
                        (!rumbling || !bursts.rumbleSounds());
+            partialsOnlyNext = onlyPartialsFromHere();
         }
         bursts.storeInto(v);
     }
 
-    std::array<float, 258> partial; // room for a last pair of sums
+    std::array<float, 260> partial; // room for a last four sums
     int gliding = 0;
     if (!v.rotating)
     {
@@ -561,10 +591,7 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
             startPhasors(v);
     }
     if (gliding < count)
-    {
-        float unusedLevel = 0.0f;
-        partialSums<false>(v, partial.data() + gliding, count - gliding, unusedLevel, 1.0f);
-    }
+        partialSums(v, partial.data() + gliding, count - gliding);
     v.level[0] = level0;
 
     std::array<float, 256> shaped;
@@ -581,19 +608,23 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
     v.age += count;
     if (!addShaped(v, shaped.data(), 1.0f, left, right, count) || finished)
         v.active = false;
+    else if (partialsOnlyNext && count < n)
+        renderDrumPartials(v, left + count, right + count, n - count);
 }
 
 void renderDrumPartials(Voice& v, float* __restrict left, float* __restrict right, int n)
 {
     if (!v.rotating)
         startPhasors(v);
+    if (!v.partialsOnly)
+        enterPartialsOnly(v);
 
-    std::array<float, 258> shaped; // room for a last pair of sums
+    std::array<float, 260> shaped; // room for a last four sums
     const int limit = std::min(n, 256);
-    float level0 = v.level[0];
-    const int count = partialSums<true>(v, shaped.data(), limit, level0, v.decay[0]);
-    const bool finished = level0 < silentLevel;
-    v.level[0] = level0;
+    const int count = samplesBeforeSilence(v, limit);
+    partialSums(v, shaped.data(), count);
+    v.tailLevel *= v.poweredDecay[0];
+    const bool finished = count < limit || v.tailLevel < static_cast<double>(silentLevel);
     v.age += count;
     if (!addShaped(v, shaped.data(), 1.2f, left, right, count) || finished)
         v.active = false;

@@ -84,7 +84,7 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
         startMetalPhasors(v);
 
     const int limit = std::min(n, 256);
-    std::array<float, 258> metal; // room for a last pair of sums
+    std::array<float, 260> metal; // room for a last four sums
     metalPartialSums(v, metal.data(), limit);
     std::array<float, 256> glide;
     const int gliding = glideShapes(v, v.age, limit, glide.data());

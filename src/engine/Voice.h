@@ -53,6 +53,11 @@ struct Voice
     alignas(16) std::array<double, maxPartials> poweredCos{};
     alignas(16) std::array<double, maxPartials> poweredDecay{};
 
+    // Once only a drum's partials ring, partial 0's level, which ends the voice, runs on in
+    // double precision, so that a block can tell where it falls silent without stepping it.
+    bool partialsOnly = false;
+    double tailLevel = 0.0;
+
     float dropSemitones = 0.0f;
     float dropSamples = 1.0f;
     int attackSamples = 0;
