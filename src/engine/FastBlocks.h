@@ -83,6 +83,17 @@ inline __m128 foldedCycles(__m128d phase)
     return _mm_cvtpd_ps(wrapped);
 }
 
+/** c[0] x^(N-1) + c[1] x^(N-2) + ... + c[N-1] by Horner's rule, two lanes at a time. Adding a
+    negative coefficient rounds exactly as subtracting its magnitude. */
+template <std::size_t N>
+inline __m128d horner(__m128d x, const double (&c)[N])
+{
+    __m128d p = _mm_set1_pd(c[0]);
+    for (std::size_t i = 1; i < N; ++i)
+        p = _mm_add_pd(_mm_mul_pd(p, x), _mm_set1_pd(c[i]));
+    return p;
+}
+
 /** fastmath::sinCycles of two phases in [0, 2^31), in double precision (the caller rounds). */
 inline __m128d sinCyclesx2(__m128d phase)
 {
@@ -94,14 +105,8 @@ inline __m128d sinCyclesx2(__m128d phase)
     const __m128d fold = _mm_sub_pd(quarter, _mm_andnot_pd(signBit, _mm_sub_pd(a, quarter)));
     const __m128d x = _mm_mul_pd(_mm_set1_pd(twoPi), _mm_or_pd(fold, _mm_and_pd(signBit, p)));
     const __m128d x2 = _mm_mul_pd(x, x);
-    __m128d s = _mm_set1_pd(1.0 / 6227020800.0);
-    s = _mm_sub_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0 / 39916800.0));
-    s = _mm_add_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0 / 362880.0));
-    s = _mm_sub_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0 / 5040.0));
-    s = _mm_add_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0 / 120.0));
-    s = _mm_sub_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0 / 6.0));
-    s = _mm_add_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0));
-    return _mm_mul_pd(x, s);
+    return _mm_mul_pd(x, horner(x2, {1.0 / 6227020800.0, -1.0 / 39916800.0, 1.0 / 362880.0,
+                                     -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0, 1.0}));
 }
 
 /** fastmath::tanOfAngle of four angles in [0, 1.5] rad, in double precision two at a time. */
@@ -110,23 +115,14 @@ inline __m128 tanOfAnglex4(__m128 angle)
     auto tangent = [](__m128d x)
     {
         const __m128d x2 = _mm_mul_pd(x, x);
-        __m128d s = _mm_set1_pd(1.0 / 1307674368000.0);
-        s = _mm_sub_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0 / 6227020800.0));
-        s = _mm_add_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0 / 39916800.0));
-        s = _mm_sub_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0 / 362880.0));
-        s = _mm_add_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0 / 5040.0));
-        s = _mm_sub_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0 / 120.0));
-        s = _mm_add_pd(_mm_mul_pd(s, x2), _mm_set1_pd(1.0 / 6.0));
-        s = _mm_sub_pd(_mm_set1_pd(1.0), _mm_mul_pd(s, x2));
-        __m128d c = _mm_set1_pd(1.0 / 20922789888000.0);
-        c = _mm_sub_pd(_mm_mul_pd(c, x2), _mm_set1_pd(1.0 / 87178291200.0));
-        c = _mm_add_pd(_mm_mul_pd(c, x2), _mm_set1_pd(1.0 / 479001600.0));
-        c = _mm_sub_pd(_mm_mul_pd(c, x2), _mm_set1_pd(1.0 / 3628800.0));
-        c = _mm_add_pd(_mm_mul_pd(c, x2), _mm_set1_pd(1.0 / 40320.0));
-        c = _mm_sub_pd(_mm_mul_pd(c, x2), _mm_set1_pd(1.0 / 720.0));
-        c = _mm_add_pd(_mm_mul_pd(c, x2), _mm_set1_pd(1.0 / 24.0));
-        c = _mm_sub_pd(_mm_mul_pd(c, x2), _mm_set1_pd(0.5));
-        c = _mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(c, x2));
+        const __m128d s = _mm_sub_pd(
+            _mm_set1_pd(1.0),
+            _mm_mul_pd(horner(x2, {1.0 / 1307674368000.0, -1.0 / 6227020800.0, 1.0 / 39916800.0,
+                                   -1.0 / 362880.0, 1.0 / 5040.0, -1.0 / 120.0, 1.0 / 6.0}),
+                       x2));
+        const __m128d c =
+            horner(x2, {1.0 / 20922789888000.0, -1.0 / 87178291200.0, 1.0 / 479001600.0,
+                        -1.0 / 3628800.0, 1.0 / 40320.0, -1.0 / 720.0, 1.0 / 24.0, -0.5, 1.0});
         return _mm_cvtpd_ps(_mm_div_pd(_mm_mul_pd(x, s), c));
     };
     const __m128 low = tangent(_mm_cvtps_pd(angle));
