@@ -5,6 +5,7 @@
 
 #include "engine/DrumModel.h"
 #include "engine/FastBlocks.h"
+#include "engine/PartialKernels.h"
 
 #include <cmath>
 
@@ -101,117 +102,12 @@ void advancePhasors(Voice& v, std::size_t first, int partials, int n)
     }
 }
 
-#if SORRELIN_SSE2
-/** The partial sum for samples [0, count) from the phasors, which stay where they are; writes
-    whole pairs or fours: sums needs room for count + 3 values. Each decaying partial
-    g r^t sin(phi + t w) obeys y(t + 2) = 2 r^2 cos(2w) y(t) - r^4 y(t - 2), so a register holds
-    two neighbouring samples of one partial and each step makes the next two. Two partials
-    alone would wait on that step's delay; they take the four-sample form
-    y(t + 4) = 2 r^4 cos(4w) y(t) - r^8 y(t - 4) in two registers each instead, which more
-    partials would not have registers for. */
-template <int Partials, std::size_t First = 0>
-void runPartialSums(const Voice& v, float* sums, int count)
-{
-    constexpr int stride = Partials == 2 ? 4 : 2; // samples a step
-    constexpr int lanes = stride / 2;             // registers a partial
-    __m128d now[Partials][lanes];                 // y(k) .. y(k + stride - 1)
-    __m128d next[Partials][lanes];                // y(k + stride) .. y(k + 2 stride - 1)
-    __m128d scale[Partials];
-    __m128d fade[Partials];
-    for (std::size_t q = 0; q < static_cast<std::size_t>(Partials); ++q)
-    {
-        const std::size_t j = First + q;
-        const double r = v.partialDecay[j];
-        double s = v.phasorSin[j];
-        double c = v.phasorCos[j];
-        double y[2 * stride];
-        double gain = v.partialGain[j];
-        for (double& value : y)
-        {
-            value = gain * s;
-            const double rotated = s * v.rotationCos[j] + c * v.rotationSin[j];
-            c = c * v.rotationCos[j] - s * v.rotationSin[j];
-            s = rotated;
-            gain *= r;
-        }
-        for (std::size_t h = 0; h < static_cast<std::size_t>(lanes); ++h)
-        {
-            now[q][h] = _mm_setr_pd(y[2 * h], y[2 * h + 1]);
-            next[q][h] = _mm_setr_pd(y[stride + 2 * h], y[stride + 2 * h + 1]);
-        }
-        // cos(2w) and r^2, squared once more for the four-sample form.
-        double cosine = v.rotationCos[j] * v.rotationCos[j] - v.rotationSin[j] * v.rotationSin[j];
-        double decay = r * r;
-        if constexpr (stride == 4)
-        {
-            const double sine = 2.0 * v.rotationSin[j] * v.rotationCos[j];
-            cosine = cosine * cosine - sine * sine;
-            decay = decay * decay;
-        }
-        scale[q] = _mm_set1_pd(2.0 * decay * cosine);
-        fade[q] = _mm_set1_pd(decay * decay);
-    }
-
-    for (int k = 0; k < count; k += stride)
-    {
-        __m128d sum[lanes];
-        for (auto& lane : sum)
-            lane = _mm_setzero_pd();
-        for (std::size_t q = 0; q < static_cast<std::size_t>(Partials); ++q)
-            for (std::size_t h = 0; h < static_cast<std::size_t>(lanes); ++h)
-            {
-                sum[h] = _mm_add_pd(sum[h], now[q][h]);
-                const __m128d made =
-                    _mm_sub_pd(_mm_mul_pd(scale[q], next[q][h]), _mm_mul_pd(fade[q], now[q][h]));
-                now[q][h] = next[q][h];
-                next[q][h] = made;
-            }
-        if constexpr (stride == 4)
-            _mm_storeu_ps(sums + k, _mm_movelh_ps(_mm_cvtpd_ps(sum[0]), _mm_cvtpd_ps(sum[1])));
-        else
-            _mm_storel_pi(reinterpret_cast<__m64*>(sums + k), _mm_cvtpd_ps(sum[0]));
-    }
-}
-#else
-template <int Partials, std::size_t First = 0>
-void runPartialSums(const Voice& v, float* sums, int count)
-{
-    auto sine = v.phasorSin;
-    auto cosine = v.phasorCos;
-    auto gain = v.partialGain;
-    for (int k = 0; k < count; ++k)
-    {
-        double sum = 0.0;
-        for (std::size_t j = First; j < First + static_cast<std::size_t>(Partials); ++j)
-        {
-            sum += sine[j] * gain[j];
-            const double rotated = sine[j] * v.rotationCos[j] + cosine[j] * v.rotationSin[j];
-            cosine[j] = cosine[j] * v.rotationCos[j] - sine[j] * v.rotationSin[j];
-            sine[j] = rotated;
-            gain[j] *= v.partialDecay[j];
-        }
-        sums[k] = static_cast<float>(sum);
-    }
-}
-#endif
-
-/** The partial sums of the next count samples (see runPartialSums), and the phasors moved on
-    past them. */
+/** The partial sums of the next count samples (see PartialKernels.h), and the phasors moved
+    on past them; sums needs room for count + 3 values. */
 void partialSums(Voice& v, float* sums, int count)
 {
     const int partials = soundingPartials(v);
-    switch (partials)
-    {
-    case 2:
-        runPartialSums<2>(v, sums, count);
-        break;
-    case 4:
-        runPartialSums<4>(v, sums, count);
-        break;
-    default:
-        runPartialSums<6>(v, sums, count);
-        break;
-    }
+    phasorPartialSums(v, 0, partials, sums, count);
     advancePhasors(v, 0, partials, count);
 }
 
@@ -492,7 +388,7 @@ bool addShaped(Voice& v, float* sums, float inGain, float* __restrict left, floa
 
 void metalPartialSums(const Voice& v, float* sums, int n)
 {
-    runPartialSums<4, 1>(v, sums, n);
+    phasorPartialSums(v, 1, 4, sums, n);
 }
 
 void advanceMetalPartials(Voice& v, int n)

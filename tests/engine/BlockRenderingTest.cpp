@@ -1,6 +1,7 @@
 #include "engine/DrumModel.h"
 #include "engine/ImpactModel.h"
 #include "engine/ParameterSources.h"
+#include "engine/PartialKernels.h"
 #include "engine/SwellModel.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,35 @@ TEST(BlockRendering, SwellBlocksMatchItsPerSampleRoutine)
         EXPECT_LT(largestDifference(reference, blocks), 2e-6) << c.reverse;
         EXPECT_EQ(endOfSoundIndex(reference), endOfSoundIndex(blocks)) << c.reverse;
         EXPECT_GT(endOfSoundIndex(reference), 48000) << c.reverse;
+    }
+}
+
+TEST(BlockRendering, PhasorKernelsAgree)
+{
+    if (!partialKernelRuns(PartialKernel::avx))
+        GTEST_SKIP() << "this processor has no AVX";
+    // Every shape the renderers ask for, from a drum's phasors part-way through its ring.
+    struct Case
+    {
+        std::size_t first;
+        int partials;
+        int count;
+    };
+    const Case cases[] = {{0, 2, 256}, {0, 4, 128}, {0, 6, 101}, {1, 4, 7}, {0, 2, 3}};
+    auto v = freshVoice(0);
+    setupDrumVoice(v, {defaultSoundValues(0), 3.0f, 0.1f, 1.0f, 1.0f, 48000.0f, 120.0});
+    startPhasors(v);
+    for (const auto& c : cases)
+    {
+        std::vector<float> portable(static_cast<std::size_t>(c.count) + 3);
+        auto avx = portable;
+        phasorPartialSumsOn(PartialKernel::portable, v, c.first, c.partials, portable.data(),
+                            c.count);
+        phasorPartialSumsOn(PartialKernel::avx, v, c.first, c.partials, avx.data(), c.count);
+        portable.resize(static_cast<std::size_t>(c.count));
+        avx.resize(portable.size());
+        EXPECT_LT(largestDifference(portable, avx), 1e-7) << c.partials << " from " << c.first;
+        EXPECT_GT(largestDifference(portable, std::vector<float>(portable.size(), 0.0f)), 1e-3);
     }
 }
 

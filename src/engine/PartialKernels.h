@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engine/Voice.h"
+
+#include <cstddef>
+
+namespace sorrelin
+{
+
+/** The instruction sets the phasor partial sums can run on. */
+enum class PartialKernel
+{
+    portable, // SSE2 where there is SSE2, else plain C++
+    avx,      // 256-bit registers, four samples of a partial in each
+};
+
+/** True when this processor (and its operating system) can run the kernel. */
+bool partialKernelRuns(PartialKernel kernel);
+
+/** The partial sum of a voice's rotating partials first .. first + partials - 1 for the next
+    count samples, from their phasors, which stay where they are: 2, 4 or 6 partials from 0,
+    or 4 from 1. Writes whole fours: sums needs room for count + 3 values. Runs on the
+    fastest kernel this processor has; the kernels agree to rounding. */
+void phasorPartialSums(const Voice& voice, std::size_t first, int partials, float* sums, int count);
+
+/** The same on a chosen kernel, which must run here. */
+void phasorPartialSumsOn(PartialKernel kernel, const Voice& voice, std::size_t first, int partials,
+                         float* sums, int count);
+
+} // namespace sorrelin
