@@ -174,7 +174,8 @@ void ReverbTank::runCombs(int offset, int n) noexcept
     // place; their outputs add into the channel's wet sum in comb order.
     auto lastOf = [this](std::size_t c) -> float& { return combLast[c / numCombs][c % numCombs]; };
     // The steady values are copied, so that the compiler knows the stores into the lines leave
-    // them be and keeps them in registers.
+    // them be and keeps them in registers. The four groups of combs go side by side, sample
+    // by sample, so that their filters' feedback delays overlap.
     const float undamp = steadyUndamp;
     const float damp = steadyDamp;
     const float feedbackLevel = steadyFeedback;
@@ -194,57 +195,55 @@ void ReverbTank::runCombs(int offset, int n) noexcept
     int i = 0;
 #if SORRELIN_SSE2
     const __m128 tiny = _mm_set1_ps(0.1f);
-    const int whole = n - n % 4;
-    // A group of four combs at a time over the whole run, its lines and state in registers;
-    // the wet sums still take each sample's combs in comb order.
+    __m128 state[4];
     for (std::size_t g = 0; g < 4; ++g)
-    {
-        float* const line0 = lines[4 * g];
-        float* const line1 = lines[4 * g + 1];
-        float* const line2 = lines[4 * g + 2];
-        float* const line3 = lines[4 * g + 3];
-        float* const sums = wet[g / 2].data() + first;
-        __m128 state =
+        state[g] =
             _mm_setr_ps(lastOf(4 * g), lastOf(4 * g + 1), lastOf(4 * g + 2), lastOf(4 * g + 3));
-        for (int at = 0; at < whole; at += 4)
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto at = static_cast<std::size_t>(i);
+        for (std::size_t g = 0; g < 4; ++g)
         {
             // Four samples of four combs, turned so that each register holds one sample.
-            __m128 s0 = _mm_loadu_ps(line0 + at);
-            __m128 s1 = _mm_loadu_ps(line1 + at);
-            __m128 s2 = _mm_loadu_ps(line2 + at);
-            __m128 s3 = _mm_loadu_ps(line3 + at);
-            __m128 total = _mm_loadu_ps(sums + at);
+            __m128 s0 = _mm_loadu_ps(lines[4 * g] + at);
+            __m128 s1 = _mm_loadu_ps(lines[4 * g + 1] + at);
+            __m128 s2 = _mm_loadu_ps(lines[4 * g + 2] + at);
+            __m128 s3 = _mm_loadu_ps(lines[4 * g + 3] + at);
+            float* sum = wet[g / 2].data() + first + at;
+            __m128 total = _mm_loadu_ps(sum);
             total = _mm_add_ps(total, s0);
             total = _mm_add_ps(total, s1);
             total = _mm_add_ps(total, s2);
             total = _mm_add_ps(total, s3);
-            _mm_storeu_ps(sums + at, total);
+            _mm_storeu_ps(sum, total);
             _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
             __m128* samples[4] = {&s0, &s1, &s2, &s3};
             for (std::size_t k = 0; k < 4; ++k)
             {
-                const std::size_t j = first + static_cast<std::size_t>(at) + k;
+                const std::size_t j = first + at + k;
                 const __m128 output = *samples[k];
                 __m128 l = _mm_add_ps(_mm_mul_ps(output, _mm_set1_ps(undampAt(j))),
-                                      _mm_mul_ps(state, _mm_set1_ps(dampAt(j))));
+                                      _mm_mul_ps(state[g], _mm_set1_ps(dampAt(j))));
                 l = _mm_sub_ps(_mm_add_ps(l, tiny), tiny);
-                state = l;
-                __m128 temp = _mm_add_ps(_mm_load1_ps(in + static_cast<std::size_t>(at) + k),
+                state[g] = l;
+                __m128 temp = _mm_add_ps(_mm_load1_ps(in + at + k),
                                          _mm_mul_ps(l, _mm_set1_ps(feedbackAt(j))));
                 *samples[k] = _mm_sub_ps(_mm_add_ps(temp, tiny), tiny);
             }
             _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
-            _mm_storeu_ps(line0 + at, s0);
-            _mm_storeu_ps(line1 + at, s1);
-            _mm_storeu_ps(line2 + at, s2);
-            _mm_storeu_ps(line3 + at, s3);
+            _mm_storeu_ps(lines[4 * g] + at, s0);
+            _mm_storeu_ps(lines[4 * g + 1] + at, s1);
+            _mm_storeu_ps(lines[4 * g + 2] + at, s2);
+            _mm_storeu_ps(lines[4 * g + 3] + at, s3);
         }
-        alignas(16) float lanes[4];
-        _mm_store_ps(lanes, state);
+    }
+    alignas(16) float lanes[4];
+    for (std::size_t g = 0; g < 4; ++g)
+    {
+        _mm_store_ps(lanes, state[g]);
         for (std::size_t k = 0; k < 4; ++k)
             lastOf(4 * g + k) = lanes[k];
     }
-    i = whole;
 #endif
     for (std::size_t c = 0; c < 2 * numCombs; ++c)
     {
