@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #if defined(__SSE2__) && defined(__x86_64__)
@@ -31,22 +32,29 @@ public:
     /** White noise in [-1, 1). */
     float white() { return static_cast<float>(2.0 * next() - 1.0); }
 
-    /** The next n values white() would give, in order. The recurrence runs as four interleaved
-        streams, each jumping four steps at a time, so that the draws do not wait on each
-        other; the values and the state afterwards are exactly those of n calls. */
+    /** The next n values white() would give, in order. The recurrence runs as interleaved
+        streams, each jumping as many steps at a time as there are streams, so that the draws
+        do not wait on each other; the values and the state afterwards are exactly those of
+        n calls. */
     void fillWhite(float* out, int n)
     {
         int i = 0;
         std::uint64_t last = state;
+#if defined(__SSE2__) && defined(__x86_64__)
+        if (n >= 8)
+        {
+            std::array<std::uint64_t, 8> streams{};
+            for (auto& stream : streams)
+                stream = last = advance(last);
+            last = fillStreams(out, n, streams, i);
+        }
+#else
         if (n >= 4)
         {
             std::uint64_t s0 = advance(last);
             std::uint64_t s1 = advance(s0);
             std::uint64_t s2 = advance(s1);
             std::uint64_t s3 = advance(s2);
-#if defined(__SSE2__) && defined(__x86_64__)
-            last = fillStreams(out, n, s0, s1, s2, s3, i);
-#else
             for (;;)
             {
                 out[i] = whiteOf(s0);
@@ -62,8 +70,8 @@ public:
                 s3 = jumpFour(s3);
             }
             last = s3;
-#endif
         }
+#endif
         for (; i < n; ++i)
         {
             last = advance(last);
@@ -104,6 +112,9 @@ private:
         (increment *
          (multiplier * multiplier * multiplier + multiplier * multiplier + multiplier + 1)) &
         mask;
+    // Eight steps at once: four steps twice.
+    static constexpr std::uint64_t multiplierEight = (multiplierFour * multiplierFour) & mask;
+    static constexpr std::uint64_t incrementEight = (incrementFour * (multiplierFour + 1)) & mask;
     // white() of a draw that next() holds at 0.9999999.
     static constexpr float largestWhite = static_cast<float>(2.0 * 0.9999999 - 1.0);
 
@@ -117,17 +128,17 @@ private:
     }
 
 #if defined(__SSE2__) && defined(__x86_64__)
-    /** The four streams two to a register: the product mod 2^64 from 32-bit halves (the
-        high half of a 48-bit value and of the multiplier has 16 bits), and whiteOf four at
-        a time. Writes every whole group of four, leaves i after them and returns the state
-        of the last draw written. */
-    static std::uint64_t fillStreams(float* out, int n, std::uint64_t s0, std::uint64_t s1,
-                                     std::uint64_t s2, std::uint64_t s3, int& i)
+    /** Eight streams two to a register, so that four jumps are under way at once: the product
+        mod 2^64 from 32-bit halves (the high half of a 48-bit value and of the multiplier has
+        16 bits), and whiteOf four at a time. Writes every whole group of eight, leaves i after
+        them and returns the state of the last draw written. */
+    static std::uint64_t fillStreams(float* out, int n, const std::array<std::uint64_t, 8>& s,
+                                     int& i)
     {
-        const __m128i multiplierLow = _mm_set1_epi64x(multiplierFour & 0xffffffffull);
+        const __m128i multiplierLow = _mm_set1_epi64x(multiplierEight & 0xffffffffull);
         const __m128i multiplierHigh =
-            _mm_set1_epi64x(static_cast<long long>(multiplierFour >> 32));
-        const __m128i step = _mm_set1_epi64x(static_cast<long long>(incrementFour));
+            _mm_set1_epi64x(static_cast<long long>(multiplierEight >> 32));
+        const __m128i step = _mm_set1_epi64x(static_cast<long long>(incrementEight));
         const __m128i kept = _mm_set1_epi64x(static_cast<long long>(mask));
         auto jump = [&](__m128i x)
         {
@@ -140,25 +151,36 @@ private:
         const __m128i signBit = _mm_set1_epi32(static_cast<int>(0x80000000u));
         const __m128 scale = _mm_set1_ps(0x1p-31f);
         const __m128 largest = _mm_set1_ps(largestWhite);
-        __m128i first = _mm_set_epi64x(static_cast<long long>(s1), static_cast<long long>(s0));
-        __m128i second = _mm_set_epi64x(static_cast<long long>(s3), static_cast<long long>(s2));
+        auto pair = [&s](std::size_t k)
+        { return _mm_set_epi64x(static_cast<long long>(s[k + 1]), static_cast<long long>(s[k])); };
+        // The white values of two registers' states, in stream order.
+        auto whiteOfFour = [&](__m128i a, __m128i b)
+        {
+            const __m128i upperA =
+                _mm_shuffle_epi32(_mm_srli_epi64(a, 16), _MM_SHUFFLE(3, 1, 2, 0));
+            const __m128i upperB =
+                _mm_shuffle_epi32(_mm_srli_epi64(b, 16), _MM_SHUFFLE(3, 1, 2, 0));
+            const __m128i upper = _mm_unpacklo_epi64(upperA, upperB);
+            return _mm_min_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_xor_si128(upper, signBit)), scale),
+                              largest);
+        };
+        __m128i r0 = pair(0);
+        __m128i r1 = pair(2);
+        __m128i r2 = pair(4);
+        __m128i r3 = pair(6);
         for (;;)
         {
-            // The upper 32 bits of each 48-bit state, as four 32-bit lanes in stream order.
-            const __m128i upperFirst =
-                _mm_shuffle_epi32(_mm_srli_epi64(first, 16), _MM_SHUFFLE(3, 1, 2, 0));
-            const __m128i upperSecond =
-                _mm_shuffle_epi32(_mm_srli_epi64(second, 16), _MM_SHUFFLE(3, 1, 2, 0));
-            const __m128i upper = _mm_unpacklo_epi64(upperFirst, upperSecond);
-            const __m128 white = _mm_mul_ps(_mm_cvtepi32_ps(_mm_xor_si128(upper, signBit)), scale);
-            _mm_storeu_ps(out + i, _mm_min_ps(white, largest));
-            i += 4;
-            if (i + 4 > n)
+            _mm_storeu_ps(out + i, whiteOfFour(r0, r1));
+            _mm_storeu_ps(out + i + 4, whiteOfFour(r2, r3));
+            i += 8;
+            if (i + 8 > n)
                 break;
-            first = jump(first);
-            second = jump(second);
+            r0 = jump(r0);
+            r1 = jump(r1);
+            r2 = jump(r2);
+            r3 = jump(r3);
         }
-        return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(second, second)));
+        return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(r3, r3)));
     }
 #endif
 
