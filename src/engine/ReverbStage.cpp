@@ -1,5 +1,7 @@
 #include "engine/ReverbStage.h"
 
+#include "engine/FastBlocks.h"
+
 #include <cmath>
 
 namespace sorrelin
@@ -141,17 +143,16 @@ void ReverbStage::process(float* sendLeft, float* sendRight, int numSamples, flo
     float loudest = 0.0f;
     if (gain == 1.0f && (!gateOn || hold >= numSamples))
     {
-        // The gate stays fully open over the whole block.
+        // The gate stays fully open over the whole block. Scaling by a fixed level keeps the
+        // order of magnitudes, so the loudest return is the level times the loudest send.
         hold = std::max(0, hold - numSamples);
         for (int i = 0; i < numSamples; ++i)
         {
-            const float l = returnLevel * sendLeft[i];
-            const float r = returnLevel * sendRight[i];
-            outLeft[i] += l;
-            outRight[i] += r;
-            loudest = std::max(loudest, std::max(std::abs(l), std::abs(r)));
+            outLeft[i] += returnLevel * sendLeft[i];
+            outRight[i] += returnLevel * sendRight[i];
         }
-        peak = loudest;
+        peak = std::abs(returnLevel) * std::max(fastmath::peakMagnitude(sendLeft, numSamples),
+                                                fastmath::peakMagnitude(sendRight, numSamples));
         return;
     }
     for (int i = 0; i < numSamples; ++i)
