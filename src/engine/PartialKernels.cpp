@@ -15,6 +15,40 @@ namespace sorrelin
 namespace
 {
 
+/** Partial j's first samples g r^t sin(phi + t w), t = 0 .. count - 1, from its phasor. */
+void firstSamples(const Voice& v, std::size_t j, double* y, int count)
+{
+    double s = v.phasorSin[j];
+    double c = v.phasorCos[j];
+    double gain = v.partialGain[j];
+    for (int t = 0; t < count; ++t)
+    {
+        y[t] = gain * s;
+        const double rotated = s * v.rotationCos[j] + c * v.rotationSin[j];
+        c = c * v.rotationCos[j] - s * v.rotationSin[j];
+        s = rotated;
+        gain *= v.partialDecay[j];
+    }
+}
+
+/** The recurrence y(t + n) = scale y(t) - fade y(t - n) of partial j, for a step of n = 2 or
+    4 samples: scale = 2 r^n cos(n w), fade = r^2n. */
+void stepCoefficients(const Voice& v, std::size_t j, int n, double& scale, double& fade)
+{
+    const double r = v.partialDecay[j];
+    // cos(2w) and r^2, squared once more for the four-sample step.
+    double cosine = v.rotationCos[j] * v.rotationCos[j] - v.rotationSin[j] * v.rotationSin[j];
+    double decay = r * r;
+    if (n == 4)
+    {
+        const double sine = 2.0 * v.rotationSin[j] * v.rotationCos[j];
+        cosine = cosine * cosine - sine * sine;
+        decay = decay * decay;
+    }
+    scale = 2.0 * decay * cosine;
+    fade = decay * decay;
+}
+
 #if SORRELIN_SSE2
 /** The partial sum for samples [0, count) from the phasors, which stay where they are; writes
     whole pairs or fours: sums needs room for count + 3 values. Each decaying partial
@@ -34,36 +68,18 @@ void portableSums(const Voice& v, float* sums, int count)
     __m128d fade[Partials];
     for (std::size_t q = 0; q < static_cast<std::size_t>(Partials); ++q)
     {
-        const std::size_t j = First + q;
-        const double r = v.partialDecay[j];
-        double s = v.phasorSin[j];
-        double c = v.phasorCos[j];
         double y[2 * stride];
-        double gain = v.partialGain[j];
-        for (double& value : y)
-        {
-            value = gain * s;
-            const double rotated = s * v.rotationCos[j] + c * v.rotationSin[j];
-            c = c * v.rotationCos[j] - s * v.rotationSin[j];
-            s = rotated;
-            gain *= r;
-        }
+        firstSamples(v, First + q, y, 2 * stride);
         for (std::size_t h = 0; h < static_cast<std::size_t>(lanes); ++h)
         {
             now[q][h] = _mm_setr_pd(y[2 * h], y[2 * h + 1]);
             next[q][h] = _mm_setr_pd(y[stride + 2 * h], y[stride + 2 * h + 1]);
         }
-        // cos(2w) and r^2, squared once more for the four-sample form.
-        double cosine = v.rotationCos[j] * v.rotationCos[j] - v.rotationSin[j] * v.rotationSin[j];
-        double decay = r * r;
-        if constexpr (stride == 4)
-        {
-            const double sine = 2.0 * v.rotationSin[j] * v.rotationCos[j];
-            cosine = cosine * cosine - sine * sine;
-            decay = decay * decay;
-        }
-        scale[q] = _mm_set1_pd(2.0 * decay * cosine);
-        fade[q] = _mm_set1_pd(decay * decay);
+        double scaleValue = 0.0;
+        double fadeValue = 0.0;
+        stepCoefficients(v, First + q, stride, scaleValue, fadeValue);
+        scale[q] = _mm_set1_pd(scaleValue);
+        fade[q] = _mm_set1_pd(fadeValue);
     }
 
     for (int k = 0; k < count; k += stride)
@@ -123,29 +139,15 @@ __attribute__((target("avx"))) void avxSums(const Voice& v, float* sums, int cou
     __m256d fade[Partials];
     for (std::size_t q = 0; q < static_cast<std::size_t>(Partials); ++q)
     {
-        const std::size_t j = First + q;
-        const double r = v.partialDecay[j];
-        double s = v.phasorSin[j];
-        double c = v.phasorCos[j];
         double y[8];
-        double gain = v.partialGain[j];
-        for (double& value : y)
-        {
-            value = gain * s;
-            const double rotated = s * v.rotationCos[j] + c * v.rotationSin[j];
-            c = c * v.rotationCos[j] - s * v.rotationSin[j];
-            s = rotated;
-            gain *= r;
-        }
+        firstSamples(v, First + q, y, 8);
         now[q] = _mm256_setr_pd(y[0], y[1], y[2], y[3]);
         next[q] = _mm256_setr_pd(y[4], y[5], y[6], y[7]);
-        const double cos2w =
-            v.rotationCos[j] * v.rotationCos[j] - v.rotationSin[j] * v.rotationSin[j];
-        const double sin2w = 2.0 * v.rotationSin[j] * v.rotationCos[j];
-        const double cos4w = cos2w * cos2w - sin2w * sin2w;
-        const double r4 = (r * r) * (r * r);
-        scale[q] = _mm256_set1_pd(2.0 * r4 * cos4w);
-        fade[q] = _mm256_set1_pd(r4 * r4);
+        double scaleValue = 0.0;
+        double fadeValue = 0.0;
+        stepCoefficients(v, First + q, 4, scaleValue, fadeValue);
+        scale[q] = _mm256_set1_pd(scaleValue);
+        fade[q] = _mm256_set1_pd(fadeValue);
     }
 
     for (int k = 0; k < count; k += 4)
