@@ -89,6 +89,7 @@ template <std::size_t N>
 inline __m128d horner(__m128d x, const double (&c)[N])
 {
     __m128d p = _mm_set1_pd(c[0]);
+#pragma GCC unroll 16
     for (std::size_t i = 1; i < N; ++i)
         p = _mm_add_pd(_mm_mul_pd(p, x), _mm_set1_pd(c[i]));
     return p;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 // Polynomial versions of the few transcendental functions the voices call every sample. Each
@@ -13,6 +14,18 @@ namespace sorrelin::fastmath
 
 inline constexpr double twoPi = 6.283185307179586476925286766559;
 
+/** c[0] x^(N-1) + c[1] x^(N-2) + ... + c[N-1] by Horner's rule. Adding a negative coefficient
+    rounds exactly as subtracting its magnitude. */
+template <std::size_t N>
+constexpr double horner(double x, const double (&c)[N])
+{
+    double p = c[0];
+#pragma GCC unroll 16
+    for (std::size_t i = 1; i < N; ++i)
+        p = p * x + c[i];
+    return p;
+}
+
 /** sin(2 pi phase) for any phase >= 0 (cycles). */
 inline float sinCycles(double phase)
 {
@@ -21,13 +34,8 @@ inline float sinCycles(double phase)
     const double x = twoPi * std::copysign(0.25 - std::abs(a - 0.25), p); // within +-pi/2
     const double x2 = x * x;
     // Taylor series to x^13: the error on [-pi/2, pi/2] is below 7e-10.
-    double s = 1.0 / 6227020800.0;
-    s = s * x2 - 1.0 / 39916800.0;
-    s = s * x2 + 1.0 / 362880.0;
-    s = s * x2 - 1.0 / 5040.0;
-    s = s * x2 + 1.0 / 120.0;
-    s = s * x2 - 1.0 / 6.0;
-    s = s * x2 + 1.0;
+    const double s = horner(x2, {1.0 / 6227020800.0, -1.0 / 39916800.0, 1.0 / 362880.0,
+                                 -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0, 1.0});
     return static_cast<float>(x * s);
 }
 
@@ -60,23 +68,12 @@ inline float tanOfAngle(float angle)
 {
     const auto x = static_cast<double>(angle);
     const double x2 = x * x;
-    double s = 1.0 / 1307674368000.0;
-    s = s * x2 - 1.0 / 6227020800.0;
-    s = s * x2 + 1.0 / 39916800.0;
-    s = s * x2 - 1.0 / 362880.0;
-    s = s * x2 + 1.0 / 5040.0;
-    s = s * x2 - 1.0 / 120.0;
-    s = s * x2 + 1.0 / 6.0;
-    s = 1.0 - s * x2;
-    double c = 1.0 / 20922789888000.0;
-    c = c * x2 - 1.0 / 87178291200.0;
-    c = c * x2 + 1.0 / 479001600.0;
-    c = c * x2 - 1.0 / 3628800.0;
-    c = c * x2 + 1.0 / 40320.0;
-    c = c * x2 - 1.0 / 720.0;
-    c = c * x2 + 1.0 / 24.0;
-    c = c * x2 - 0.5;
-    c = 1.0 + c * x2;
+    const double s = 1.0 - horner(x2, {1.0 / 1307674368000.0, -1.0 / 6227020800.0, 1.0 / 39916800.0,
+                                       -1.0 / 362880.0, 1.0 / 5040.0, -1.0 / 120.0, 1.0 / 6.0}) *
+                               x2;
+    const double c =
+        horner(x2, {1.0 / 20922789888000.0, -1.0 / 87178291200.0, 1.0 / 479001600.0,
+                    -1.0 / 3628800.0, 1.0 / 40320.0, -1.0 / 720.0, 1.0 / 24.0, -0.5, 1.0});
     return static_cast<float>(x * s / c);
 }
 
@@ -90,15 +87,8 @@ inline double exp(double x)
     constexpr double roundingShift = 6755399441055744.0;
     const double kd = (x * log2e + roundingShift) - roundingShift;
     const double r = (x - kd * ln2Hi) - kd * ln2Lo; // |r| <= ln2 / 2
-    double p = 1.0 / 40320.0;
-    p = p * r + 1.0 / 5040.0;
-    p = p * r + 1.0 / 720.0;
-    p = p * r + 1.0 / 120.0;
-    p = p * r + 1.0 / 24.0;
-    p = p * r + 1.0 / 6.0;
-    p = p * r + 0.5;
-    p = p * r + 1.0;
-    p = p * r + 1.0;
+    const double p = horner(r, {1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0, 1.0 / 120.0, 1.0 / 24.0,
+                                1.0 / 6.0, 0.5, 1.0, 1.0});
     const auto k = static_cast<std::int64_t>(kd);
     return p * std::bit_cast<double>(static_cast<std::uint64_t>(k + 1023) << 52);
 }
