@@ -1,5 +1,5 @@
 # The shared code: JUCE's plug-in shared-code static library holds the JUCE modules and every
-# source under src/. The plug-in formats, the tests, the benchmarks and the tools all link it
+# source under src/ but the engine's, which it links as sorrelin::engine. The plug-in formats, the tests, the benchmarks and the tools all link it
 # through the sorrelin::core interface target, so they compile with identical definitions.
 
 set(SORRELIN_LV2_URI "https://pelloran.example/plugins/vellmark-sorrelin")
@@ -17,13 +17,17 @@ juce_add_plugin(Sorrelin
     NEEDS_MIDI_INPUT TRUE
     NEEDS_MIDI_OUTPUT FALSE
     IS_MIDI_EFFECT FALSE
-    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
     VST3_CATEGORIES Instrument Drum
     LV2URI "${SORRELIN_LV2_URI}"
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
 file(GLOB_RECURSE sorrelin_sources CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/src/*.cpp" "${CMAKE_SOURCE_DIR}/src/*.h")
+# The engine and the kit catalogue it reads build as their own library (SorrelinEngine.cmake).
+list(FILTER sorrelin_sources EXCLUDE REGEX "/src/engine/")
+list(REMOVE_ITEM sorrelin_sources
+    "${CMAKE_SOURCE_DIR}/src/kit/SoundCatalogue.cpp" "${CMAKE_SOURCE_DIR}/src/kit/ParameterIds.cpp")
 target_sources(Sorrelin PRIVATE ${sorrelin_sources})
 
 set(sorrelin_definitions
@@ -40,7 +44,11 @@ set(sorrelin_definitions
 target_compile_definitions(Sorrelin PUBLIC ${sorrelin_definitions})
 target_include_directories(Sorrelin PUBLIC "${CMAKE_SOURCE_DIR}/src")
 
+include(cmake/SorrelinEngine.cmake)
+
 target_link_libraries(Sorrelin
+    PUBLIC
+        sorrelin_engine
     PRIVATE
         juce::juce_audio_utils
         juce::juce_audio_formats
@@ -51,11 +59,6 @@ target_link_libraries(Sorrelin
 # Our own files build with the full warning set; JUCE's module sources keep their own flags.
 set_source_files_properties(${sorrelin_sources} PROPERTIES
     COMPILE_OPTIONS "-Wall;-Wextra;-Wshadow;-Wnon-virtual-dtor;-Wconversion;-Wno-sign-conversion")
-# The engine never reads errno or floating-point exception flags, so the compiler need not keep
-# them: library maths can be inlined and more loops vectorise. Results do not change.
-file(GLOB sorrelin_engine_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/engine/*.cpp")
-set_property(SOURCE ${sorrelin_engine_sources} APPEND PROPERTY COMPILE_OPTIONS
-    "-fno-math-errno;-fno-trapping-math")
 
 # Builds that only need the shared code (sanitizer runs, fuzzing) skip the format wrappers.
 if(NOT SORRELIN_BUILD_PLUGIN)

@@ -18,7 +18,7 @@ CC=clang CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Re
     -DSORRELIN_BUILD_BENCH=OFF -DSORRELIN_BUILD_TOOLS=OFF
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+    xvfb-run -a -s "-screen 0 1920x1200x24" ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer: tests passed"
 
 SORRELIN_FUZZ_JOBS=$jobs bash tests/fuzz/run-fuzzers.sh "$fuzz_seconds" "$PWD/build-sanitize"

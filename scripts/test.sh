@@ -5,4 +5,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/build-release.sh
-ctest --test-dir build --output-on-failure -j "${SORRELIN_JOBS:-$(nproc)}"
+xvfb-run -a -s "-screen 0 1920x1200x24" ctest --test-dir build --output-on-failure -j "${SORRELIN_JOBS:-$(nproc)}"

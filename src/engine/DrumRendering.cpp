@@ -1,40 +1,42 @@
-// The Drum and Kachi voices rendered a block at a time. They compute what the per-sample
-// routine in DrumModel.h describes: during the pitch drop the partial sines are evaluated four
-// at a time; afterwards each partial is a rotating phasor, and the shaping, release and pan
-// run over the whole block.
+// The Drum and Kachi voices rendered a block at a time: during the pitch drop the partial sines are
+// evaluated four at a time; afterwards each partial is a rotating phasor, and the shaping, release
+// and pan run over the whole block.
 
 #include "engine/DrumModel.h"
+
+#include "engine/Boom.h"
 #include "engine/FastBlocks.h"
 #include "engine/PartialKernels.h"
+#include "engine/Simd.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sorrelin
 {
 
-void setPhasor(Voice& v, std::size_t j, float increment)
+void setPhasor(Partials& p, std::size_t j)
 {
-    const double phase = fastmath::twoPi * v.phase[j];
-    const double step = fastmath::twoPi * static_cast<double>(increment);
-    v.phasorSin[j] = std::sin(phase);
-    v.phasorCos[j] = std::cos(phase);
-    v.rotationSin[j] = std::sin(step);
-    v.rotationCos[j] = std::cos(step);
+    const auto phasor = phasorAt(p.phase[j], p.increment[j]);
+    p.phasorSin[j] = phasor.sine;
+    p.phasorCos[j] = phasor.cosine;
+    p.rotationSin[j] = phasor.rotationSine;
+    p.rotationCos[j] = phasor.rotationCosine;
 }
 
-void startPhasors(Voice& v)
+void startPhasors(Partials& p)
 {
     for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
     {
-        setPhasor(v, j, v.increment[j]);
+        setPhasor(p, j);
         // Partials already trimmed as inaudible stay silent.
-        const bool audible = static_cast<int>(j) < v.audiblePartials;
-        v.partialGain[j] =
-            audible ? static_cast<double>(v.level[j]) * static_cast<double>(v.amplitude[j]) : 0.0;
-        v.partialDecay[j] = v.decay[j];
+        const bool audible = static_cast<int>(j) < p.audible;
+        p.gain[j] =
+            audible ? static_cast<double>(p.level[j]) * static_cast<double>(p.amplitude[j]) : 0.0;
+        p.gainDecay[j] = p.decay[j];
     }
-    v.poweredSamples = 0;
-    v.rotating = true;
+    p.poweredSamples = 0;
+    p.rotating = true;
 }
 
 namespace
@@ -42,9 +44,9 @@ namespace
 
 /** How many partials still sound, in pairs from the bottom; the ones above have faded below
     audibility (the same rule as trimInaudiblePartials), and their gains only fall further. */
-int soundingPartials(const Voice& v)
+int soundingPartials(const Partials& p)
 {
-    auto audible = [&v](std::size_t j) { return std::abs(v.partialGain[j]) >= inaudiblePartial; };
+    auto audible = [&p](std::size_t j) { return std::abs(p.gain[j]) >= inaudiblePartial; };
     if (audible(4) || audible(5))
         return 6;
     if (audible(2) || audible(3))
@@ -75,56 +77,56 @@ void complexPower(double re, double im, int n, double& outRe, double& outIm)
 }
 
 /** The phasors' rotations and decays over n samples, kept for the next block of that length. */
-void ensurePowers(Voice& v, int n)
+void ensurePowers(Partials& p, int n)
 {
-    if (v.poweredSamples == n)
+    if (p.poweredSamples == n)
         return;
     for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
     {
-        complexPower(v.rotationCos[j], v.rotationSin[j], n, v.poweredCos[j], v.poweredSin[j]);
+        complexPower(p.rotationCos[j], p.rotationSin[j], n, p.poweredCos[j], p.poweredSin[j]);
         double unused = 0.0;
-        complexPower(v.partialDecay[j], 0.0, n, v.poweredDecay[j], unused);
+        complexPower(p.gainDecay[j], 0.0, n, p.poweredDecay[j], unused);
     }
-    v.poweredSamples = n;
+    p.poweredSamples = n;
 }
 
 /** Moves every sounding phasor and its gain on by n samples at once. */
-void advancePhasors(Voice& v, std::size_t first, int partials, int n)
+void advancePhasors(Partials& p, int partials, int n)
 {
-    ensurePowers(v, n);
-    for (std::size_t j = first; j < first + static_cast<std::size_t>(partials); ++j)
+    ensurePowers(p, n);
+    for (std::size_t j = 0; j < static_cast<std::size_t>(partials); ++j)
     {
-        const double s = v.phasorSin[j];
-        const double c = v.phasorCos[j];
-        v.phasorSin[j] = s * v.poweredCos[j] + c * v.poweredSin[j];
-        v.phasorCos[j] = c * v.poweredCos[j] - s * v.poweredSin[j];
-        v.partialGain[j] *= v.poweredDecay[j];
+        const double s = p.phasorSin[j];
+        const double c = p.phasorCos[j];
+        p.phasorSin[j] = s * p.poweredCos[j] + c * p.poweredSin[j];
+        p.phasorCos[j] = c * p.poweredCos[j] - s * p.poweredSin[j];
+        p.gain[j] *= p.poweredDecay[j];
     }
 }
 
 /** The partial sums of the next count samples (see PartialKernels.h), and the phasors moved
     on past them; sums needs room for count + 3 values. */
-void partialSums(Voice& v, float* sums, int count)
+void partialSums(Partials& p, float* sums, int count)
 {
-    const int partials = soundingPartials(v);
-    phasorPartialSums(v, 0, partials, sums, count);
-    advancePhasors(v, 0, partials, count);
+    const int partials = soundingPartials(p);
+    phasorPartialSums(p, partials, sums, count);
+    advancePhasors(p, partials, count);
 }
 
 /** How many of the next `limit` samples a voice down to its partials still makes: all of
     them, or up to the one whose decay takes partial 0's level below silence. */
-int samplesBeforeSilence(Voice& v, int limit)
+int samplesBeforeSilence(DrumVoice& d, int limit)
 {
-    const double level = v.tailLevel;
-    const double decay = v.partialDecay[0];
+    const double level = d.tailLevel;
+    const double decay = d.partials.gainDecay[0];
     if (limit <= 0)
         return 0;
     if (!(level >= static_cast<double>(silentLevel)))
         return 1;
     if (!(decay < 1.0))
         return limit;
-    ensurePowers(v, limit);
-    if (level * v.poweredDecay[0] >= static_cast<double>(silentLevel))
+    ensurePowers(d.partials, limit);
+    if (level * d.partials.poweredDecay[0] >= static_cast<double>(silentLevel))
         return limit;
     // level decay^c < silence from c = floor(log(silence / level) / log(decay)) + 1 on.
     const double steps = std::log(static_cast<double>(silentLevel) / level) / std::log(decay);
@@ -136,264 +138,186 @@ int samplesBeforeSilence(Voice& v, int limit)
 namespace
 {
 
-#if SORRELIN_SSE2
-/** sin(2 pi p) of four phases in [-0.5, 0.5] cycles, single precision. */
-inline __m128 sinesOfFoldedCycles(__m128 p)
-{
-    return fastmath::sinFoldedx4(p);
-}
-
-/** A phase in [0, 1) cycles as the same point in [-0.5, 0.5), where the sine wants it. */
-inline __m128d folded(__m128d phase)
-{
-    const __m128d half = _mm_set1_pd(0.5);
-    return _mm_sub_pd(phase, _mm_and_pd(_mm_cmpge_pd(phase, half), _mm_set1_pd(1.0)));
-}
-
-/** And back. */
-inline __m128d unfolded(__m128d phase)
-{
-    return _mm_add_pd(phase, _mm_and_pd(_mm_cmplt_pd(phase, _mm_setzero_pd()), _mm_set1_pd(1.0)));
-}
+using simd::doubles;
+using simd::floats;
 
 /** Moves a phase in [-0.5, 0.5) on by less than one cycle, wrapping at 0.5. */
-inline void advanceFolded(__m128d& phase, __m128d advance)
+inline void advanceFolded(doubles& phase, doubles advance)
 {
-    const __m128d advanced = _mm_add_pd(phase, advance);
-    phase = _mm_sub_pd(advanced,
-                       _mm_and_pd(_mm_cmpge_pd(advanced, _mm_set1_pd(0.5)), _mm_set1_pd(1.0)));
+    const doubles advanced = phase + advance;
+    phase = advanced - xsimd::select(advanced >= doubles(0.5), doubles(1.0), doubles(0.0));
 }
 
 /** The phases and levels of a pitch drop's six partials, in registers: partials 0 to 3 in the
     "low" ones, 4 and 5 in the "high" ones. */
 struct DropPartials
 {
-    __m128d phase0, phase1, phase2; // folded, two partials each
-    __m128 levelLow, levelHigh;
-    __m128 amplitudeLow, amplitudeHigh, decayLow, decayHigh, incrementLow, incrementHigh;
+    doubles phase0, phase1, phase2; // folded, two partials each
+    floats levelLow, levelHigh;
+    floats amplitudeLow, amplitudeHigh, decayLow, decayHigh, incrementLow, incrementHigh;
 
     /** The phases of the lower four partials as floats, then every phase moves on. */
-    __m128 stepLow(float factor, __m128d& upper)
+    floats stepLow(float factor, doubles& upper)
     {
-        const __m128 low = _mm_movelh_ps(_mm_cvtpd_ps(phase0), _mm_cvtpd_ps(phase1));
+        const floats low = simd::narrow(phase0, phase1);
         upper = phase2;
-        const __m128 f = _mm_set1_ps(factor);
-        const __m128 advanceLow = _mm_mul_ps(f, incrementLow);
-        advanceFolded(phase0, _mm_cvtps_pd(advanceLow));
-        advanceFolded(phase1, _mm_cvtps_pd(_mm_movehl_ps(advanceLow, advanceLow)));
-        advanceFolded(phase2, _mm_cvtps_pd(_mm_mul_ps(f, incrementHigh)));
+        const floats f(factor);
+        const floats advanceLow = f * incrementLow;
+        advanceFolded(phase0, simd::widenLow(advanceLow));
+        advanceFolded(phase1, simd::widenHigh(advanceLow));
+        advanceFolded(phase2, simd::widenLow(f * incrementHigh));
         return low;
     }
 
     /** This sample's weights, then the levels decay. */
-    void weigh(__m128& low, __m128& high)
+    void weigh(floats& low, floats& high)
     {
-        low = _mm_mul_ps(levelLow, amplitudeLow);
-        high = _mm_mul_ps(levelHigh, amplitudeHigh);
-        levelLow = _mm_mul_ps(levelLow, decayLow);
-        levelHigh = _mm_mul_ps(levelHigh, decayHigh);
+        low = levelLow * amplitudeLow;
+        high = levelHigh * amplitudeHigh;
+        levelLow = levelLow * decayLow;
+        levelHigh = levelHigh * decayHigh;
     }
 
     /** One sample's weighted sines, spread over the four lanes. */
-    __m128 sample(float factor)
+    floats sample(float factor)
     {
-        __m128d upper;
-        const __m128 low = stepLow(factor, upper);
-        __m128 weightLow, weightHigh;
+        doubles upper;
+        const floats low = stepLow(factor, upper);
+        floats weightLow, weightHigh;
         weigh(weightLow, weightHigh);
-        return _mm_add_ps(_mm_mul_ps(sinesOfFoldedCycles(low), weightLow),
-                          _mm_mul_ps(sinesOfFoldedCycles(_mm_cvtpd_ps(upper)), weightHigh));
+        return fastmath::sinFolded(low) * weightLow +
+               fastmath::sinFolded(simd::narrow(upper, doubles(0.0))) * weightHigh;
     }
 
     /** Two samples' weighted sines, the same values as two calls of sample(): the two upper
         partials of both samples share one sine evaluation. */
-    void samplePair(float factor0, float factor1, __m128& first, __m128& second)
+    void samplePair(float factor0, float factor1, floats& first, floats& second)
     {
-        __m128d upper0, upper1;
-        const __m128 low0 = stepLow(factor0, upper0);
-        const __m128 low1 = stepLow(factor1, upper1);
-        __m128 weightLow0, weightHigh0, weightLow1, weightHigh1;
+        doubles upper0, upper1;
+        const floats low0 = stepLow(factor0, upper0);
+        const floats low1 = stepLow(factor1, upper1);
+        floats weightLow0, weightHigh0, weightLow1, weightHigh1;
         weigh(weightLow0, weightHigh0);
         weigh(weightLow1, weightHigh1);
-        const __m128 high = _mm_movelh_ps(_mm_cvtpd_ps(upper0), _mm_cvtpd_ps(upper1));
-        const __m128 weightedHigh =
-            _mm_mul_ps(sinesOfFoldedCycles(high), _mm_movelh_ps(weightHigh0, weightHigh1));
-        const __m128 zero = _mm_setzero_ps();
-        first = _mm_add_ps(_mm_mul_ps(sinesOfFoldedCycles(low0), weightLow0),
-                           _mm_movelh_ps(weightedHigh, zero));
-        second = _mm_add_ps(_mm_mul_ps(sinesOfFoldedCycles(low1), weightLow1),
-                            _mm_movehl_ps(zero, weightedHigh));
+        const floats weightedHigh = fastmath::sinFolded(simd::narrow(upper0, upper1)) *
+                                    simd::lowHalves(weightHigh0, weightHigh1);
+        const floats zero(0.0f);
+        first = fastmath::sinFolded(low0) * weightLow0 + simd::lowHalves(weightedHigh, zero);
+        second = fastmath::sinFolded(low1) * weightLow1 + simd::highHalves(weightedHigh, zero);
     }
 };
-
-/** The sum of a sample's four lanes, as (l0 + l2) + (l1 + l3). */
-inline float laneSum(__m128 sum)
-{
-    sum = _mm_add_ps(sum, _mm_movehl_ps(sum, sum));
-    sum = _mm_add_ss(sum, _mm_shuffle_ps(sum, sum, 1));
-    return _mm_cvtss_f32(sum);
-}
-#endif
 
 /** The partial sums during the pitch drop for n samples, all six partials at once: each
     partial's sine at its phase, then the phases move on by that sample's pitch factor and the
     levels of the sounding partials decay. Phases and levels stay in registers for the run. */
-void directPartialSums(Voice& v, const float* pitchFactors, float* sums, int n)
+void directPartialSums(Partials& partials, const float* pitchFactors, float* sums, int n)
 {
-#if SORRELIN_SSE2
-    alignas(16) float amplitudes[8] = {};
-    alignas(16) float levels[8] = {};
-    alignas(16) float decays[8] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
-    alignas(16) float increments[8] = {};
+    alignas(16) std::array<float, 8> amplitudes{};
+    alignas(16) std::array<float, 8> levels{};
+    alignas(16) std::array<float, 8> decays{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    alignas(16) std::array<float, 8> increments{};
     for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
     {
-        const bool audible = static_cast<int>(j) < v.audiblePartials;
-        amplitudes[j] = audible ? v.amplitude[j] : 0.0f;
-        levels[j] = v.level[j];
-        decays[j] = audible ? v.decay[j] : 1.0f;
-        increments[j] = v.increment[j];
+        const bool audible = static_cast<int>(j) < partials.audible;
+        amplitudes[j] = audible ? partials.amplitude[j] : 0.0f;
+        levels[j] = partials.level[j];
+        decays[j] = audible ? partials.decay[j] : 1.0f;
+        increments[j] = partials.increment[j];
     }
+    auto fourOf = [](const std::array<float, 8>& values, std::size_t from)
+    { return floats::load_aligned(values.data() + from); };
+    auto foldedPair = [&partials](std::size_t from)
+    { return fastmath::foldedCycles(doubles::load_aligned(partials.phase.data() + from)); };
     // The phases run folded to [-0.5, 0.5) for the sines, and are stored back in [0, 1).
-    DropPartials p{folded(_mm_load_pd(v.phase.data())),
-                   folded(_mm_load_pd(v.phase.data() + 2)),
-                   folded(_mm_load_pd(v.phase.data() + 4)),
-                   _mm_load_ps(levels),
-                   _mm_load_ps(levels + 4),
-                   _mm_load_ps(amplitudes),
-                   _mm_load_ps(amplitudes + 4),
-                   _mm_load_ps(decays),
-                   _mm_load_ps(decays + 4),
-                   _mm_load_ps(increments),
-                   _mm_load_ps(increments + 4)};
+    DropPartials p{foldedPair(0),         foldedPair(2),        foldedPair(4),
+                   fourOf(levels, 0),     fourOf(levels, 4),    fourOf(amplitudes, 0),
+                   fourOf(amplitudes, 4), fourOf(decays, 0),    fourOf(decays, 4),
+                   fourOf(increments, 0), fourOf(increments, 4)};
 
     int k = 0;
     for (; k + 4 <= n; k += 4)
     {
         // Four samples' lanes turned into one register per lane, summed in the same order as
         // laneSum.
-        __m128 s0, s1, s2, s3;
+        floats s0, s1, s2, s3;
         p.samplePair(pitchFactors[k], pitchFactors[k + 1], s0, s1);
         p.samplePair(pitchFactors[k + 2], pitchFactors[k + 3], s2, s3);
-        _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
-        _mm_storeu_ps(sums + k, _mm_add_ps(_mm_add_ps(s0, s2), _mm_add_ps(s1, s3)));
+        simd::transpose(s0, s1, s2, s3);
+        ((s0 + s2) + (s1 + s3)).store_unaligned(sums + k);
     }
     for (; k < n; ++k)
-        sums[k] = laneSum(p.sample(pitchFactors[k]));
+        sums[k] = simd::laneSum(p.sample(pitchFactors[k]));
 
-    _mm_store_pd(v.phase.data(), unfolded(p.phase0));
-    _mm_store_pd(v.phase.data() + 2, unfolded(p.phase1));
-    _mm_store_pd(v.phase.data() + 4, unfolded(p.phase2));
-    _mm_store_ps(levels, p.levelLow);
-    _mm_store_ps(levels + 4, p.levelHigh);
+    auto unfolded = [](doubles phase)
+    { return phase + xsimd::select(phase < doubles(0.0), doubles(1.0), doubles(0.0)); };
+    unfolded(p.phase0).store_aligned(partials.phase.data());
+    unfolded(p.phase1).store_aligned(partials.phase.data() + 2);
+    unfolded(p.phase2).store_aligned(partials.phase.data() + 4);
+    p.levelLow.store_aligned(levels.data());
+    p.levelHigh.store_aligned(levels.data() + 4);
     for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
-        v.level[j] = levels[j];
-#else
-    for (int k = 0; k < n; ++k)
-    {
-        float sum = 0.0f;
-        for (std::size_t j = 0; j < static_cast<std::size_t>(v.audiblePartials); ++j)
-        {
-            sum += fastmath::sinCycles(v.phase[j]) * v.level[j] * v.amplitude[j];
-            v.phase[j] += pitchFactors[k] * v.increment[j];
-            if (v.phase[j] >= 1.0)
-                v.phase[j] -= 1.0;
-            v.level[j] *= v.decay[j];
-        }
-        sums[k] = sum;
-    }
-#endif
+        partials.level[j] = levels[j];
 }
 
 /** The pitch drop's factor 2^((1 - t / drop)^2 drop semitones / 12) for the samples of a
     block from voice time t0 on, as long as the drop lasts. */
-void dropPitchFactors(const Voice& v, int t0, float* factors, int n)
+void dropPitchFactors(const DrumVoice& d, int t0, float* factors, int n)
 {
     for (int k = 0; k < n; ++k)
     {
-        const float remaining = 1.0f - static_cast<float>(t0 + k) / v.dropSamples;
-        factors[k] = remaining * remaining * v.dropSemitones / 12.0f;
+        const float remaining = 1.0f - static_cast<float>(t0 + k) / d.dropSamples;
+        factors[k] = remaining * remaining * d.dropSemitones / 12.0f;
     }
     fastmath::exp2InPlace(factors, n);
 }
 
-/** Gain, release and pan of a block of shaped samples; false once the release has ended. */
-bool addReleased(Voice& v, const float* shaped, float* __restrict left, float* __restrict right,
-                 int count)
-{
-    if (v.releaseFactor == 1.0f && v.releaseLevel == 1.0f)
-    {
-        // No release running: the level stays exactly 1, and the loop vectorises.
-        const float gain = v.gain;
-        const float panLeft = v.gainLeft;
-        const float panRight = v.gainRight;
-        for (int i = 0; i < count; ++i)
-        {
-            left[i] += gain * shaped[i] * panLeft;
-            right[i] += gain * shaped[i] * panRight;
-        }
-        return true;
-    }
-    for (int i = 0; i < count; ++i)
-    {
-        const float r = v.releaseLevel;
-        v.releaseLevel = r * v.releaseFactor;
-        left[i] += r * v.gain * shaped[i] * v.gainLeft;
-        right[i] += r * v.gain * shaped[i] * v.gainRight;
-        if (v.releaseLevel < silentLevel)
-            return false;
-    }
-    return true;
-}
-
 /** tanh(inGain x) of a block of sums with gain, release and pan, into the sound's buffers, as
-    scaledTanhInPlace then addReleased; without a release running, in one pass. False once
-    the release has ended. */
-bool addShaped(Voice& v, float* sums, float inGain, float* __restrict left, float* __restrict right,
+    scaledTanhInPlace then addReleased; without a release running, in one pass. */
+void addShaped(Voice& v, float* sums, float inGain, float* __restrict left, float* __restrict right,
                int count)
 {
-#if SORRELIN_SSE2
     if (v.releaseFactor == 1.0f && v.releaseLevel == 1.0f)
     {
-        const __m128 in = _mm_set1_ps(inGain);
-        const __m128 gain = _mm_set1_ps(v.gain);
-        const __m128 panLeft = _mm_set1_ps(v.gainLeft);
-        const __m128 panRight = _mm_set1_ps(v.gainRight);
+        const floats in(inGain);
+        const floats gain(v.gain);
+        const floats panLeft(v.gainLeft);
+        const floats panRight(v.gainRight);
         const int whole = count - count % 4;
-        auto add = [&](int i, __m128 shaped)
+        auto add = [&](int i, floats shaped)
         {
-            const __m128 y = _mm_mul_ps(gain, shaped);
-            _mm_storeu_ps(left + i, _mm_add_ps(_mm_loadu_ps(left + i), _mm_mul_ps(y, panLeft)));
-            _mm_storeu_ps(right + i, _mm_add_ps(_mm_loadu_ps(right + i), _mm_mul_ps(y, panRight)));
+            const floats y = gain * shaped;
+            (floats::load_unaligned(left + i) + y * panLeft).store_unaligned(left + i);
+            (floats::load_unaligned(right + i) + y * panRight).store_unaligned(right + i);
         };
         // Quiet blocks, most of a voice's tail, take the series without a division.
         if (fastmath::tanhStaysSmall(sums, whole, inGain))
         {
             for (int i = 0; i < whole; i += 4)
-                add(i, fastmath::tanhSmallx4(_mm_mul_ps(_mm_loadu_ps(sums + i), in)));
+                add(i, fastmath::tanhSmall(floats::load_unaligned(sums + i) * in));
         }
         else
         {
             for (int i = 0; i < whole; i += 4)
-                add(i, fastmath::tanhx4(_mm_mul_ps(_mm_loadu_ps(sums + i), in)));
+                add(i, fastmath::tanh(floats::load_unaligned(sums + i) * in));
         }
         fastmath::scaledTanhInPlace(sums + whole, count - whole, inGain, 1.0f);
-        return addReleased(v, sums + whole, left + whole, right + whole, count - whole);
+        addReleased(v, sums + whole, sums + whole, left + whole, right + whole, count - whole);
+        return;
     }
-#endif
     fastmath::scaledTanhInPlace(sums, count, inGain, 1.0f);
-    return addReleased(v, sums, left, right, count);
+    addReleased(v, sums, sums, left, right, count);
 }
 
 } // namespace
 
-void metalPartialSums(const Voice& v, float* sums, int n)
+void metalPartialSums(const Partials& metal, float* sums, int n)
 {
-    phasorPartialSums(v, 1, 4, sums, n);
+    phasorPartialSums(metal, 4, sums, n);
 }
 
-void advanceMetalPartials(Voice& v, int n)
+void advanceMetalPartials(Partials& metal, int n)
 {
-    advancePhasors(v, 1, 4, n);
+    advancePhasors(metal, 4, n);
 }
 
 void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, int n,
@@ -408,15 +332,17 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
     right += start;
     n -= start;
 
-    if (!v.rotating)
+    auto& d = *std::get_if<DrumVoice>(&v.state);
+    auto& partials = d.partials;
+    if (!partials.rotating)
     {
-        trimInaudiblePartials(v, 1);
-        if (drumPitchSettled(v))
-            startPhasors(v);
+        trimInaudiblePartials(partials, 1);
+        if (drumPitchSettledAt(d, v.age))
+            startPhasors(partials);
     }
-    if (v.rotating && drumPartialsOnly(v))
+    if (partials.rotating && drumPartialsOnlyAt(d, v.age))
     {
-        renderDrumPartials(v, left, right, n);
+        renderDrumPartials(v, d, left, right, n);
         return;
     }
 
@@ -425,23 +351,23 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
     // pitch still glides from the phases, then from the phasors.
     std::array<float, 256> noise;
     std::array<float, 256> rumble;
-    const int limit = std::min(n, 256);
-    float level0 = v.level[0];
-    const float decay0 = v.decay[0];
-    const bool rumbling = v.rumbleAmount > 0.0f;
+    const int limit = samplesBeforeReleaseEnds(v, std::min(n, 256));
+    float level0 = partials.level[0];
+    const float decay0 = partials.decay[0];
+    const bool rumbling = d.rumble.amount > 0.0f;
     int count = 0;
     bool finished = false;
     // Set when the voice is down to its partials before the block is over: the rest of the
     // block then goes as such.
     bool partialsOnlyNext = false;
     {
-        BurstAndRumble bursts(v);
-        DrawnAhead draws(random, mostDraws(v, rumbling, limit));
+        BurstAndRumble bursts(d.stick, d.rumble);
+        DrawnAhead draws(random, mostDraws(d.stick, d.rumble, rumbling, limit));
         auto onlyPartialsFromHere = [&]
         {
             const int t = v.age + count;
             return !finished && !bursts.burstSounds() && (!rumbling || !bursts.rumbleSounds()) &&
-                   t >= v.attackSamples && drumPitchSettledAt(v, t);
+                   t >= d.attackSamples && drumPitchSettledAt(d, t);
         };
         while (count < limit && !finished && !partialsOnlyNext)
         {
@@ -450,14 +376,17 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
             {
                 // Most of the noise phase: the stick has died away and the rumble runs on,
                 // which keeps the voice going until it has decayed.
-                count += bursts.rumbleAlone(draws, limit - count,
-                                            [&](int j, float value)
-                                            {
-                                                const auto i = k + static_cast<std::size_t>(j);
-                                                level0 *= decay0;
-                                                noise[i] = 0.0f;
-                                                rumble[i] = value;
-                                            });
+                const int made = bursts.rumbleAlone(draws, limit - count,
+                                                    [&](int j, float value)
+                                                    {
+                                                        level0 *= decay0;
+                                                        rumble[k + static_cast<std::size_t>(j)] =
+                                                            value;
+                                                    });
+                // The stick is silent throughout; its share is cleared in one go, outside the
+                // loop that waits on the rumble's filter.
+                std::fill_n(noise.begin() + count, made, 0.0f);
+                count += made;
                 finished = level0 < silentLevel && !bursts.rumbleSounds();
                 partialsOnlyNext = onlyPartialsFromHere();
                 continue;
@@ -471,24 +400,24 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
                        (!rumbling || !bursts.rumbleSounds());
             partialsOnlyNext = onlyPartialsFromHere();
         }
-        bursts.storeInto(v);
+        bursts.storeInto(d.stick, d.rumble);
     }
 
     std::array<float, 260> partial; // room for a last four sums
     int gliding = 0;
-    if (!v.rotating)
+    if (!partials.rotating)
     {
-        while (gliding < count && !drumPitchSettledAt(v, v.age + gliding))
+        while (gliding < count && !drumPitchSettledAt(d, v.age + gliding))
             ++gliding;
         std::array<float, 256> pitchFactors;
-        dropPitchFactors(v, v.age, pitchFactors.data(), gliding);
-        directPartialSums(v, pitchFactors.data(), partial.data(), gliding);
+        dropPitchFactors(d, v.age, pitchFactors.data(), gliding);
+        directPartialSums(partials, pitchFactors.data(), partial.data(), gliding);
         if (gliding < count)
-            startPhasors(v);
+            startPhasors(partials);
     }
     if (gliding < count)
-        partialSums(v, partial.data() + gliding, count - gliding);
-    v.level[0] = level0;
+        partialSums(partials, partial.data() + gliding, count - gliding);
+    partials.level[0] = level0;
 
     std::array<float, 256> shaped;
     for (int i = 0; i < count; ++i)
@@ -496,33 +425,36 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
         const auto k = static_cast<std::size_t>(i);
         const int t = v.age + i;
         const float sum = partial[k];
-        const float ramped = t < v.attackSamples
-                                 ? sum * static_cast<float>(t) / static_cast<float>(v.attackSamples)
+        const float ramped = t < d.attackSamples
+                                 ? sum * static_cast<float>(t) / static_cast<float>(d.attackSamples)
                                  : sum;
         shaped[k] = 1.2f * (noise[k] + ramped + rumble[k]);
     }
     v.age += count;
-    if (!addShaped(v, shaped.data(), 1.0f, left, right, count) || finished)
+    addShaped(v, shaped.data(), 1.0f, left, right, count);
+    if (finished)
         v.active = false;
-    else if (partialsOnlyNext && count < n)
-        renderDrumPartials(v, left + count, right + count, n - count);
+    if (v.active && partialsOnlyNext && count < n)
+        renderDrumPartials(v, d, left + count, right + count, n - count);
 }
 
-void renderDrumPartials(Voice& v, float* __restrict left, float* __restrict right, int n)
+void renderDrumPartials(Voice& v, DrumVoice& d, float* __restrict left, float* __restrict right,
+                        int n)
 {
-    if (!v.rotating)
-        startPhasors(v);
-    if (!v.partialsOnly)
-        enterPartialsOnly(v);
+    if (!d.partials.rotating)
+        startPhasors(d.partials);
+    if (!d.partialsOnly)
+        enterPartialsOnly(d);
 
     std::array<float, 260> shaped; // room for a last four sums
-    const int limit = std::min(n, 256);
-    const int count = samplesBeforeSilence(v, limit);
-    partialSums(v, shaped.data(), count);
-    v.tailLevel *= v.poweredDecay[0];
-    const bool finished = count < limit || v.tailLevel < static_cast<double>(silentLevel);
+    const int limit = samplesBeforeReleaseEnds(v, std::min(n, 256));
+    const int count = samplesBeforeSilence(d, limit);
+    partialSums(d.partials, shaped.data(), count);
+    d.tailLevel *= d.partials.poweredDecay[0];
+    const bool finished = count < limit || d.tailLevel < static_cast<double>(silentLevel);
     v.age += count;
-    if (!addShaped(v, shaped.data(), 1.2f, left, right, count) || finished)
+    addShaped(v, shaped.data(), 1.2f, left, right, count);
+    if (finished)
         v.active = false;
 }
 

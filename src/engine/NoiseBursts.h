@@ -8,29 +8,6 @@
 namespace sorrelin
 {
 
-/** One sample of a voice's band-passed noise burst (the stick, or the Impact's crack), drawing
-    white noise only while the burst is still audible. */
-inline float noiseBurstSample(Voice& v, RandomGenerator& random)
-{
-    if (!(v.noiseLevel > silentLevel))
-        return 0.0f;
-    const auto out = stepSvfMatrix(v.filter1, random.white());
-    const float y = out.bandPass * (v.filter1.k * v.noiseAmount * 2.0f) * v.noiseLevel;
-    v.noiseLevel *= v.noiseDecay;
-    return y;
-}
-
-/** One sample of a voice's low-passed rumble, drawing only while it is still audible. */
-inline float rumbleSample(Voice& v, RandomGenerator& random)
-{
-    if (!(v.rumbleLevel > silentLevel))
-        return 0.0f;
-    const auto out = stepSvfMatrix(v.filter2, random.white());
-    const float y = (v.rumbleAmount * 3.0f) * v.rumbleLevel * out.lowPass;
-    v.rumbleLevel *= v.rumbleDecay;
-    return y;
-}
-
 /** A block renderer's noise, drawn ahead in one go so that the per-sample loop does not wait
     on the generator: `most` values, as many as the block could use. When done, the generator
     stands just after the values actually taken, as if each had been drawn in turn. */
@@ -55,6 +32,9 @@ public:
 
     float next() { return values[static_cast<std::size_t>(taken++)]; }
 
+    /** Counts n more draws as taken, for samples that draw but have no use for the values. */
+    void pass(int n) { taken += n; }
+
 private:
     RandomGenerator& random;
     const RandomGenerator start;
@@ -64,27 +44,27 @@ private:
 
 /** Draws a block of `samples` of a burst and a rumble can take: two a sample while both are
     still audible, else one, or none. */
-inline int mostDraws(const Voice& v, bool rumbling, int samples)
+inline int mostDraws(const NoiseBurst& burst, const NoiseBurst& rumble, bool rumbling, int samples)
 {
     const int parts =
-        (v.noiseLevel > silentLevel ? 1 : 0) + (rumbling && v.rumbleLevel > silentLevel ? 1 : 0);
+        (burst.level > silentLevel ? 1 : 0) + (rumbling && rumble.level > silentLevel ? 1 : 0);
     return parts * samples;
 }
 
 /** A voice's stick (or crack) burst and its rumble, worked sample by sample with their
-    filters and levels in registers: the same samples as noiseBurstSample and rumbleSample. */
+    filters and levels in registers. */
 class BurstAndRumble
 {
 public:
-    explicit BurstAndRumble(const Voice& v)
-        : burstFilter(v.filter1)
-        , rumbleFilter(v.filter2)
-        , burstLevel(v.noiseLevel)
-        , rumbleLevel(v.rumbleLevel)
-        , burstDecay(v.noiseDecay)
-        , rumbleDecay(v.rumbleDecay)
-        , burstScale(v.filter1.k * v.noiseAmount * 2.0f)
-        , rumbleScale(v.rumbleAmount * 3.0f)
+    BurstAndRumble(const NoiseBurst& burst, const NoiseBurst& rumble)
+        : burstFilter(burst.filter)
+        , rumbleFilter(rumble.filter)
+        , burstLevel(burst.level)
+        , rumbleLevel(rumble.level)
+        , burstDecay(burst.decay)
+        , rumbleDecay(rumble.decay)
+        , burstScale(burst.filter.k * burst.amount * 2.0f)
+        , rumbleScale(rumble.amount * 3.0f)
     {
     }
 
@@ -127,12 +107,12 @@ public:
         return k;
     }
 
-    void storeInto(Voice& v) const
+    void storeInto(NoiseBurst& burst, NoiseBurst& rumble) const
     {
-        burstFilter.storeInto(v.filter1);
-        rumbleFilter.storeInto(v.filter2);
-        v.noiseLevel = burstLevel;
-        v.rumbleLevel = rumbleLevel;
+        burstFilter.storeInto(burst.filter);
+        rumbleFilter.storeInto(rumble.filter);
+        burst.level = burstLevel;
+        rumble.level = rumbleLevel;
     }
 
 private:

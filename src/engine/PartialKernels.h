@@ -17,14 +17,14 @@ enum class PartialKernel
 /** True when this processor (and its operating system) can run the kernel. */
 bool partialKernelRuns(PartialKernel kernel);
 
-/** The partial sum of a voice's rotating partials first .. first + partials - 1 for the next
-    count samples, from their phasors, which stay where they are: 2, 4 or 6 partials from 0,
-    or 4 from 1. Writes whole fours: sums needs room for count + 3 values. Runs on the
-    fastest kernel this processor has; the kernels agree to rounding. */
-void phasorPartialSums(const Voice& voice, std::size_t first, int partials, float* sums, int count);
+/** The partial sum of the lowest 2, 4 or 6 (`sounding`) rotating partials for the next count
+    samples, from their phasors, which stay where they are. Writes whole fours: sums needs
+    room for count + 3 values. Runs on the fastest kernel this processor has; the kernels
+    agree to rounding. */
+void phasorPartialSums(const Partials& partials, int sounding, float* sums, int count);
 
 /** The same on a chosen kernel, which must run here. */
-void phasorPartialSumsOn(PartialKernel kernel, const Voice& voice, std::size_t first, int partials,
-                         float* sums, int count);
+void phasorPartialSumsOn(PartialKernel kernel, const Partials& partials, int sounding, float* sums,
+                         int count);
 
 } // namespace sorrelin

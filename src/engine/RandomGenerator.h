@@ -1,12 +1,10 @@
 #pragma once
 
+#include "engine/Simd.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
-
-#if defined(__SSE2__) && defined(__x86_64__)
-#include <emmintrin.h>
-#endif
 
 namespace sorrelin
 {
@@ -40,42 +38,31 @@ public:
     {
         int i = 0;
         std::uint64_t last = state;
-#if defined(__SSE2__) && defined(__x86_64__)
-        if (n >= 8)
+        if (n >= streamCount)
         {
-            std::array<std::uint64_t, 8> streams{};
+            States streams{};
             for (auto& stream : streams)
                 stream = last = advance(last);
-            last = fillStreams(out, n, streams, i);
-        }
-#else
-        if (n >= 4)
-        {
-            std::uint64_t s0 = advance(last);
-            std::uint64_t s1 = advance(s0);
-            std::uint64_t s2 = advance(s1);
-            std::uint64_t s3 = advance(s2);
             for (;;)
             {
-                out[i] = whiteOf(s0);
-                out[i + 1] = whiteOf(s1);
-                out[i + 2] = whiteOf(s2);
-                out[i + 3] = whiteOf(s3);
-                i += 4;
-                if (i + 4 > n)
+                storeWhiteOf(streams, out + i);
+                i += streamCount;
+                if (i + streamCount > n)
                     break;
-                s0 = jumpFour(s0);
-                s1 = jumpFour(s1);
-                s2 = jumpFour(s2);
-                s3 = jumpFour(s3);
+                for (auto& stream : streams)
+                    stream = jumpEight(stream);
             }
-            last = s3;
+            last = streams.back();
         }
-#endif
-        for (; i < n; ++i)
+        if (i < n)
         {
-            last = advance(last);
-            out[i] = whiteOf(last);
+            // The last few draws go through the same conversion, a whole group's worth.
+            States rest{};
+            for (std::size_t k = 0; k < static_cast<std::size_t>(n - i); ++k)
+                rest[k] = last = advance(last);
+            std::array<float, streamCount> values{};
+            storeWhiteOf(rest, values.data());
+            std::copy_n(values.begin(), n - i, out + i);
         }
         state = last;
     }
@@ -118,80 +105,31 @@ private:
     // white() of a draw that next() holds at 0.9999999.
     static constexpr float largestWhite = static_cast<float>(2.0 * 0.9999999 - 1.0);
 
-    static std::uint64_t advance(std::uint64_t s)
+    static std::uint64_t advance(std::uint64_t s) { return (s * multiplier + increment) & mask; }
+    static constexpr int streamCount = 8;
+    static std::uint64_t jumpEight(std::uint64_t s)
     {
-        return (s * multiplier + increment) & mask;
-    }
-    static std::uint64_t jumpFour(std::uint64_t s)
-    {
-        return (s * multiplierFour + incrementFour) & mask;
+        return (s * multiplierEight + incrementEight) & mask;
     }
 
-#if defined(__SSE2__) && defined(__x86_64__)
-    /** Eight streams two to a register, so that four jumps are under way at once: the product
-        mod 2^64 from 32-bit halves (the high half of a 48-bit value and of the multiplier has
-        16 bits), and whiteOf four at a time. Writes every whole group of eight, leaves i after
-        them and returns the state of the last draw written. */
-    static std::uint64_t fillStreams(float* out, int n, const std::array<std::uint64_t, 8>& s,
-                                     int& i)
+    using States = std::array<std::uint64_t, streamCount>;
+
+    /** white() of the draws whose states are s, four lanes at a time: 2 u / 2^32 - 1 is
+        (u - 2^31) / 2^31 exactly, and rounding to float commutes with the power-of-two scale;
+        next()'s cap below one becomes a cap on the rounded value, as rounding keeps the
+        order. */
+    static void storeWhiteOf(const States& s, float* out)
     {
-        const __m128i multiplierLow = _mm_set1_epi64x(multiplierEight & 0xffffffffull);
-        const __m128i multiplierHigh =
-            _mm_set1_epi64x(static_cast<long long>(multiplierEight >> 32));
-        const __m128i step = _mm_set1_epi64x(static_cast<long long>(incrementEight));
-        const __m128i kept = _mm_set1_epi64x(static_cast<long long>(mask));
-        auto jump = [&](__m128i x)
+        alignas(16) std::array<std::uint32_t, streamCount> upper{};
+        for (std::size_t k = 0; k < upper.size(); ++k)
+            upper[k] = static_cast<std::uint32_t>(s[k] >> 16);
+        for (std::size_t k = 0; k < upper.size(); k += static_cast<std::size_t>(simd::floatLanes))
         {
-            const __m128i low = _mm_mul_epu32(x, multiplierLow);
-            const __m128i cross = _mm_add_epi64(_mm_mul_epu32(_mm_srli_epi64(x, 32), multiplierLow),
-                                                _mm_mul_epu32(x, multiplierHigh));
-            return _mm_and_si128(_mm_add_epi64(_mm_add_epi64(low, _mm_slli_epi64(cross, 32)), step),
-                                 kept);
-        };
-        const __m128i signBit = _mm_set1_epi32(static_cast<int>(0x80000000u));
-        const __m128 scale = _mm_set1_ps(0x1p-31f);
-        const __m128 largest = _mm_set1_ps(largestWhite);
-        auto pair = [&s](std::size_t k)
-        { return _mm_set_epi64x(static_cast<long long>(s[k + 1]), static_cast<long long>(s[k])); };
-        // The white values of two registers' states, in stream order.
-        auto whiteOfFour = [&](__m128i a, __m128i b)
-        {
-            const __m128i upperA =
-                _mm_shuffle_epi32(_mm_srli_epi64(a, 16), _MM_SHUFFLE(3, 1, 2, 0));
-            const __m128i upperB =
-                _mm_shuffle_epi32(_mm_srli_epi64(b, 16), _MM_SHUFFLE(3, 1, 2, 0));
-            const __m128i upper = _mm_unpacklo_epi64(upperA, upperB);
-            return _mm_min_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_xor_si128(upper, signBit)), scale),
-                              largest);
-        };
-        __m128i r0 = pair(0);
-        __m128i r1 = pair(2);
-        __m128i r2 = pair(4);
-        __m128i r3 = pair(6);
-        for (;;)
-        {
-            _mm_storeu_ps(out + i, whiteOfFour(r0, r1));
-            _mm_storeu_ps(out + i + 4, whiteOfFour(r2, r3));
-            i += 8;
-            if (i + 8 > n)
-                break;
-            r0 = jump(r0);
-            r1 = jump(r1);
-            r2 = jump(r2);
-            r3 = jump(r3);
+            const auto centred = simd::reinterpret<std::int32_t>(
+                simd::uints::load_aligned(upper.data() + k) ^ simd::uints(0x80000000u));
+            xsimd::min(simd::toFloat(centred) * simd::floats(0x1p-31f), simd::floats(largestWhite))
+                .store_unaligned(out + k);
         }
-        return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(r3, r3)));
-    }
-#endif
-
-    /** white() of the draw whose state is s: 2 u / 2^32 - 1 is (u - 2^31) / 2^31 exactly, and
-        rounding to float commutes with the power-of-two scale; next()'s cap below one becomes
-        a cap on the rounded value, as rounding keeps the order. */
-    static float whiteOf(std::uint64_t s)
-    {
-        const auto upper = static_cast<std::uint32_t>(s >> 16);
-        const auto centred = static_cast<std::int32_t>(upper ^ 0x80000000u);
-        return std::min(static_cast<float>(centred) * 0x1p-31f, largestWhite);
     }
 
     std::uint64_t state;

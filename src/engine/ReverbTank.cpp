@@ -1,13 +1,11 @@
 #include "engine/ReverbTank.h"
 
 #include "engine/FastBlocks.h"
+#include "engine/Simd.h"
 
 #include <algorithm>
 #include <cstring>
-
-#if SORRELIN_SSE2
-#include <xmmintrin.h>
-#endif
+#include <type_traits>
 
 namespace sorrelin
 {
@@ -18,11 +16,17 @@ constexpr std::array<int, 8> combTunings{1116, 1188, 1277, 1356, 1422, 1491, 155
 constexpr std::array<int, 4> allPassTunings{556, 441, 341, 225};
 constexpr int stereoSpread = 23;
 
+// The framework's reverb rounds denormals away on x86 only (ARM processors flush them under
+// the processor's ScopedNoDenormals); the tank does as it does, so the two agree sample for
+// sample on both.
+constexpr bool roundsDenormalsAway = std::is_same_v<simd::Arch, xsimd::sse2>;
+
 /** The tank's anti-denormal rounding: adding and removing 0.1 flushes tiny values to zero. */
-inline float undenormalised(float x)
+template <typename V>
+inline V undenormalised(V x)
 {
-    x += 0.1f;
-    x -= 0.1f;
+    if constexpr (roundsDenormalsAway)
+        return (x + V(0.1f)) - V(0.1f);
     return x;
 }
 
@@ -193,58 +197,47 @@ void ReverbTank::runCombs(int offset, int n) noexcept
     const float* in = input.data() + offset;
     const auto first = static_cast<std::size_t>(offset);
     int i = 0;
-#if SORRELIN_SSE2
-    const __m128 tiny = _mm_set1_ps(0.1f);
-    __m128 state[4];
+    using simd::floats;
+    std::array<floats, 4> state;
     for (std::size_t g = 0; g < 4; ++g)
-        state[g] =
-            _mm_setr_ps(lastOf(4 * g), lastOf(4 * g + 1), lastOf(4 * g + 2), lastOf(4 * g + 3));
+        state[g] = floats{lastOf(4 * g), lastOf(4 * g + 1), lastOf(4 * g + 2), lastOf(4 * g + 3)};
     for (; i + 4 <= n; i += 4)
     {
         const auto at = static_cast<std::size_t>(i);
         for (std::size_t g = 0; g < 4; ++g)
         {
             // Four samples of four combs, turned so that each register holds one sample.
-            __m128 s0 = _mm_loadu_ps(lines[4 * g] + at);
-            __m128 s1 = _mm_loadu_ps(lines[4 * g + 1] + at);
-            __m128 s2 = _mm_loadu_ps(lines[4 * g + 2] + at);
-            __m128 s3 = _mm_loadu_ps(lines[4 * g + 3] + at);
+            std::array<floats, 4> samples;
+            for (std::size_t c = 0; c < 4; ++c)
+                samples[c] = floats::load_unaligned(lines[4 * g + c] + at);
             float* sum = wet[g / 2].data() + first + at;
-            __m128 total = _mm_loadu_ps(sum);
-            total = _mm_add_ps(total, s0);
-            total = _mm_add_ps(total, s1);
-            total = _mm_add_ps(total, s2);
-            total = _mm_add_ps(total, s3);
-            _mm_storeu_ps(sum, total);
-            _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
-            __m128* samples[4] = {&s0, &s1, &s2, &s3};
+            floats total = floats::load_unaligned(sum);
+            for (const auto& combOutput : samples)
+                total = total + combOutput;
+            total.store_unaligned(sum);
+            simd::transpose(samples[0], samples[1], samples[2], samples[3]);
             for (std::size_t k = 0; k < 4; ++k)
             {
                 const std::size_t j = first + at + k;
-                const __m128 output = *samples[k];
-                __m128 l = _mm_add_ps(_mm_mul_ps(output, _mm_set1_ps(undampAt(j))),
-                                      _mm_mul_ps(state[g], _mm_set1_ps(dampAt(j))));
-                l = _mm_sub_ps(_mm_add_ps(l, tiny), tiny);
+                const floats output = samples[k];
+                floats l = output * floats(undampAt(j)) + state[g] * floats(dampAt(j));
+                l = undenormalised(l);
                 state[g] = l;
-                __m128 temp = _mm_add_ps(_mm_load1_ps(in + at + k),
-                                         _mm_mul_ps(l, _mm_set1_ps(feedbackAt(j))));
-                *samples[k] = _mm_sub_ps(_mm_add_ps(temp, tiny), tiny);
+                const floats temp = floats(in[at + k]) + l * floats(feedbackAt(j));
+                samples[k] = undenormalised(temp);
             }
-            _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
-            _mm_storeu_ps(lines[4 * g] + at, s0);
-            _mm_storeu_ps(lines[4 * g + 1] + at, s1);
-            _mm_storeu_ps(lines[4 * g + 2] + at, s2);
-            _mm_storeu_ps(lines[4 * g + 3] + at, s3);
+            simd::transpose(samples[0], samples[1], samples[2], samples[3]);
+            for (std::size_t c = 0; c < 4; ++c)
+                samples[c].store_unaligned(lines[4 * g + c] + at);
         }
     }
-    alignas(16) float lanes[4];
     for (std::size_t g = 0; g < 4; ++g)
     {
-        _mm_store_ps(lanes, state[g]);
+        alignas(16) std::array<float, 4> lanes{};
+        state[g].store_aligned(lanes.data());
         for (std::size_t k = 0; k < 4; ++k)
             lastOf(4 * g + k) = lanes[k];
     }
-#endif
     for (std::size_t c = 0; c < 2 * numCombs; ++c)
     {
         float& last = lastOf(c);

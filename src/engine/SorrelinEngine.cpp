@@ -158,16 +158,16 @@ void SorrelinEngine::setUpVoice(Voice& voice, const HitSetup& hit)
     switch (static_cast<SoundModel>(voice.model))
     {
     case SoundModel::Drum:
-        setupDrumVoice(voice, hit);
+        voice.state = drumVoice(hit);
         break;
     case SoundModel::Kachi:
-        setupKachiVoice(voice, hit);
+        voice.state = kachiVoice(hit);
         break;
     case SoundModel::Impact:
-        setupImpactVoice(voice, hit, random);
+        voice.state = impactVoice(hit, random);
         break;
     case SoundModel::Swell:
-        setupSwellVoice(voice, hit);
+        voice.state = swellVoice(hit);
         break;
     }
 }

@@ -1,6 +1,7 @@
 #include "engine/SoundChain.h"
 
 #include "engine/FastBlocks.h"
+#include "engine/Simd.h"
 
 #include <cmath>
 
@@ -88,7 +89,8 @@ void setDistanceFilters(SoundChainState& state, float distance, float sampleRate
 
 /** The distance filters of up to all sounds, every channel its own low-pass, stepped side by
     side: four filters to a register and all registers in one pass over the samples, so that
-    the filters' feedback delays overlap. Each filter computes exactly what stepSvf does. */
+    the filters' feedback delays overlap. Each filter computes the textbook trapezoidal step
+   exactly. */
 class DistanceBank
 {
 public:
@@ -101,15 +103,13 @@ public:
 
     void run(int n)
     {
-#if SORRELIN_SSE2
         // Unused lanes filter a scratch channel with a scratch filter.
         const int used = count;
-        while (count % 4 != 0)
+        for (std::size_t s = 0; count % 4 != 0 && s < spare.size(); ++s)
         {
-            spareFilters[static_cast<std::size_t>(count - used)] = {};
-            spare[static_cast<std::size_t>(count - used)].fill(0.0f);
-            add(spareFilters[static_cast<std::size_t>(count - used)],
-                spare[static_cast<std::size_t>(count - used)].data());
+            spareFilters[s] = {};
+            spare[s].fill(0.0f);
+            add(spareFilters[s], spare[s].data());
         }
         for (int done = 0; done < n; done += chunk)
         {
@@ -117,22 +117,12 @@ public:
             for (std::size_t c = 0; c < static_cast<std::size_t>(used); ++c)
                 channels[c] += chunk;
         }
-#else
-        for (int c = 0; c < count; ++c)
-        {
-            auto& filter = *filters[static_cast<std::size_t>(c)];
-            float* x = channels[static_cast<std::size_t>(c)];
-            for (int i = 0; i < n; ++i)
-                x[i] = stepSvf(filter, x[i]).lowPass;
-        }
-#endif
     }
 
 private:
     static constexpr std::size_t capacity = 2 * numSounds;
     static constexpr int chunk = 256;
 
-#if SORRELIN_SSE2
     void runChunk(int n)
     {
         switch (count / 4)
@@ -157,28 +147,29 @@ private:
     template <int Quads>
     void runQuads(int n)
     {
-        __m128 a1[Quads], a2[Quads], a3[Quads], ic1[Quads], ic2[Quads];
+        using simd::floats;
+        std::array<floats, Quads> a1, a2, a3, ic1, ic2;
         for (std::size_t q = 0; q < static_cast<std::size_t>(Quads); ++q)
         {
             const auto& f0 = *filters[4 * q];
             const auto& f1 = *filters[4 * q + 1];
             const auto& f2 = *filters[4 * q + 2];
             const auto& f3 = *filters[4 * q + 3];
-            a1[q] = _mm_setr_ps(f0.a1, f1.a1, f2.a1, f3.a1);
-            a2[q] = _mm_setr_ps(f0.a2, f1.a2, f2.a2, f3.a2);
-            a3[q] = _mm_setr_ps(f0.a3, f1.a3, f2.a3, f3.a3);
-            ic1[q] = _mm_setr_ps(f0.ic1eq, f1.ic1eq, f2.ic1eq, f3.ic1eq);
-            ic2[q] = _mm_setr_ps(f0.ic2eq, f1.ic2eq, f2.ic2eq, f3.ic2eq);
+            a1[q] = floats{f0.a1, f1.a1, f2.a1, f3.a1};
+            a2[q] = floats{f0.a2, f1.a2, f2.a2, f3.a2};
+            a3[q] = floats{f0.a3, f1.a3, f2.a3, f3.a3};
+            ic1[q] = floats{f0.ic1eq, f1.ic1eq, f2.ic1eq, f3.ic1eq};
+            ic2[q] = floats{f0.ic2eq, f1.ic2eq, f2.ic2eq, f3.ic2eq};
         }
-        const __m128 two = _mm_set1_ps(2.0f);
-        auto step = [&](std::size_t q, __m128 x)
+        // The trapezoidal step in four lanes.
+        const floats two(2.0f);
+        auto step = [&](std::size_t q, floats x)
         {
-            const __m128 d = _mm_sub_ps(x, ic2[q]);
-            const __m128 bp = _mm_add_ps(_mm_mul_ps(a1[q], ic1[q]), _mm_mul_ps(a2[q], d));
-            const __m128 lp =
-                _mm_add_ps(_mm_add_ps(ic2[q], _mm_mul_ps(a2[q], ic1[q])), _mm_mul_ps(a3[q], d));
-            ic1[q] = _mm_sub_ps(_mm_mul_ps(two, bp), ic1[q]);
-            ic2[q] = _mm_sub_ps(_mm_mul_ps(two, lp), ic2[q]);
+            const floats d = x - ic2[q];
+            const floats bp = a1[q] * ic1[q] + a2[q] * d;
+            const floats lp = (ic2[q] + a2[q] * ic1[q]) + a3[q] * d;
+            ic1[q] = two * bp - ic1[q];
+            ic2[q] = two * lp - ic2[q];
             return lp;
         };
 
@@ -187,34 +178,25 @@ private:
         {
             for (std::size_t q = 0; q < static_cast<std::size_t>(Quads); ++q)
             {
-                float* c0 = channels[4 * q] + i;
-                float* c1 = channels[4 * q + 1] + i;
-                float* c2 = channels[4 * q + 2] + i;
-                float* c3 = channels[4 * q + 3] + i;
-                __m128 s0 = _mm_loadu_ps(c0);
-                __m128 s1 = _mm_loadu_ps(c1);
-                __m128 s2 = _mm_loadu_ps(c2);
-                __m128 s3 = _mm_loadu_ps(c3);
-                _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
-                s0 = step(q, s0);
-                s1 = step(q, s1);
-                s2 = step(q, s2);
-                s3 = step(q, s3);
-                _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
-                _mm_storeu_ps(c0, s0);
-                _mm_storeu_ps(c1, s1);
-                _mm_storeu_ps(c2, s2);
-                _mm_storeu_ps(c3, s3);
+                std::array<floats, 4> s;
+                for (std::size_t l = 0; l < 4; ++l)
+                    s[l] = floats::load_unaligned(channels[4 * q + l] + i);
+                simd::transpose(s[0], s[1], s[2], s[3]);
+                for (auto& sample : s)
+                    sample = step(q, sample);
+                simd::transpose(s[0], s[1], s[2], s[3]);
+                for (std::size_t l = 0; l < 4; ++l)
+                    s[l].store_unaligned(channels[4 * q + l] + i);
             }
         }
         for (; i < n; ++i)
         {
             for (std::size_t q = 0; q < static_cast<std::size_t>(Quads); ++q)
             {
-                alignas(16) float lanes[4];
+                alignas(16) std::array<float, 4> lanes{};
                 for (std::size_t l = 0; l < 4; ++l)
                     lanes[l] = channels[4 * q + l][i];
-                _mm_store_ps(lanes, step(q, _mm_load_ps(lanes)));
+                step(q, floats::load_aligned(lanes.data())).store_aligned(lanes.data());
                 for (std::size_t l = 0; l < 4; ++l)
                     channels[4 * q + l][i] = lanes[l];
             }
@@ -222,10 +204,10 @@ private:
 
         for (std::size_t q = 0; q < static_cast<std::size_t>(Quads); ++q)
         {
-            alignas(16) float first[4];
-            alignas(16) float second[4];
-            _mm_store_ps(first, ic1[q]);
-            _mm_store_ps(second, ic2[q]);
+            alignas(16) std::array<float, 4> first{};
+            alignas(16) std::array<float, 4> second{};
+            ic1[q].store_aligned(first.data());
+            ic2[q].store_aligned(second.data());
             for (std::size_t l = 0; l < 4; ++l)
             {
                 filters[4 * q + l]->ic1eq = first[l];
@@ -233,7 +215,6 @@ private:
             }
         }
     }
-#endif
 
     std::array<SvfCoefficients*, capacity + 4> filters{};
     std::array<float*, capacity + 4> channels{};

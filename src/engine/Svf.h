@@ -43,20 +43,10 @@ inline void setSvf(SvfCoefficients& f, float cutoff, float sampleRate, float q)
     configureSvf(f, limited, sampleRate, 1.0f / q);
 }
 
-inline SvfOutput stepSvf(SvfCoefficients& f, float x)
-{
-    const float d = x - f.ic2eq;
-    const float bp = f.a1 * f.ic1eq + f.a2 * d;
-    const float lp = f.ic2eq + f.a2 * f.ic1eq + f.a3 * d;
-    f.ic1eq = 2.0f * bp - f.ic1eq;
-    f.ic2eq = 2.0f * lp - f.ic2eq;
-    return {bp, lp};
-}
-
-/** The same filter with its state update written as a 2x2 matrix: the two integrators each
-    wait for one product and two sums per sample instead of five dependent steps, so that a
-    filter run sample by sample is about half as slow. It rounds differently from stepSvf
-    by a few parts in 10^7. */
+/** The filter stepped with its state update written as a 2x2 matrix: the two integrators
+    each wait for one product and two sums per sample instead of five dependent steps, so that
+    a filter run sample by sample is about half as slow. It rounds differently from the
+    textbook form (the chain's filter, SoundChain.cpp) by a few parts in 10^7. */
 struct SvfStepper
 {
     explicit SvfStepper(const SvfCoefficients& f)
@@ -93,17 +83,6 @@ struct SvfStepper
 
     float a1, a2, a3, ic1, ic2, m11, m12, m21, m22, b1, b2;
 };
-
-/** One step of the filter in SvfStepper's arithmetic, on the coefficients' own state: the
-    per-sample routines of the voices use it, so that their block renderers, which keep an
-    SvfStepper in registers, compute exactly the same samples. */
-inline SvfOutput stepSvfMatrix(SvfCoefficients& f, float x)
-{
-    SvfStepper stepper(f);
-    const auto out = stepper.step(x);
-    stepper.storeInto(f);
-    return out;
-}
 
 /** True once both integrators hold (next to) nothing. Clearing them there keeps long,
     quiet tails out of denormal numbers. */

@@ -4,14 +4,124 @@
 
 #include <array>
 #include <cmath>
+#include <variant>
 
 namespace sorrelin
 {
 
 inline constexpr int maxPartials = 6;
 
-/** One sounding player of one hit. Every field is reset to these defaults when the voice is
-    allocated; the sound's model fills in what it uses. */
+/** Decaying sine partials: their phases and levels while their frequencies still move, then
+    rotating phasors (sin and cos of each phase) once they are fixed, which agree with the
+    sines to 1e-10. The level times the amplitude of each partial rides along with its phasor
+    in double precision. */
+struct Partials
+{
+    alignas(16) std::array<double, maxPartials> phase{}; // cycles
+    std::array<float, maxPartials> increment{};          // cycles per sample
+    std::array<float, maxPartials> amplitude{};
+    std::array<float, maxPartials> level{};
+    std::array<float, maxPartials> decay{};
+    int count = 0;
+    // Partials at and above this index have faded below anything audible and are skipped.
+    int audible = 0;
+
+    bool rotating = false;
+    alignas(16) std::array<double, maxPartials> phasorSin{};
+    alignas(16) std::array<double, maxPartials> phasorCos{};
+    alignas(16) std::array<double, maxPartials> rotationSin{};
+    alignas(16) std::array<double, maxPartials> rotationCos{};
+    alignas(16) std::array<double, maxPartials> gain{};
+    alignas(16) std::array<double, maxPartials> gainDecay{};
+    // The phasors' rotation and decay over this many samples, kept for the next block of the
+    // same length.
+    int poweredSamples = 0;
+    alignas(16) std::array<double, maxPartials> poweredSin{};
+    alignas(16) std::array<double, maxPartials> poweredCos{};
+    alignas(16) std::array<double, maxPartials> poweredDecay{};
+};
+
+/** A sine turned on by a fixed angle every sample: its sine and cosine, and the rotation's. */
+struct Phasor
+{
+    double sine = 0.0;
+    double cosine = 1.0;
+    double rotationSine = 0.0;
+    double rotationCosine = 1.0;
+};
+
+/** A sub boom whose pitch falls from glideStart to glideEnd cycles per sample over
+    glideSamples, then holds, when it rings on as a phasor; its envelope decays throughout. */
+struct Boom
+{
+    double phase = 0.0; // cycles
+    float glideStart = 0.0f;
+    float glideEnd = 0.0f;
+    float glideSamples = 1.0f;
+    float level = 1.0f;
+    float decay = 1.0f;
+    bool rotating = false;
+    Phasor phasor;
+};
+
+/** A filtered noise with a decaying level: a band-passed burst (the stick, the crack, the
+    Swell's landing) or a low-passed rumble. */
+struct NoiseBurst
+{
+    float amount = 0.0f;
+    float level = 0.0f;
+    float decay = 0.0f;
+    SvfCoefficients filter;
+};
+
+/** The skin drums and the Kachi: partials with a pitch drop and an attack ramp, a stick burst
+    and a rumble. */
+struct DrumVoice
+{
+    Partials partials;
+    float dropSemitones = 0.0f;
+    float dropSamples = 1.0f;
+    int attackSamples = 0;
+    NoiseBurst stick;
+    NoiseBurst rumble;
+    // Once only the partials ring, partial 0's level, which ends the voice, runs on in double
+    // precision, so that a block can tell where it falls silent without stepping it.
+    bool partialsOnly = false;
+    double tailLevel = 0.0;
+};
+
+/** The cinematic hit: a falling sub boom, four metal partials, a crack and a rumble. */
+struct ImpactVoice
+{
+    Boom boom;
+    float subAmount = 0.0f;
+    Partials metal;
+    NoiseBurst crack;
+    NoiseBurst rumble;
+};
+
+/** The riser: two noise bands and a rising tone over the rise, and the boom it lands on (or,
+    reversed, starts with). */
+struct SwellVoice
+{
+    int riseSamples = 1;
+    float riseCurve = 1.0f;
+    float riseCutoff = 4000.0f;
+    float riserAmount = 0.0f;
+    float riserStartHz = 0.0f;
+    float riserEndHz = 0.0f;
+    double riserPhase = 0.0; // cycles
+    SvfCoefficients lowerBand;
+    SvfCoefficients upperBand;
+    Boom boom;
+    float hitAmount = 0.0f;
+    NoiseBurst hitNoise;
+    bool reverse = false;
+};
+
+/** One sounding player of one hit: what every model has (its sound, its start, its age, gain,
+    pan and release), and its model's own state. Reset to these defaults when the voice is
+    allocated; the sound's model fills in its state. */
 struct Voice
 {
     int sound = -1;
@@ -27,66 +137,7 @@ struct Voice
     float releaseLevel = 1.0f;
     float releaseFactor = 1.0f;
 
-    alignas(16) std::array<double, maxPartials> phase{}; // cycles
-    std::array<float, maxPartials> increment{};
-    std::array<float, maxPartials> amplitude{};
-    std::array<float, maxPartials> level{};
-    std::array<float, maxPartials> decay{};
-    int partialCount = 0;
-    // Partials at and above this index have faded below anything audible and are skipped.
-    int audiblePartials = 0;
-
-    // Once a partial's frequency is fixed it advances as a rotating phasor, sin and cos of its
-    // phase, instead of evaluating a sine every sample; the two agree to 1e-10.
-    // The level times the amplitude of each partial rides along in double precision.
-    alignas(16) std::array<double, maxPartials> phasorSin{};
-    alignas(16) std::array<double, maxPartials> phasorCos{};
-    alignas(16) std::array<double, maxPartials> rotationSin{};
-    alignas(16) std::array<double, maxPartials> rotationCos{};
-    alignas(16) std::array<double, maxPartials> partialGain{};
-    alignas(16) std::array<double, maxPartials> partialDecay{};
-    bool rotating = false;
-    // The phasors' rotation and decay over this many samples, kept for the next block of the
-    // same length.
-    int poweredSamples = 0;
-    alignas(16) std::array<double, maxPartials> poweredSin{};
-    alignas(16) std::array<double, maxPartials> poweredCos{};
-    alignas(16) std::array<double, maxPartials> poweredDecay{};
-
-    // Once only a drum's partials ring, partial 0's level, which ends the voice, runs on in
-    // double precision, so that a block can tell where it falls silent without stepping it.
-    bool partialsOnly = false;
-    double tailLevel = 0.0;
-
-    float dropSemitones = 0.0f;
-    float dropSamples = 1.0f;
-    int attackSamples = 0;
-
-    float noiseAmount = 0.0f;
-    float noiseLevel = 0.0f;
-    float noiseDecay = 0.0f;
-    float rumbleAmount = 0.0f;
-    float rumbleLevel = 0.0f;
-    float rumbleDecay = 0.0f;
-
-    SvfCoefficients filter1;
-    SvfCoefficients filter2;
-    SvfCoefficients filter3;
-    SvfCoefficients filter4;
-
-    float glideStart = 0.0f; // cycles per sample
-    float glideEnd = 0.0f;
-    float glideSamples = 1.0f;
-    float subAmount = 0.0f;
-
-    int riseSamples = 1;
-    float riseCurve = 1.0f;
-    float riseCutoff = 4000.0f;
-    float riserAmount = 0.0f;
-    float hitAmount = 0.0f;
-    float riserStartHz = 0.0f;
-    float riserEndHz = 0.0f;
-    bool reverse = false;
+    std::variant<DrumVoice, ImpactVoice, SwellVoice> state;
 };
 
 /** One model sample of a voice, before its gain, release and pan. */
@@ -108,15 +159,63 @@ inline constexpr float inaudiblePartial = 1.0e-6f;
     its draws still happen, so the generator's sequence does not change. */
 inline constexpr float inaudibleNoise = 1.0e-6f;
 
-/** Drops faded partials from the top; they only ever get quieter. */
-inline void trimInaudiblePartials(Voice& v, int lowest)
+/** The samples the release still lets through, at most n: a renderer makes no sample past
+    the one that ends its release, so that the generator gives the next voices the draws it
+    would have. */
+inline int samplesBeforeReleaseEnds(const Voice& v, int n)
 {
-    while (v.audiblePartials > lowest)
+    if (v.releaseFactor == 1.0f && v.releaseLevel == 1.0f)
+        return n;
+    float level = v.releaseLevel;
+    for (int i = 0; i < n; ++i)
     {
-        const auto top = static_cast<std::size_t>(v.audiblePartials - 1);
-        if (v.level[top] * std::abs(v.amplitude[top]) >= inaudiblePartial)
+        level *= v.releaseFactor;
+        if (level < silentLevel)
+            return i + 1;
+    }
+    return n;
+}
+
+/** Gain, release and pan of n model samples (the model's own left and right) into the
+    sound's buffers; the voice ends when its release does. Every renderer stops its model at
+    the release's last sample (samplesBeforeReleaseEnds), so none is added past it. */
+inline void addReleased(Voice& v, const float* __restrict fromLeft,
+                        const float* __restrict fromRight, float* __restrict left,
+                        float* __restrict right, int n)
+{
+    const float gain = v.gain;
+    const float panLeft = v.gainLeft;
+    const float panRight = v.gainRight;
+    if (v.releaseFactor == 1.0f && v.releaseLevel == 1.0f)
+    {
+        // No release running: the level stays exactly 1, and the loop vectorises.
+        for (int k = 0; k < n; ++k)
+        {
+            left[k] += gain * fromLeft[k] * panLeft;
+            right[k] += gain * fromRight[k] * panRight;
+        }
+        return;
+    }
+    for (int k = 0; k < n; ++k)
+    {
+        const float r = v.releaseLevel;
+        v.releaseLevel = r * v.releaseFactor;
+        left[k] += r * gain * fromLeft[k] * panLeft;
+        right[k] += r * gain * fromRight[k] * panRight;
+        if (v.releaseLevel < silentLevel)
+            v.active = false;
+    }
+}
+
+/** Drops faded partials from the top; they only ever get quieter. */
+inline void trimInaudiblePartials(Partials& p, int lowest)
+{
+    while (p.audible > lowest)
+    {
+        const auto top = static_cast<std::size_t>(p.audible - 1);
+        if (p.level[top] * std::abs(p.amplitude[top]) >= inaudiblePartial)
             break;
-        --v.audiblePartials;
+        --p.audible;
     }
 }
 

@@ -110,6 +110,7 @@ juce::AudioBuffer<float> renderSoundOffline(const EngineFactory& makeEngine,
     const float outputDecibels = currentOutputDecibels(parameters);
 
     engine->prepare(settings.sampleRate);
+    engine->setTempo(settings.tempo); // the tempo at the note-on fixes the Swell's rise
     engine->noteOn(sound, 0, 1.0f, settings.living, 0.0f);
     engine->stopRoll(sound); // an export is one hit, never a roll
 

@@ -21,6 +21,9 @@ struct OfflineRenderSettings
     std::int64_t seed = offlineRenderSeed;
     /** Off for exports, so a render repeats; game-audio variations switch it on. */
     bool living = false;
+    /** Beats per minute: the Swell rises over bars of this tempo, so its landing meets the
+        song's bar line. */
+    double tempo = defaultTempo;
 };
 
 /** One hit of one sound at the parameters' current values, played by a new engine from the

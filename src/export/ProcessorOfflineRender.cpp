@@ -11,6 +11,7 @@ juce::AudioBuffer<float> KitProcessor::renderSoundOffline(int sound, double samp
     settings.sampleRate = sampleRate;
     settings.withReverb = withReverb;
     settings.maxSeconds = maxSeconds;
+    settings.tempo = lastHostTempo();
     return sorrelin::renderSoundOffline(descriptor->engineFactory, parameters, sound, settings);
 }
 

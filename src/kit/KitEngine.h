@@ -20,6 +20,9 @@ struct EngineOutputs
     float* reverbRight = nullptr;
 };
 
+/** Beats per minute that rolls and the Swell follow until a host reports a tempo. */
+inline constexpr double defaultTempo = 120.0;
+
 /** The sound engine driven by the processor and by the offline renderer. One thread at a time;
     no operation locks, and none allocates after the first setParameters. */
 class KitEngine

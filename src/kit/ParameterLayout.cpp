@@ -2,6 +2,7 @@
 
 #include "kit/ParameterIds.h"
 #include "kit/SoundCatalogue.h"
+#include "kit/SwitchParameter.h"
 #include "kit/ValueText.h"
 
 namespace sorrelin
@@ -10,31 +11,38 @@ namespace
 {
 
 using Params = std::vector<std::unique_ptr<juce::RangedAudioParameter>>;
-using TextFunction = std::function<juce::String(float, int)>;
+
+/** How a float parameter shows its value and reads back what a host or a user types. */
+struct Texts
+{
+    std::function<juce::String(float, int)> show;
+    std::function<float(const juce::String&)> read = valuetext::readGeneric;
+};
 
 juce::ParameterID pid(ParamId id)
 {
     return juce::ParameterID{id, 1};
 }
 
-TextFunction genericText(int decimals, juce::String unit)
+Texts genericText(int decimals, juce::String unit)
 {
-    return [decimals, unit](float v, int) { return valuetext::generic(v, decimals, unit); };
+    return {[decimals, unit](float v, int) { return valuetext::generic(v, decimals, unit); }};
 }
 
 void addFloat(Params& out, ParamId id, const juce::String& name, juce::NormalisableRange<float> r,
-              float defaultValue, const juce::String& unit, TextFunction text)
+              float defaultValue, const juce::String& unit, Texts texts)
 {
-    auto attributes =
-        juce::AudioParameterFloatAttributes().withLabel(unit).withStringFromValueFunction(
-            std::move(text));
+    auto attributes = juce::AudioParameterFloatAttributes()
+                          .withLabel(unit)
+                          .withStringFromValueFunction(std::move(texts.show))
+                          .withValueFromStringFunction(std::move(texts.read));
     out.push_back(
         std::make_unique<juce::AudioParameterFloat>(pid(id), name, r, defaultValue, attributes));
 }
 
 void addSwitch(Params& out, ParamId id, const juce::String& name, bool on)
 {
-    out.push_back(std::make_unique<juce::AudioParameterBool>(pid(id), name, on));
+    out.push_back(std::make_unique<SwitchParameter>(pid(id), name, on));
 }
 
 void addPercent(Params& out, ParamId id, const juce::String& name, float defaultValue)
@@ -50,7 +58,7 @@ void addOwnControl(Params& out, int s, const SoundDef& sound, const ControlDef& 
     {
     case ControlFormat::Hertz:
         addFloat(out, id, name, {c.minimum, c.maximum, 1, c.skew}, c.defaultValue, "Hz",
-                 [](float v, int) { return valuetext::hertz(v); });
+                 {[](float v, int) { return valuetext::hertz(v); }, valuetext::readHertz});
         break;
     case ControlFormat::Semitones:
         addFloat(out, id, name, {c.minimum, c.maximum, 0.5f, 1}, c.defaultValue, "st",
@@ -87,12 +95,14 @@ void addSharedControls(Params& out, int s, const SoundDef& sound)
     addPercent(out, makeParameterId(s, ControlId::Drive), n + " Drive", 100 * sound.drive);
     addPercent(out, makeParameterId(s, ControlId::Crush), n + " Crush", 100 * sound.crush);
     addFloat(out, makeParameterId(s, ControlId::CrushFade), n + " Crush Fade", {0, 4000, 1, 0.4f},
-             0, "ms", [](float v, int) { return valuetext::crushFade(v); });
+             0, "ms",
+             {[](float v, int) { return valuetext::crushFade(v); }, valuetext::readCrushFade});
     addPercent(out, makeParameterId(s, ControlId::Distance), n + " Distance", 100 * sound.distance);
     addFloat(out, makeParameterId(s, ControlId::Level), n + " Level", {-24, 6, 0.1f, 1},
              sound.level, "dB", genericText(1, "dB"));
     addFloat(out, makeParameterId(s, ControlId::Pan), n + " Pan", {-100, 100, 1, 1},
-             100 * sound.pan, {}, [](float v, int) { return valuetext::pan(v); });
+             100 * sound.pan, {},
+             {[](float v, int) { return valuetext::pan(v); }, valuetext::readPan});
     addPercent(out, makeParameterId(s, ControlId::Space), n + " Space", 100 * sound.space);
     addPercent(out, makeParameterId(s, ControlId::Living), n + " Living", 100 * sound.living);
     addSwitch(out, makeSoundParameterId(s, "LivPitch"), n + " Living: Pitch", true);
@@ -107,7 +117,7 @@ void addGlobals(Params& out)
 {
     addPercent(out, internId("reverbSize"), "Reverb Size", 75);
     addFloat(out, internId("reverbGate"), "Reverb Gate", {0, 600, 1, 1}, 0, "ms",
-             [](float v, int) { return valuetext::gate(v); });
+             {[](float v, int) { return valuetext::gate(v); }});
     addPercent(out, internId("reverbReturn"), "Reverb Return", 60);
     addPercent(out, internId("velocity"), "Velocity", 70);
     addFloat(out, internId("output"), "Output", {-24, 6, 0.1f, 1}, 0, "dB", genericText(1, "dB"));

@@ -5,6 +5,9 @@
 namespace sorrelin::valuetext
 {
 
+// Hosts run under their user's locale, so every text here is made and read the same way whatever
+// the process's LC_NUMERIC says: a point before the decimals, never a comma.
+
 /** The value with exactly `decimals` digits, or its shortest general form when 0, then a space
     and the unit when the unit is not empty. */
 juce::String generic(float value, int decimals, const juce::String& unit);
@@ -16,5 +19,18 @@ juce::String crushFade(float value);
 juce::String pan(float value);
 /** "Off" below 1 ms, else "350 ms". */
 juce::String gate(float value);
+
+// The readers take back what the texts above show, and what a user types into a host's value
+// field: the number alone, a point or a comma before its decimals, the unit in any case. Text
+// holding no number ("Off") reads as 0.
+
+/** "-2.0 dB", "24,0 st", "45"; also the gate's "Off" and "350 ms". */
+float readGeneric(const juce::String& text);
+/** "58 Hz", "1.8 kHz", "1800". */
+float readHertz(const juce::String& text);
+/** "Off", "250 ms", "1.50 s", "250". */
+float readCrushFade(const juce::String& text);
+/** "C", "L15", "R30", "-15". */
+float readPan(const juce::String& text);
 
 } // namespace sorrelin::valuetext

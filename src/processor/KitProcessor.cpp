@@ -1,5 +1,6 @@
 #include "processor/KitProcessor.h"
 
+#include "editor/KitEditor.h"
 #include "kit/ParameterIds.h"
 #include "processor/OutputStage.h"
 
@@ -72,6 +73,9 @@ KitProcessor::KitProcessor(EngineFactory engineFactory)
     presetLibrary.writeFactoryPresets(descriptor->factoryPresets, descriptor->factoryVersion);
     resetNotes();
     loadDefaultNotes();
+
+    if (wrapperType == wrapperType_LV2)
+        valueAnnouncer = std::make_unique<ValueAnnouncer>(*this);
 }
 
 KitProcessor::~KitProcessor() = default;
@@ -106,7 +110,7 @@ double KitProcessor::getTailLengthSeconds() const
 
 juce::AudioProcessorEditor* KitProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new KitEditor(*this);
 }
 
 bool KitProcessor::isBusesLayoutSupported(const BusesLayout& layout) const
@@ -127,6 +131,15 @@ void KitProcessor::prepareToPlay(double sampleRate, int)
     engine->prepare(sampleRate);
     outputGain.reset(sampleRate, 0.05);
     outputGain.setCurrentAndTargetValue(outputGainForDecibels(outputValue->load()));
+    // The LV2 wrapper prepares the processor once, as the host instantiates it and after the
+    // wrapper's own parameter listener is in place; the values reach the host from its first block.
+    announceValuesToHost();
+}
+
+void KitProcessor::announceValuesToHost()
+{
+    if (valueAnnouncer != nullptr)
+        valueAnnouncer->announce();
 }
 
 void KitProcessor::requestPress(int sound)
@@ -196,13 +209,22 @@ void KitProcessor::resetNotes()
     ++notesVersion;
 }
 
-double KitProcessor::hostTempo() const
+// The block's tempo, remembered when the host reported one so that offline renders use it too.
+double KitProcessor::readHostTempo()
 {
     if (auto* head = getPlayHead())
         if (const auto position = head->getPosition())
             if (const auto bpm = position->getBpm(); bpm.hasValue() && *bpm > 20.0)
+            {
+                receivedTempo.store(static_cast<float>(*bpm), std::memory_order_relaxed);
                 return *bpm;
-    return 120.0;
+            }
+    return defaultTempo;
+}
+
+double KitProcessor::lastHostTempo() const
+{
+    return static_cast<double>(receivedTempo.load(std::memory_order_relaxed));
 }
 
 void KitProcessor::chokeNewlyMutedSounds()
@@ -364,7 +386,7 @@ void KitProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
 {
     const juce::ScopedNoDenormals noDenormals;
     engine->setParameters(parameters);
-    engine->setTempo(hostTempo());
+    engine->setTempo(readHostTempo());
     buffer.clear();
 
     chokeNewlyMutedSounds();

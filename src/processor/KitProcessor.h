@@ -3,6 +3,7 @@
 #include "kit/KitDescriptor.h"
 #include "presets/PresetLibrary.h"
 #include "processor/NoteMap.h"
+#include "processor/ValueAnnouncer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -53,6 +54,9 @@ public:
         off; the live engine is never touched. */
     juce::AudioBuffer<float> renderSoundOffline(int sound, double sampleRate, bool withReverb,
                                                 double maxSeconds);
+    /** The last tempo the host reported (120 before any), so offline renders land where the
+        song's bar does. */
+    double lastHostTempo() const;
 
     // Note map core.
     NoteTarget resolveNote(int note) const;
@@ -67,6 +71,16 @@ public:
     void notesFromTree(const juce::ValueTree& tree);
     juce::File defaultNotesFile() const;
     bool saveNotesAsDefault() const;
+
+    // The notes popup's writes; message thread. Values outside the kit or 0-127 are clamped.
+    /** The sound that learns the next played notes, or -1 for none. The editor and the popup
+        notice it by its own value, so the note-map version is left alone. */
+    void setLearnTarget(int sound);
+    /** The Keys sound (-1 = off) and range; each bumps the note-map version. */
+    void setKeysSound(int sound);
+    void setKeysFrom(int note);
+    void setKeysTo(int note);
+    void setKeysRoot(int note);
 
     std::atomic<int> learnPad{-1};
     std::atomic<int> notesVersion{0};
@@ -83,6 +97,9 @@ private:
     static BusesProperties makeBuses(const KitDescriptor& descriptor);
     void bindParameterValues();
     void loadDefaultNotes();
+    int lastSoundIndex() const;
+    /** A sound index or -1, as the Keys sound and the learn target hold them. */
+    int clampedSoundOrNone(int sound) const;
     void chokeNewlyMutedSounds();
     void startPadPresses();
     void stopPadReleases();
@@ -92,9 +109,13 @@ private:
                          int blockLength);
     void handleNote(int note, int velocity, int position, const EngineOutputs& routing);
     void applyOutputStage(juce::AudioBuffer<float>& buffer, const EngineOutputs& routing);
-    double hostTempo() const;
+    double readHostTempo();
+    void announceValuesToHost();
 
     std::array<std::atomic<std::uint32_t>, soundSlots> triggerCounts{};
+    // One 32-bit word, written by the audio thread and read by offline renders.
+    std::atomic<float> receivedTempo{static_cast<float>(defaultTempo)};
+    static_assert(std::atomic<float>::is_always_lock_free);
     std::unique_ptr<KitEngine> engine;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain{1.0f};
     float lastOutputDecibels = std::numeric_limits<float>::quiet_NaN(); // none applied yet
@@ -112,6 +133,10 @@ private:
 
     // Stands in for the outputs when a host hands over fewer than two channels.
     std::array<float, 2 * 256> scratch{};
+
+    // Only for LV2 hosts, which learn a value only when it changes; a VST3 host told every value
+    // would mark its project changed. Declared last, so it goes before the parameters it reads.
+    std::unique_ptr<ValueAnnouncer> valueAnnouncer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KitProcessor)
 };

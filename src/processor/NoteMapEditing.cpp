@@ -19,6 +19,11 @@ int intProperty(const juce::ValueTree& tree, const juce::Identifier& name, int f
     return tree.hasProperty(name) ? saturatedInt(tree.getProperty(name)) : fallback;
 }
 
+int clampedNote(int note)
+{
+    return juce::jlimit(0, 127, note);
+}
+
 } // namespace
 
 void KitProcessor::setNote(int note, const NoteTarget& target)
@@ -75,7 +80,7 @@ void KitProcessor::notesFromTree(const juce::ValueTree& tree)
     if (!tree.hasType(notesType))
         return;
 
-    const int lastSound = static_cast<int>(descriptor->pads.size()) - 1;
+    const int lastSound = lastSoundIndex();
     std::array<std::uint32_t, 128> entries{};
     for (const auto& child : tree)
     {
@@ -91,10 +96,49 @@ void KitProcessor::notesFromTree(const juce::ValueTree& tree)
     for (std::size_t note = 0; note < entries.size(); ++note)
         noteMap[note].exchange(entries[note]);
 
-    keysPad.exchange(juce::jlimit(-1, lastSound, intProperty(tree, keysPadId, -1)));
-    keysLow.exchange(juce::jlimit(0, 127, intProperty(tree, keysLowId, 60)));
-    keysHigh.exchange(juce::jlimit(0, 127, intProperty(tree, keysHighId, 84)));
-    keysRoot.exchange(juce::jlimit(0, 127, intProperty(tree, keysRootId, 60)));
+    keysPad.exchange(clampedSoundOrNone(intProperty(tree, keysPadId, -1)));
+    keysLow.exchange(clampedNote(intProperty(tree, keysLowId, 60)));
+    keysHigh.exchange(clampedNote(intProperty(tree, keysHighId, 84)));
+    keysRoot.exchange(clampedNote(intProperty(tree, keysRootId, 60)));
+    ++notesVersion;
+}
+
+int KitProcessor::lastSoundIndex() const
+{
+    return static_cast<int>(descriptor->pads.size()) - 1;
+}
+
+int KitProcessor::clampedSoundOrNone(int sound) const
+{
+    return juce::jlimit(-1, lastSoundIndex(), sound);
+}
+
+void KitProcessor::setLearnTarget(int sound)
+{
+    learnPad.exchange(clampedSoundOrNone(sound));
+}
+
+void KitProcessor::setKeysSound(int sound)
+{
+    keysPad.exchange(clampedSoundOrNone(sound));
+    ++notesVersion;
+}
+
+void KitProcessor::setKeysFrom(int note)
+{
+    keysLow.exchange(clampedNote(note));
+    ++notesVersion;
+}
+
+void KitProcessor::setKeysTo(int note)
+{
+    keysHigh.exchange(clampedNote(note));
+    ++notesVersion;
+}
+
+void KitProcessor::setKeysRoot(int note)
+{
+    keysRoot.exchange(clampedNote(note));
     ++notesVersion;
 }
 

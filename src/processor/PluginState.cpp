@@ -44,6 +44,8 @@ void KitProcessor::setStateInformation(const void* data, int sizeInBytes)
     if (notes.isValid())
         notesFromTree(notes);
     parameters.replaceState(tree);
+    // A value the restore left as it was is not passed on by itself.
+    announceValuesToHost();
 }
 
 juce::File KitProcessor::defaultNotesFile() const

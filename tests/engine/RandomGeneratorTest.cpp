@@ -29,11 +29,12 @@ TEST(RandomGenerator, DrawsStopJustBelowOne)
 
 TEST(RandomGenerator, FilledAndSkippedDrawsAreExactlyTheNextOnes)
 {
-    // Lengths around the four-stream grouping; the last seed makes a capped draw.
+    // Lengths around the eight-stream grouping and its tail; the last seed makes a capped
+    // draw.
     for (const std::int64_t seed :
          {std::int64_t{24301}, std::int64_t{1}, std::int64_t{142368275371844}})
     {
-        for (const int n : {0, 1, 3, 4, 5, 7, 8, 9, 255, 256, 513})
+        for (const int n : {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 255, 256, 513})
         {
             RandomGenerator one(seed);
             RandomGenerator filled(seed);

@@ -1,5 +1,6 @@
 // Exports of the kit's own sounds, rendered by the real synthesis engine.
 #include "ExportTestHelpers.h"
+#include "export/ExportActions.h"
 #include "export/WavFile.h"
 #include "kit/ParameterIds.h"
 
@@ -15,6 +16,7 @@ constexpr int limit = 12 * 44100;
 constexpr int shime = 3;
 constexpr int ensemble = 5;
 constexpr int impact = 6;
+constexpr int swell = 7;
 
 bool sameAudio(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
@@ -111,6 +113,44 @@ TEST_F(KitExport, WithoutReverbTheRenderIsDrier)
     const auto dry = processor.renderSoundOffline(ensemble, rate, false, 10.0);
     EXPECT_LE(dry.getNumSamples(), wet.getNumSamples());
     EXPECT_FALSE(sameAudio(wet, dry));
+}
+
+// The Swell exists to land on a bar line of the song: its export, at its default length of one
+// bar, rises over a bar of the tempo the host last reported, or of 120 bpm before any.
+TEST_F(KitExport, SwellExportLandsOnTheBarOfTheHostsLastTempo)
+{
+    struct Case
+    {
+        std::vector<std::optional<double>> reportedTempos; // one per processed block
+        double bpm;
+    };
+    const Case cases[] = {{{}, 120.0},
+                          {{90.0}, 90.0},
+                          {{140.0, 90.0}, 90.0},
+                          {{90.0, std::nullopt, 20.0}, 90.0}}; // no tempo, or none above 20
+    const auto folder = scratchFolder("swell-tempo");
+    for (const auto& c : cases)
+    {
+        KitProcessor host;
+        TempoPlayHead head;
+        host.setPlayHead(&head);
+        host.prepareToPlay(rate, 512);
+        juce::AudioBuffer<float> block(host.getTotalNumOutputChannels(), 512);
+        juce::MidiBuffer midi;
+        for (const auto& bpm : c.reportedTempos)
+        {
+            head.bpm = bpm;
+            host.processBlock(block, midi);
+        }
+        host.setPlayHead(nullptr);
+
+        ExportActions actions(host, [](const juce::String&, bool) {});
+        const auto file = folder.getChildFile("Swell.wav");
+        ASSERT_TRUE(actions.exportSoundTo(swell, file));
+        const auto landing = swellLandingSample(readWav(file).audio, rate);
+        const double bar = 4.0 * 60.0 / c.bpm * rate;
+        EXPECT_NEAR(landing, bar, 0.005 * rate) << c.bpm << " bpm";
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "host/HostedPlugin.h"
+#include "support/DecimalCommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,35 @@ TEST_F(Vst3Host, ParametersComeInLayoutOrderWithTheirTexts)
         auto* param = findParameter(p, c.name);
         ASSERT_NE(param, nullptr) << c.name;
         EXPECT_EQ(param->getCurrentValueAsText(), c.text) << c.name;
+    }
+}
+
+// Linux hosts run under their user's locale. Under a decimal-comma one the host still shows the
+// plug-in's texts with a decimal point, and a value typed with either reads as meant.
+TEST_F(Vst3Host, TextsIgnoreTheHostsDecimalCommaLocale)
+{
+    const DecimalCommaLocale comma;
+    ASSERT_TRUE(comma.failure().isEmpty()) << comma.failure();
+    struct Case
+    {
+        const char* name;
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {{"Kachi Tune", "2,5 kHz", "2.5 kHz"},
+                          {"Kachi Tune", "1.8 kHz", "1.8 kHz"},
+                          {"O-daiko Spread", "12,5 ms", "12.5 ms"},
+                          {"O-daiko Level", "-2,5 dB", "-2.5 dB"},
+                          {"Impact Drop", "12,5 st", "12.5 st"},
+                          {"O-daiko Crush Fade", "1,5 s", "1.50 s"},
+                          {"Output", "-3.5", "-3.5 dB"},
+                          {"Nagado Pan", "R30", "R30"}};
+    for (const auto& c : cases)
+    {
+        auto* param = findParameter(plugin(), c.name);
+        ASSERT_NE(param, nullptr) << c.name;
+        EXPECT_EQ(param->getText(param->getValueForText(c.typed), 64), c.shown)
+            << c.name << " typed as " << c.typed;
     }
 }
 

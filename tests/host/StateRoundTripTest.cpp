@@ -44,6 +44,42 @@ TEST(Vst3HostState, StateSavedFromOneInstanceRestoresInAnother)
     EXPECT_EQ(resaved, saved);
 }
 
+// A host may write any value to a switch, as an automation ramp across it does. Whatever it wrote
+// before saving and whatever it writes after, restoring brings back the switch's saved state as
+// exactly 0 or 1.
+TEST(Vst3HostState, SwitchesRestoreAsExactlyZeroOrOne)
+{
+    auto hosted = loadVst3();
+    ASSERT_NE(hosted.instance, nullptr) << hosted.error;
+    auto& p = *hosted.instance;
+    // The plug-in's own 172 come first; the wrapper's bypass switch follows them.
+    juce::Array<juce::AudioProcessorParameter*> switches;
+    for (int i = 0; i < 172; ++i)
+        if (auto* param = p.getParameters()[i]; param->getNumSteps() == 2 && param->isDiscrete())
+            switches.add(param);
+    ASSERT_EQ(switches.size(), 50);
+
+    struct Case
+    {
+        float beforeSave, afterSave, restored;
+    };
+    const Case cases[] = {
+        {0.76f, 0.2f, 1.0f}, {0.76f, 0.9f, 1.0f}, {0.3f, 0.45f, 0.0f}, {0.3f, 0.8f, 0.0f}};
+    for (const auto& c : cases)
+    {
+        for (auto* s : switches)
+            s->setValueNotifyingHost(c.beforeSave);
+        juce::MemoryBlock saved;
+        p.getStateInformation(saved);
+        for (auto* s : switches)
+            s->setValueNotifyingHost(c.afterSave);
+        p.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+        for (auto* s : switches)
+            EXPECT_EQ(s->getValue(), c.restored)
+                << s->getName(64) << ": " << c.beforeSave << ", saved, " << c.afterSave;
+    }
+}
+
 TEST(Vst3HostState, GarbageStateChangesNothing)
 {
     auto hosted = loadVst3();

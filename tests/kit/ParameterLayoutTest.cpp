@@ -1,5 +1,6 @@
 #include "kit/ParameterLayout.h"
 #include "kit/SoundCatalogue.h"
+#include "support/DecimalCommaLocale.h"
 #include "support/ParameterHost.h"
 
 #include <gtest/gtest.h>
@@ -64,9 +65,9 @@ struct TextCase
     const char* text;
 };
 
-TEST_F(ParameterLayoutTest, ValueTextsMatchTheirFormats)
+const std::vector<TextCase>& textCases()
 {
-    const TextCase cases[] = {
+    static const std::vector<TextCase> cases{
         {"odaikoTune", NAN, "58 Hz"},
         {"kachiTune", NAN, "1.8 kHz"},
         {"shimeTune", 799, "799 Hz"},
@@ -94,13 +95,134 @@ TEST_F(ParameterLayoutTest, ValueTextsMatchTheirFormats)
         {"impactDropTime", NAN, "250 ms"},
         {"kachiSpread", NAN, "10.0 ms"},
     };
-    for (const auto& c : cases)
+    return cases;
+}
+
+void expectTextCases(ParameterHost& host)
+{
+    for (const auto& c : textCases())
     {
         auto& p = host.param(c.id);
         const float normalised =
             std::isnan(c.value) ? p.getDefaultValue() : p.convertTo0to1(c.value);
         EXPECT_EQ(p.getText(normalised, 64), c.text) << c.id << " at " << c.value;
     }
+}
+
+TEST_F(ParameterLayoutTest, ValueTextsMatchTheirFormats)
+{
+    expectTextCases(host);
+}
+
+// A host under a decimal-comma locale shows the same texts.
+TEST_F(ParameterLayoutTest, ValueTextsIgnoreADecimalCommaLocale)
+{
+    const test::DecimalCommaLocale comma;
+    ASSERT_TRUE(comma.failure().isEmpty()) << comma.failure();
+    expectTextCases(host);
+}
+
+// What a user types into a host's value field: the shown text, the number alone, or the number
+// with a decimal comma, under either locale.
+TEST_F(ParameterLayoutTest, TypedTextsReadAsTheirValues)
+{
+    struct Typed
+    {
+        const char* id;
+        const char* text;
+        float value;
+    };
+    const Typed cases[] = {
+        {"kachiTune", "1.8 kHz", 1800},
+        {"kachiTune", "1,8 kHz", 1800},
+        {"kachiTune", "2500", 2500},
+        {"shimeTune", "799 Hz", 799},
+        {"odaikoCrushFade", "Off", 0},
+        {"odaikoCrushFade", "250 ms", 250},
+        {"odaikoCrushFade", "1,50 s", 1500},
+        {"odaikoCrushFade", "2.25 S", 2250},
+        {"nagadoPan", "L15", -15},
+        {"okedoPan", "r20", 20},
+        {"odaikoPan", "C", 0},
+        {"odaikoPan", "-30", -30},
+        {"odaikoLevel", "-2,0 dB", -2},
+        {"output", "+3.5 dB", 3.5f},
+        {"impactDrop", "24,0 st", 24},
+        {"odaikoSpread", "12,5 ms", 12.5f},
+        {"reverbGate", "Off", 0},
+        {"reverbGate", "350 ms", 350},
+        {"ensemblePlayers", " 4 ", 4},
+        {"odaikoSkin", "45 %", 45},
+    };
+    auto readAll = [&]
+    {
+        for (const auto& c : cases)
+        {
+            auto& p = host.param(c.id);
+            EXPECT_NEAR(p.convertFrom0to1(p.getValueForText(c.text)), c.value, 1e-3f)
+                << c.id << " from \"" << c.text << "\"";
+        }
+    };
+    readAll();
+    const test::DecimalCommaLocale comma;
+    ASSERT_TRUE(comma.failure().isEmpty()) << comma.failure();
+    readAll();
+}
+
+// Every text a float parameter shows reads back to a value that shows the same text, so a host
+// that round-trips a value through its text keeps it.
+TEST_F(ParameterLayoutTest, EveryShownTextReadsBackToItself)
+{
+    const test::DecimalCommaLocale comma;
+    ASSERT_TRUE(comma.failure().isEmpty()) << comma.failure();
+    int checked = 0;
+    for (auto* parameter : host.getParameters())
+    {
+        if (dynamic_cast<juce::AudioParameterFloat*>(parameter) == nullptr)
+            continue;
+        const auto& p = dynamic_cast<juce::RangedAudioParameter&>(*parameter);
+        for (const float v : {0.0f, 0.13f, 0.5f, 0.77f, 1.0f, p.getDefaultValue()})
+        {
+            const auto text = p.getText(v, 64);
+            EXPECT_FALSE(text.containsChar(',')) << p.paramID << ": " << text;
+            EXPECT_EQ(p.getText(p.getValueForText(text), 64), text) << p.paramID;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 6 * (numParameters - 50 - 7)); // all but the switches and choices
+}
+
+// A host may write any normalised value to a switch (an automation ramp across it, say); the
+// switch acts on it as on or off and reports exactly that, also after a restore that finds the
+// switch already in the restored state.
+TEST_F(ParameterLayoutTest, SwitchesReportExactlyZeroOrOne)
+{
+    int switches = 0;
+    for (auto* p : host.getParameters())
+    {
+        const auto* sw = dynamic_cast<juce::AudioParameterBool*>(p);
+        if (sw == nullptr)
+            continue;
+        ++switches;
+        const auto id = sw->paramID;
+        p->setValueNotifyingHost(0.76f);
+        EXPECT_EQ(p->getValue(), 1.0f) << id;
+        EXPECT_TRUE(sw->get()) << id;
+        EXPECT_EQ(host.tree.getRawParameterValue(id)->load(), 1.0f) << id;
+        const auto saved = host.tree.copyState();
+
+        p->setValueNotifyingHost(0.9f);
+        host.tree.replaceState(saved.createCopy());
+        EXPECT_EQ(p->getValue(), 1.0f) << id;
+
+        p->setValueNotifyingHost(0.2f);
+        EXPECT_EQ(p->getValue(), 0.0f) << id;
+        EXPECT_EQ(host.tree.getRawParameterValue(id)->load(), 0.0f) << id;
+        host.tree.replaceState(saved.createCopy());
+        EXPECT_EQ(p->getValue(), 1.0f) << id;
+        EXPECT_EQ(p->getText(p->getValue(), 8), "On") << id;
+    }
+    EXPECT_EQ(switches, 50);
 }
 
 TEST_F(ParameterLayoutTest, RangesStepsAndDefaults)

@@ -1,13 +1,10 @@
 #pragma once
 
 #include "processor/KitProcessor.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/resource.h>
-
-#include <csignal>
 
 namespace sorrelin::test
 {
@@ -48,31 +45,6 @@ inline int leftoverTemporaries()
     return static_cast<int>(
         productFolder().findChildFiles(juce::File::findFiles, true, ".sorrelin-*").size());
 }
-
-/** Caps the size of files this process may write, as a full disk would, while it lives. */
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = previous;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit previous{};
-    void (*previousHandler)(int) = nullptr;
-};
 
 /** Every test starts from an empty product folder, before its processor writes the factory
     presets, so tests never see each other's files. */

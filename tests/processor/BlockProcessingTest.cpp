@@ -171,9 +171,13 @@ public:
 
 TEST_F(BlockProcessingTest, TempoComesFromTheHostWhenAboveTwenty)
 {
-    const std::pair<std::optional<double>, double> cases[] = {
-        {std::nullopt, 120.0}, {140.0, 140.0}, {20.0, 120.0}, {20.5, 20.5}, {0.0, 120.0}};
-    for (const auto& [reported, expected] : cases)
+    // In order: offline renders keep the last tempo the host reported, 120 before any.
+    const std::tuple<std::optional<double>, double, double> cases[] = {{std::nullopt, 120.0, 120.0},
+                                                                       {140.0, 140.0, 140.0},
+                                                                       {20.0, 120.0, 140.0},
+                                                                       {20.5, 20.5, 20.5},
+                                                                       {0.0, 120.0, 20.5}};
+    for (const auto& [reported, expected, remembered] : cases)
     {
         TempoHead head(reported);
         processor.setPlayHead(&head);
@@ -182,6 +186,7 @@ TEST_F(BlockProcessingTest, TempoComesFromTheHostWhenAboveTwenty)
         const auto tempos = engine->callsOf(Call::SetTempo);
         ASSERT_EQ(tempos.size(), 1u);
         EXPECT_DOUBLE_EQ(tempos[0].value, expected);
+        EXPECT_DOUBLE_EQ(processor.lastHostTempo(), remembered);
         processor.setPlayHead(nullptr);
     }
 }

@@ -128,6 +128,45 @@ TEST_F(NoteMapTest, EditingOperations)
     EXPECT_EQ(odaiko.back(), 36);
 }
 
+TEST_F(NoteMapTest, PopupWritesStoreClampedValuesAndBumpTheVersionForKeysOnly)
+{
+    using Setter = void (KitProcessor::*)(int);
+    struct Case
+    {
+        const char* what;
+        Setter set;
+        std::atomic<int> KitProcessor::*member;
+        int value, stored;
+        bool bumpsVersion;
+    };
+    const Case cases[] = {
+        {"learn 5", &KitProcessor::setLearnTarget, &KitProcessor::learnPad, 5, 5, false},
+        {"learn none", &KitProcessor::setLearnTarget, &KitProcessor::learnPad, -1, -1, false},
+        {"learn 8", &KitProcessor::setLearnTarget, &KitProcessor::learnPad, 8, 7, false},
+        {"learn -4", &KitProcessor::setLearnTarget, &KitProcessor::learnPad, -4, -1, false},
+        {"keys 6", &KitProcessor::setKeysSound, &KitProcessor::keysPad, 6, 6, true},
+        {"keys off", &KitProcessor::setKeysSound, &KitProcessor::keysPad, -1, -1, true},
+        {"keys 12", &KitProcessor::setKeysSound, &KitProcessor::keysPad, 12, 7, true},
+        {"from 40", &KitProcessor::setKeysFrom, &KitProcessor::keysLow, 40, 40, true},
+        {"from -1", &KitProcessor::setKeysFrom, &KitProcessor::keysLow, -1, 0, true},
+        {"to 90", &KitProcessor::setKeysTo, &KitProcessor::keysHigh, 90, 90, true},
+        {"to 128", &KitProcessor::setKeysTo, &KitProcessor::keysHigh, 128, 127, true},
+        {"root 55", &KitProcessor::setKeysRoot, &KitProcessor::keysRoot, 55, 55, true},
+        {"root 300", &KitProcessor::setKeysRoot, &KitProcessor::keysRoot, 300, 127, true},
+    };
+    for (const auto& c : cases)
+    {
+        const int version = processor.notesVersion.load();
+        (processor.*c.set)(c.value);
+        EXPECT_EQ((processor.*c.member).load(), c.stored) << c.what;
+        EXPECT_EQ(processor.notesVersion.load(), version + (c.bumpsVersion ? 1 : 0)) << c.what;
+    }
+
+    // What they wrote is what the audio thread plays: Keys 6 from 0 to 127 around root 127.
+    processor.setKeysSound(6);
+    EXPECT_EQ(processor.resolveNote(100), (NoteTarget{6, 0, -27}));
+}
+
 TEST_F(NoteMapTest, NotesTreeRoundTripsAndClamps)
 {
     const auto tree = processor.notesToTree();

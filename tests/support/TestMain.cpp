@@ -32,6 +32,15 @@ void isolateUserFolders()
     ::setenv("XDG_DOCUMENTS_DIR", (home + "/Documents").toRawUTF8(), 1);
 }
 
+// JUCE installs its X error handlers only in a GUI application; without them the first window
+// a test opens on a bare X server (no window manager to intern WM_PROTOCOLS) ends the process
+// with BadAtom. Claiming to be one is enough: nothing ever creates the instance.
+void behaveAsGuiApplication()
+{
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase*
+    { return nullptr; };
+}
+
 } // namespace
 
 juce::File testHome()
@@ -51,6 +60,7 @@ juce::File productFolder()
 int main(int argc, char** argv)
 {
     sorrelin::test::isolateUserFolders();
+    sorrelin::test::behaveAsGuiApplication();
     ::testing::InitGoogleTest(&argc, argv);
     int result = 0;
     {

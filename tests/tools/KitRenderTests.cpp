@@ -99,5 +99,39 @@ TEST_F(KitRender, KachiStrokesStartOnTheirSamplesForTheTempoMap)
     }
 }
 
+// A Swell rendered for a song lands on the song's bar line: its default one-bar rise follows
+// --tempo for a sound and for the kit, and without the option the render is the 120 bpm one.
+TEST_F(KitRender, TempoOptionSetsWhereTheSwellLands)
+{
+    struct Case
+    {
+        juce::StringArray arguments;
+        double bpm;
+    };
+    const Case cases[] = {{{"--sound", "Swell"}, 120.0},
+                          {{"--sound", "Swell", "--tempo", "120"}, 120.0},
+                          {{"--sound", "Swell", "--tempo", "90"}, 90.0},
+                          {{"--kit", "--tempo=150.5"}, 150.5}};
+    juce::MemoryBlock atDefault;
+    for (const auto& c : cases)
+    {
+        const auto out = scratchFolder("tempo");
+        auto arguments = c.arguments;
+        arguments.addArray({"--out", out.getFullPathName() + "/"});
+        const auto run = runInProcess(arguments, getKitDescriptor().engineFactory);
+        const auto context = arguments.joinIntoString(" ");
+        ASSERT_EQ(run.exitCode, 0) << context << "\n" << run.err;
+        const auto file = out.getChildFile("Init - Swell.wav");
+        const auto landing = swellLandingSample(readWav(file).audio, rate);
+        EXPECT_NEAR(landing, 4.0 * 60.0 / c.bpm * rate, 0.005 * rate) << context;
+        if (c.bpm == 120.0)
+        {
+            if (atDefault.isEmpty())
+                atDefault = fileBytes(file);
+            EXPECT_EQ(fileBytes(file), atDefault) << context;
+        }
+    }
+}
+
 } // namespace
 } // namespace sorrelin::test

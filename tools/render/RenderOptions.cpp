@@ -10,6 +10,8 @@ namespace
 {
 
 constexpr int maxVariations = 1000;
+constexpr double minTempo = 20.0;
+constexpr double maxTempo = 400.0;
 
 struct Flags
 {
@@ -48,6 +50,19 @@ Outcome parseSampleRate(const juce::String& text, double& rate)
                              rates.joinIntoString(", ") + ")");
 }
 
+Outcome parseTempo(const juce::String& text, std::optional<double>& tempo)
+{
+    const auto trimmed = text.trim();
+    const bool numeric = trimmed.isNotEmpty() && trimmed.containsOnly("0123456789.") &&
+                         trimmed.indexOfChar('.') == trimmed.lastIndexOfChar('.');
+    const double bpm = numeric ? trimmed.getDoubleValue() : 0.0;
+    if (bpm < minTempo || bpm > maxTempo)
+        return Outcome::badInput("--tempo needs beats per minute from 20 to 400, not \"" + text +
+                                 "\"");
+    tempo = bpm;
+    return Outcome::success();
+}
+
 Outcome parseSeed(const juce::String& text, std::optional<std::int64_t>& seed)
 {
     seed = parseInteger(text);
@@ -84,6 +99,9 @@ Outcome chooseMode(const Flags& flags, RenderOptions& options)
         return Outcome::badInput("--stems only goes with --midi");
     if (options.variations > 0 && options.mode != RenderMode::Sound)
         return Outcome::badInput("--variations only goes with --sound");
+    if (options.tempo.has_value() && options.mode == RenderMode::Midi)
+        return Outcome::badInput("--tempo only goes with --sound, --kit or --sfz (a MIDI file "
+                                 "brings its own tempo map)");
     return Outcome::success();
 }
 
@@ -137,6 +155,7 @@ ParsedOptions parseRenderOptions(const juce::StringArray& arguments)
          }},
         {"--sample-rate",
          [&](const juce::String& v) { return parseSampleRate(v, options.sampleRate); }},
+        {"--tempo", [&](const juce::String& v) { return parseTempo(v, options.tempo); }},
         {"--seed", [&](const juce::String& v) { return parseSeed(v, options.seed); }},
         {"--variations",
          [&](const juce::String& v) { return parseVariations(v, options.variations); }},
@@ -206,6 +225,8 @@ Options:
   --out PATH        the WAV file, or the folder for several files (created when missing);
                     default: the Exports folder in Documents/Pelloran/Vellmark Sorrelin
   --sample-rate HZ  44100 (default), 48000, 88200, 96000, 176400 or 192000
+  --tempo BPM       with --sound, --kit or --sfz: the song's tempo, from 20 to 400 (default
+                    120); the Swell rises over bars of it, so it lands on the song's bar line
   --seed N          seed of the random generator, so renders repeat; default 24301 for
                     sounds and the kit, the current time for --midi and --variations
   --stems           with --midi: one WAV per output bus (Main, each sound, Reverb); a sound

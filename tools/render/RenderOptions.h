@@ -29,6 +29,7 @@ struct RenderOptions
     juce::String preset;
     juce::String outPath;
     double sampleRate = 44100.0;
+    std::optional<double> tempo; // given only with --tempo; renders of hits default to 120
     std::optional<std::int64_t> seed;
     bool stems = false;
     int variations = 0;

@@ -270,6 +270,7 @@ private:
         settings.maxSeconds = exportSeconds;
         settings.seed = hitSeed;
         settings.living = living;
+        settings.tempo = options.tempo.value_or(defaultTempo);
         const auto buffer =
             renderSoundOffline(engineFactory, processor->parameters, sound, settings);
         if (!writeWavFile(buffer, file, options.sampleRate))

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace sorrelin
+{
+
+/** The dark theme: the framework's widgets in the palette's colours, and our own knob.
+
+    Pop-up menus, alert windows and call-out boxes are desktop windows that do not inherit the
+    editor's look-and-feel, so every surface that opens one hands it this look explicitly. */
+class DrumLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    DrumLookAndFeel();
+
+    void drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                          float rotaryStartAngle, float rotaryEndAngle,
+                          juce::Slider& slider) override;
+
+    /** A knob's value arc starts at the top for ranges centred on zero (pan, for one). */
+    static bool isCentredRange(double minimum, double maximum);
+};
+
+} // namespace sorrelin

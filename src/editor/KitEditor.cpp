@@ -1,0 +1,314 @@
+#include "editor/KitEditor.h"
+
+#include "editor/ControlPage.h"
+#include "editor/NoteNames.h"
+#include "editor/NotesPopup.h"
+#include "editor/Pad.h"
+#include "editor/Palette.h"
+#include "editor/ToggleListPopup.h"
+#include "editor/WaveView.h"
+#include "export/DragTile.h"
+#include "export/ExportFiles.h"
+#include "processor/KitProcessor.h"
+
+#include <algorithm>
+
+namespace sorrelin
+{
+namespace
+{
+
+bool isOn(const std::atomic<float>* value)
+{
+    return value != nullptr && value->load() > 0.5f;
+}
+
+juce::String padTooltip(const std::vector<int>& notes)
+{
+    return "Click to play and edit. " + (notes.empty()
+                                             ? juce::String("No MIDI notes play it (see Notes...)")
+                                             : "MIDI notes: " + noteListText(notes, 24));
+}
+
+} // namespace
+
+KitEditor::KitEditor(KitProcessor& p)
+    : juce::AudioProcessorEditor(p)
+    , processor(p)
+    , presetBar(p.presetLibrary)
+    , exportActions(p, [this](const juce::String& text, bool failed)
+                    { showExportStatus(text, failed); })
+{
+    const auto& kit = *processor.descriptor;
+    setLookAndFeel(&lookAndFeel);
+    addAndMakeVisible(presetBar);
+
+    outputsButton.setTooltip("Send " + kit.soundNoun +
+                             "s (and the reverb) to their own outputs, for separate DAW mixer "
+                             "tracks");
+    outputsButton.onClick = [this] { showOutputsPopup(); };
+    addAndMakeVisible(outputsButton);
+
+    notesButton.setTooltip("Which notes play which sound: Keys mode (one sound in tune across the "
+                           "keyboard) and note learn");
+    notesButton.onClick = [this] { showNotesPopup(); };
+    addAndMakeVisible(notesButton);
+
+    addPads();
+    waveView = std::make_unique<WaveView>();
+    addAndMakeVisible(*waveView);
+    addPages();
+    addExportSection();
+
+    selectSound(0);
+    setSize(editorWidth, editorBounds(padCount(), kit.padColumns).getHeight());
+    startTimer(33);
+}
+
+KitEditor::~KitEditor()
+{
+    stopTimer();
+    // Windows that answer later (menus, dialogs, the file chooser, call-out boxes) are closed
+    // now, so no answer reaches this editor, its bar or, after it, the processor.
+    presetBar.closeOpenWindows();
+    exportActions.closeChooser();
+    openPopups.closeAll();
+    setLookAndFeel(nullptr);
+}
+
+void KitEditor::addPads()
+{
+    const auto& kit = *processor.descriptor;
+    for (const auto& info : kit.pads)
+    {
+        const int i = static_cast<int>(pads.size());
+        pads.push_back(std::make_unique<Pad>(
+            i, info, kit.soundNoun, processor.parameters,
+            [this](int sound)
+            {
+                processor.requestPress(sound);
+                selectSound(sound);
+            },
+            [this](int sound) { processor.requestRelease(sound); }));
+        addAndMakeVisible(*pads.back());
+        // The counters' current values, so that opening the editor flashes nothing.
+        lastTriggerCounts.push_back(processor.triggerCount(i));
+        ownOutValues.push_back(info.ownOutParamId != nullptr
+                                   ? processor.parameters.getRawParameterValue(info.ownOutParamId)
+                                   : nullptr);
+    }
+    reverbOwnOutValue = processor.parameters.getRawParameterValue("reverbOwnOut");
+}
+
+void KitEditor::addPages()
+{
+    for (const auto& page : processor.descriptor->pages)
+    {
+        controlPages.push_back(
+            std::make_unique<ControlPage>(processor.parameters, page.page, page.accentColour));
+        addAndMakeVisible(*controlPages.back());
+    }
+    reverbPage = std::make_unique<ControlPage>(processor.parameters, buildReverbPage(),
+                                               Palette::reverbAccent);
+    addAndMakeVisible(*reverbPage);
+}
+
+void KitEditor::addExportSection()
+{
+    const auto& kit = *processor.descriptor;
+    exportButton.setTooltip("Save the selected " + kit.soundNoun +
+                            " as a WAV file (24-bit, 44.1 kHz, Living off)");
+    exportButton.onClick = [this] { exportActions.exportSelectedSound(selectedSound); };
+    addAndMakeVisible(exportButton);
+    exportKitButton.setTooltip("Save every " + kit.soundNoun +
+                               " as a WAV file into a folder you choose");
+    exportKitButton.onClick = [this] { exportActions.exportKit(); };
+    addAndMakeVisible(exportKitButton);
+
+    dragTile =
+        std::make_unique<DragTile>([this] { return exportActions.writeDragFile(selectedSound); });
+    dragTile->setTooltip("Drag the selected " + kit.soundNoun +
+                         " out of here and drop it on your DAW (it's saved to Documents/Pelloran/" +
+                         kit.productName + "/Exports)");
+    addAndMakeVisible(*dragTile);
+
+    exportsLabel.setFont(juce::Font(11.0f, juce::Font::plain));
+    exportsLabel.setJustificationType(juce::Justification::centredLeft);
+    showExportStatus("Exports: " + exportsFolder().getFullPathName(), false);
+    addAndMakeVisible(exportsLabel);
+}
+
+void KitEditor::showExportStatus(const juce::String& text, bool failed)
+{
+    exportsLabel.setText(text, juce::dontSendNotification);
+    exportsLabel.setColour(juce::Label::textColourId,
+                           juce::Colour(failed ? Palette::warning : Palette::textDim));
+}
+
+void KitEditor::showOutputsPopup()
+{
+    openPopups.launch(makeOutputsPopup(processor.parameters, *processor.descriptor),
+                      outputsButton.getScreenBounds());
+}
+
+void KitEditor::showNotesPopup()
+{
+    openPopups.launch(std::make_unique<NotesPopup>(processor), notesButton.getScreenBounds());
+}
+
+void KitEditor::paint(juce::Graphics& g)
+{
+    const int width = getWidth();
+    g.fillAll(juce::Colour(Palette::background));
+
+    g.setColour(juce::Colour(Palette::text));
+    g.setFont(juce::Font(22.0f, juce::Font::bold));
+    g.drawText(processor.descriptor->productName, juce::Rectangle<float>(20, 12, 300, 30),
+               juce::Justification::centredLeft, true);
+
+    g.setColour(juce::Colour(Palette::textDim));
+    g.setFont(juce::Font(11.0f, juce::Font::plain));
+    g.drawText("Pelloran", juce::Rectangle<float>(static_cast<float>(width - 220), 4, 200, 16),
+               juce::Justification::centredRight, true);
+
+    if (width - 20 > 20)
+    {
+        g.setColour(juce::Colour(Palette::divider));
+        g.fillRect(20, layout.dividerY, width - 40, 1);
+    }
+
+    g.setColour(juce::Colour(Palette::text));
+    g.setFont(juce::Font(11.5f, juce::Font::bold));
+    g.drawText("EXPORT", layout.exportHeading, juce::Justification::centredLeft, true);
+}
+
+void KitEditor::resized()
+{
+    layout = layoutEditor(getWidth(), padCount(), processor.descriptor->padColumns);
+    presetBar.setBounds(layout.presetBar);
+    outputsButton.setBounds(layout.outputsButton);
+    notesButton.setBounds(layout.notesButton);
+    for (std::size_t i = 0; i < pads.size(); ++i)
+        pads[i]->setBounds(layout.pads[i]);
+    waveView->setBounds(layout.waveView);
+    for (auto& page : controlPages)
+        page->setBounds(layout.controlPage);
+    reverbPage->setBounds(layout.reverbPage);
+    exportButton.setBounds(layout.exportButton);
+    exportKitButton.setBounds(layout.exportKitButton);
+    dragTile->setBounds(layout.dragTile);
+    exportsLabel.setBounds(layout.exportsLabel);
+    // The waveform's columns follow the view's width.
+    lastParamHash = -1.0;
+}
+
+void KitEditor::selectSound(int index)
+{
+    const auto& kit = *processor.descriptor;
+    if (index < 0 || index >= padCount())
+        return;
+    selectedSound = index;
+    for (auto& p : pads)
+        p->setSelected(p.get() == pads[static_cast<std::size_t>(index)].get());
+    const auto& info = kit.pads[static_cast<std::size_t>(index)];
+    for (std::size_t p = 0; p < controlPages.size(); ++p)
+        controlPages[p]->setVisible(static_cast<int>(p) == info.index);
+    dragTile->setSound(info.name, juce::Colour(info.colour));
+    exportButton.setButtonText("Export " + info.name + "...");
+    repaint();
+}
+
+void KitEditor::timerCallback()
+{
+    presetBar.refresh();
+    refreshPadOutputs();
+    refreshPadFlashes();
+    refreshNotes();
+    refreshWaveform();
+}
+
+void KitEditor::refreshPadOutputs()
+{
+    const int channels = processor.getTotalNumOutputChannels();
+    bool anyOwnOut = isOn(reverbOwnOutValue);
+    for (std::size_t i = 0; i < pads.size(); ++i)
+    {
+        const bool ownOut = isOn(ownOutValues[i]);
+        pads[i]->setOwnOutput(ownOut,
+                              processor.ownOutputChannel(static_cast<int>(i), channels) >= 0);
+        anyOwnOut = anyOwnOut || ownOut;
+    }
+    outputsButton.setToggleState(anyOwnOut, juce::dontSendNotification);
+}
+
+void KitEditor::refreshPadFlashes()
+{
+    for (std::size_t i = 0; i < pads.size(); ++i)
+    {
+        auto& p = *pads[i];
+        const auto count = processor.triggerCount(static_cast<int>(i));
+        if (count != lastTriggerCounts[i])
+        {
+            lastTriggerCounts[i] = count;
+            p.setFlash(1.0f);
+        }
+        else if (p.getFlash() > 0.0f)
+        {
+            // Ten steps of 0.1 in float arithmetic leave a trace above 0: snap it to 0, so a
+            // flash is over after ten ticks.
+            const float next = p.getFlash() - 0.1f;
+            p.setFlash(next > 0.01f ? next : 0.0f);
+        }
+    }
+}
+
+void KitEditor::refreshNotes()
+{
+    const int version = processor.notesVersion.load();
+    const int learning = processor.learnPad.load();
+    if (version == lastNotesVersion && learning == lastLearnSound)
+        return;
+    lastNotesVersion = version;
+    lastLearnSound = learning;
+    const int keysSound = processor.keysPad.load();
+    for (std::size_t i = 0; i < pads.size(); ++i)
+    {
+        const int sound = static_cast<int>(i);
+        const auto notes = processor.notesForSound(sound);
+        auto& p = *pads[i];
+        p.setNotesText(padNotesText(notes, processor.descriptor->pads[i].defaultNote,
+                                    sound == keysSound, processor.keysLow.load(),
+                                    processor.keysHigh.load()));
+        p.setLearning(sound == learning);
+        p.setTooltip(padTooltip(notes));
+    }
+    notesButton.setToggleState(keysSound >= 0, juce::dontSendNotification);
+}
+
+double KitEditor::parameterHash() const
+{
+    double hash = 0.0;
+    double k = 1.0;
+    for (const auto* parameter : processor.getParameters())
+    {
+        hash += static_cast<double>(parameter->getValue()) * (0.618 * k + 1.0);
+        k += 1.0;
+    }
+    return hash;
+}
+
+void KitEditor::refreshWaveform()
+{
+    const double hash = parameterHash();
+    // The Swell's rise follows the song's tempo, so a new tempo is a new picture too.
+    const double tempo = processor.lastHostTempo();
+    // A NaN on either side never compares equal, so it also forces a render.
+    if (hash == lastParamHash && selectedSound == lastRenderedSound && tempo == lastRenderedTempo)
+        return;
+    lastParamHash = hash;
+    lastRenderedSound = selectedSound;
+    lastRenderedTempo = tempo;
+    waveView->setData(renderWaveData(processor, selectedSound, waveView->getWidth()));
+}
+
+} // namespace sorrelin

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "editor/DrumLookAndFeel.h"
+#include "editor/EditorLayout.h"
+#include "editor/OpenPopups.h"
+#include "export/ExportActions.h"
+#include "presets/PresetBar.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace sorrelin
+{
+
+class KitProcessor;
+class ControlPage;
+
+/** The plug-in's window: pads, the selected sound's waveform and page, the reverb and master
+    page, the preset bar and the export section, kept in step with the processor by a 33 ms
+    timer. It never writes parameters itself: controls write through their attachments and pad
+    clicks become audition requests. */
+class KitEditor : public juce::AudioProcessorEditor, private juce::Timer
+{
+public:
+    class Pad;
+    class WaveView;
+    class DragTile;
+    class NotesPopup;
+
+    explicit KitEditor(KitProcessor& processor);
+    ~KitEditor() override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    void selectSound(int index);
+
+    // What tests and benchmarks look at and drive; a host never needs these.
+    int getSelectedSound() const { return selectedSound; }
+    Pad& pad(int index) const { return *pads[static_cast<std::size_t>(index)]; }
+    int padCount() const { return static_cast<int>(pads.size()); }
+    ControlPage& controlPage(int index) const
+    {
+        return *controlPages[static_cast<std::size_t>(index)];
+    }
+    ControlPage& getReverbPage() const { return *reverbPage; }
+    WaveView& getWaveView() const { return *waveView; }
+    DragTile& getDragTile() const { return *dragTile; }
+    PresetBar& getPresetBar() { return presetBar; }
+    ExportActions& getExportActions() { return exportActions; }
+    juce::TextButton& getOutputsButton() { return outputsButton; }
+    juce::TextButton& getNotesButton() { return notesButton; }
+    juce::TextButton& getExportButton() { return exportButton; }
+    juce::TextButton& getExportKitButton() { return exportKitButton; }
+    juce::Label& getExportsLabel() { return exportsLabel; }
+    OpenPopups& getOpenPopups() { return openPopups; }
+    void showOutputsPopup();
+    void showNotesPopup();
+    /** One refresh, as the 33 ms timer runs it. */
+    void tick() { timerCallback(); }
+
+private:
+    void timerCallback() override;
+    void addPads();
+    void addPages();
+    void addExportSection();
+    void showExportStatus(const juce::String& text, bool failed);
+    void refreshPadOutputs();
+    void refreshPadFlashes();
+    void refreshNotes();
+    void refreshWaveform();
+    double parameterHash() const;
+
+    KitProcessor& processor;
+    DrumLookAndFeel lookAndFeel;
+    juce::TooltipWindow tooltipWindow{this, 600};
+    PresetBar presetBar;
+    juce::TextButton outputsButton{"Outputs..."};
+    juce::TextButton notesButton{"Notes..."};
+    std::vector<std::unique_ptr<Pad>> pads;
+    std::unique_ptr<WaveView> waveView;
+    std::vector<std::unique_ptr<ControlPage>> controlPages;
+    std::unique_ptr<ControlPage> reverbPage;
+    juce::TextButton exportButton{"Export..."};
+    juce::TextButton exportKitButton{"Export Kit..."};
+    std::unique_ptr<DragTile> dragTile;
+    juce::Label exportsLabel;
+    // Owns the export file chooser, and drops its answer once the editor is gone.
+    ExportActions exportActions;
+
+    EditorLayout layout; // as of the last resize
+    int selectedSound = 0;
+    std::vector<std::uint32_t> lastTriggerCounts;
+    double lastParamHash = -1.0;
+    int lastNotesVersion = -1;
+    int lastLearnSound = -2;
+    int lastRenderedSound = -1;
+    double lastRenderedTempo = 0.0; // offline renders play at the host's last tempo
+
+    // Live values read every tick, looked up once; null where the parameter does not exist.
+    std::vector<std::atomic<float>*> ownOutValues;
+    std::atomic<float>* reverbOwnOutValue = nullptr;
+
+    // Last, so that the popups it still has open are detached and closed before anything
+    // above goes.
+    OpenPopups openPopups;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KitEditor)
+};
+
+} // namespace sorrelin

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "editor/KitEditor.h"
+#include "editor/Palette.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace sorrelin
+{
+
+/** What the waveform view shows of one hit: a min/max pair per pixel column of the wet render,
+    how long the hit lasts dry and with its reverb, and its peak. */
+struct WaveData
+{
+    std::vector<std::pair<float, float>> columns; // (min, max) per column, samples in -1...1
+    juce::String soundName;
+    std::uint32_t soundColour = Palette::text;
+    double shownSeconds = 0.0; // what the plot's width stands for
+    double dryMs = 0.0;
+    double wetMs = 0.0;
+    float peakDb = -100.0f; // of the wet render
+};
+
+/** The rate both waveform renders run at, whatever the host's. */
+inline constexpr double waveSampleRate = 44100.0;
+
+/** Refills the lengths, peak and columns of data from the wet and dry renders. The column storage
+    is reused, so this allocates only when the column count grows. */
+void reduceWaveform(WaveData& data, const juce::AudioBuffer<float>& wet,
+                    const juce::AudioBuffer<float>& dry, int columnCount);
+
+WaveData reduceWaveform(const juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry,
+                        int columnCount, const juce::String& name, std::uint32_t colour);
+
+/** Both 10 s renders of a sound at the current settings (with and without the reverb) reduced
+    for a view of the given width. The editor's timer calls this when a parameter or the
+    selection changed. */
+WaveData renderWaveData(KitProcessor& processor, int sound, int viewWidth);
+
+/** The columns a view of this width plots. */
+int waveColumnCount(int viewWidth);
+
+/** "640 ms" below two seconds, "2.45 s" from there on. */
+juce::String durationText(double ms);
+
+/** A peak this close to full scale gets the warning colour and the clipping hint. */
+bool isClipping(float peakDb);
+
+/** Spacing of the time grid's lines for a plot of this duration. */
+double gridStepSeconds(double shownSeconds);
+
+/** The line at the top right: length, the reverb's reach when it matters, and the peak. */
+juce::String waveInfoText(const WaveData& data);
+
+/** The strip under the pads: a picture of one offline hit of the selected sound. It only draws;
+    the editor hands it new data when the sound or its settings change. */
+class KitEditor::WaveView : public juce::Component
+{
+public:
+    WaveView() = default;
+
+    void setData(WaveData newData);
+    const WaveData& data() const { return shown; }
+
+    void paint(juce::Graphics& g) override;
+
+private:
+    void paintGrid(juce::Graphics& g, int plotWidth, int plotHeight) const;
+    void paintWaveform(juce::Graphics& g, int plotWidth, float mid, float half) const;
+
+    WaveData shown;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WaveView)
+};
+
+} // namespace sorrelin

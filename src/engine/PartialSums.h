@@ -1,0 +1,124 @@
+#pragma once
+
+// The phasor partial sums' one kernel, a template over the register width. PartialKernels.cpp
+// instantiates it for the engine's 128-bit registers and PartialKernelsWide.cpp, built for
+// AVX where the processor family has it, for 256-bit ones. Everything here has internal
+// linkage, so that no function compiled for the wider registers can stand in for its
+// 128-bit twin at link time.
+
+#include "engine/Voice.h"
+
+#include <xsimd/xsimd.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+namespace sorrelin
+{
+namespace
+{
+
+/** Partial j's first samples g r^t sin(phi + t w), t = 0 .. count - 1, from its phasor. */
+void firstSamples(const Partials& p, std::size_t j, double* y, int count)
+{
+    double s = p.phasorSin[j];
+    double c = p.phasorCos[j];
+    double gain = p.gain[j];
+    for (int t = 0; t < count; ++t)
+    {
+        y[t] = gain * s;
+        const double rotated = s * p.rotationCos[j] + c * p.rotationSin[j];
+        c = c * p.rotationCos[j] - s * p.rotationSin[j];
+        s = rotated;
+        gain *= p.gainDecay[j];
+    }
+}
+
+/** The recurrence y(t + n) = scale y(t) - fade y(t - n) of partial j, for a step of n = 2 or
+    4 samples: scale = 2 r^n cos(n w), fade = r^2n. */
+void stepCoefficients(const Partials& p, std::size_t j, int n, double& scale, double& fade)
+{
+    const double r = p.gainDecay[j];
+    // cos(2w) and r^2, squared once more for the four-sample step.
+    double cosine = p.rotationCos[j] * p.rotationCos[j] - p.rotationSin[j] * p.rotationSin[j];
+    double decay = r * r;
+    if (n == 4)
+    {
+        const double sine = 2.0 * p.rotationSin[j] * p.rotationCos[j];
+        cosine = cosine * cosine - sine * sine;
+        decay = decay * decay;
+    }
+    scale = 2.0 * decay * cosine;
+    fade = decay * decay;
+}
+
+/** The partial sum of partials 0 .. Count - 1 for samples [0, count) from the
+    phasors, which stay where they are; writes whole steps: sums needs room for count + 3
+    values. Each decaying partial g r^t sin(phi + t w) obeys
+    y(t + n) = 2 r^n cos(n w) y(t) - r^2n y(t - n), so a register holds n neighbouring samples
+    of one partial and each step makes the next n: n is the register's width in doubles, and
+    at least four for two partials alone, which would otherwise wait on the step's delay
+    (more partials would not have registers for two each). */
+template <class Arch, int Count>
+void partialSumsOver(const Partials& p, float* sums, int count)
+{
+    using Doubles = xsimd::batch<double, Arch>;
+    constexpr int width = static_cast<int>(Doubles::size);
+    constexpr int stride = Count == 2 ? std::max(4, width) : width; // samples a step
+    constexpr auto registers = static_cast<std::size_t>(stride / width);
+    using Step = std::array<Doubles, registers>;
+    std::array<Step, Count> now;  // y(k) .. y(k + stride - 1)
+    std::array<Step, Count> next; // y(k + stride) .. y(k + 2 stride - 1)
+    std::array<Doubles, Count> scale;
+    std::array<Doubles, Count> fade;
+    for (std::size_t q = 0; q < static_cast<std::size_t>(Count); ++q)
+    {
+        std::array<double, 2 * stride> y;
+        firstSamples(p, q, y.data(), 2 * stride);
+        for (std::size_t h = 0; h < registers; ++h)
+        {
+            now[q][h] = Doubles::load_unaligned(y.data() + width * h);
+            next[q][h] = Doubles::load_unaligned(y.data() + stride + width * h);
+        }
+        double scaleValue = 0.0;
+        double fadeValue = 0.0;
+        stepCoefficients(p, q, stride, scaleValue, fadeValue);
+        scale[q] = Doubles(scaleValue);
+        fade[q] = Doubles(fadeValue);
+    }
+
+    for (int k = 0; k < count; k += stride)
+    {
+        Step sum;
+        sum.fill(Doubles(0.0));
+        for (std::size_t q = 0; q < static_cast<std::size_t>(Count); ++q)
+            for (std::size_t h = 0; h < registers; ++h)
+            {
+                sum[h] = sum[h] + now[q][h];
+                const Doubles made = scale[q] * next[q][h] - fade[q] * now[q][h];
+                now[q][h] = next[q][h];
+                next[q][h] = made;
+            }
+        alignas(32) std::array<double, stride> wide;
+        for (std::size_t h = 0; h < registers; ++h)
+            sum[h].store_aligned(wide.data() + width * h);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(stride); ++i)
+            sums[k + static_cast<int>(i)] = static_cast<float>(wide[i]);
+    }
+}
+
+/** The kernel for the shapes the renderers ask for: 2, 4 or 6 partials. */
+template <class Arch>
+void partialSumsOn(const Partials& p, int partials, float* sums, int count)
+{
+    if (partials == 2)
+        partialSumsOver<Arch, 2>(p, sums, count);
+    else if (partials == 4)
+        partialSumsOver<Arch, 4>(p, sums, count);
+    else
+        partialSumsOver<Arch, 6>(p, sums, count);
+}
+
+} // namespace
+} // namespace sorrelin

@@ -1,0 +1,182 @@
+#pragma once
+
+// The engine's vector types. Kernels are written once over xsimd's batches, which are SSE2
+// registers on x86-64 and NEON ones on aarch64; the fast functions are templates that take a
+// plain float or double as well, so the scalar tail of a loop computes exactly what its lanes
+// do.
+
+#include <xsimd/xsimd.hpp>
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+namespace sorrelin::simd
+{
+
+/** The 128-bit registers both targets have: four floats, two doubles. Wider registers, where
+    the processor has them, are a kernel's own business (see PartialKernels.cpp). */
+using Arch = std::conditional_t<xsimd::sse2::supported(), xsimd::sse2, xsimd::neon64>;
+
+using floats = xsimd::batch<float, Arch>;
+using doubles = xsimd::batch<double, Arch>;
+using ints = xsimd::batch<std::int32_t, Arch>;
+using uints = xsimd::batch<std::uint32_t, Arch>;
+using longs = xsimd::batch<std::uint64_t, Arch>;
+
+inline constexpr int floatLanes = static_cast<int>(floats::size);
+inline constexpr int doubleLanes = static_cast<int>(doubles::size);
+static_assert(floatLanes == 4 && doubleLanes == 2);
+
+/** A batch's bits as a batch of another element type. */
+template <typename To, typename T, typename A>
+inline xsimd::batch<To, A> reinterpret(const xsimd::batch<T, A>& x)
+{
+    return xsimd::bitwise_cast<xsimd::batch<To, A>>(x);
+}
+
+// Lane-wise helpers that read the same for a plain value and a batch.
+
+inline float select(bool condition, float a, float b)
+{
+    return condition ? a : b;
+}
+inline double select(bool condition, double a, double b)
+{
+    return condition ? a : b;
+}
+template <typename T, typename A>
+xsimd::batch<T, A> select(const xsimd::batch_bool<T, A>& condition, const xsimd::batch<T, A>& a,
+                          const xsimd::batch<T, A>& b)
+{
+    return xsimd::select(condition, a, b);
+}
+
+/** a / b lane by lane, correctly rounded like the scalar division: xsimd 8.1 divides NEON
+    floats by a refined reciprocal estimate, which rounds otherwise, so the batch's registers
+    are divided directly (GCC's vector arithmetic: divps on x86-64, fdiv on aarch64). */
+inline float divide(float a, float b)
+{
+    return a / b;
+}
+inline double divide(double a, double b)
+{
+    return a / b;
+}
+template <typename T, typename A>
+inline xsimd::batch<T, A> divide(const xsimd::batch<T, A>& a, const xsimd::batch<T, A>& b)
+{
+    return xsimd::batch<T, A>(a.data / b.data);
+}
+
+/** The float whose exponent field holds e + 127: 2^e, for -126 <= e <= 127 given as a
+    whole-numbered float. */
+inline float powerOfTwo(float e)
+{
+    return std::bit_cast<float>(static_cast<std::uint32_t>(static_cast<std::int32_t>(e) + 127)
+                                << 23);
+}
+inline floats powerOfTwo(floats e)
+{
+    return reinterpret<float>((xsimd::batch_cast<std::int32_t>(e) + 127) << 23);
+}
+
+/** 2^e for a whole-numbered double e, -1022 <= e <= 1023: e + 1023 + 2^52 holds e + 1023 in
+    its low bits, and shifting them up into the exponent field makes 2^e. */
+inline double powerOfTwo(double e)
+{
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(e + (1023.0 + 0x1p52)) << 52);
+}
+inline doubles powerOfTwo(doubles e)
+{
+    return reinterpret<double>(reinterpret<std::uint64_t>(e + (1023.0 + 0x1p52)) << 52);
+}
+
+/** The bits of a float as a signed integer, and back. */
+inline std::int32_t bitsOf(float x)
+{
+    return std::bit_cast<std::int32_t>(x);
+}
+inline ints bitsOf(floats x)
+{
+    return reinterpret<std::int32_t>(x);
+}
+inline float fromBits(std::int32_t bits)
+{
+    return std::bit_cast<float>(bits);
+}
+inline floats fromBits(ints bits)
+{
+    return reinterpret<float>(bits);
+}
+inline float toFloat(std::int32_t x)
+{
+    return static_cast<float>(x);
+}
+inline floats toFloat(ints x)
+{
+    return xsimd::batch_cast<float>(x);
+}
+
+// Conversions between the four float lanes and two pairs of double ones. xsimd converts
+// only between batches of one width, so these use GCC's vector conversions on the batches'
+// registers (cvtpd2ps/cvtps2pd on x86-64, fcvtn/fcvtl on aarch64).
+
+namespace detail
+{
+using fourDoubles = double __attribute__((vector_size(32)));
+} // namespace detail
+
+/** Four floats from two pairs of doubles, rounded. */
+inline floats narrow(doubles low, doubles high)
+{
+    const detail::fourDoubles wide = __builtin_shufflevector(low.data, high.data, 0, 1, 2, 3);
+    return floats(__builtin_convertvector(wide, floats::register_type));
+}
+
+/** The lower two of four floats, as doubles. */
+inline doubles widenLow(floats x)
+{
+    const auto wide = __builtin_convertvector(x.data, detail::fourDoubles);
+    return doubles(__builtin_shufflevector(wide, wide, 0, 1));
+}
+
+/** The lower halves of two batches side by side, and the upper ones. */
+inline floats lowHalves(floats a, floats b)
+{
+    return reinterpret<float>(xsimd::zip_lo(reinterpret<double>(a), reinterpret<double>(b)));
+}
+inline floats highHalves(floats a, floats b)
+{
+    return reinterpret<float>(xsimd::zip_hi(reinterpret<double>(a), reinterpret<double>(b)));
+}
+
+/** The upper two of four floats, as doubles. */
+inline doubles widenHigh(floats x)
+{
+    return widenLow(highHalves(x, x));
+}
+
+/** The sum of four lanes, as (l0 + l2) + (l1 + l3). */
+inline float laneSum(floats x)
+{
+    const floats pairs = x + highHalves(x, x);
+    return pairs.get(0) + pairs.get(1);
+}
+
+/** Four rows of four floats turned into four columns. */
+inline void transpose(floats& r0, floats& r1, floats& r2, floats& r3)
+{
+    const auto t0 = reinterpret<double>(xsimd::zip_lo(r0, r1)); // r00 r10 r01 r11
+    const auto t1 = reinterpret<double>(xsimd::zip_lo(r2, r3)); // r20 r30 r21 r31
+    const auto t2 = reinterpret<double>(xsimd::zip_hi(r0, r1)); // r02 r12 r03 r13
+    const auto t3 = reinterpret<double>(xsimd::zip_hi(r2, r3)); // r22 r32 r23 r33
+    r0 = reinterpret<float>(xsimd::zip_lo(t0, t1));
+    r1 = reinterpret<float>(xsimd::zip_hi(t0, t1));
+    r2 = reinterpret<float>(xsimd::zip_lo(t2, t3));
+    r3 = reinterpret<float>(xsimd::zip_hi(t2, t3));
+}
+
+} // namespace sorrelin::simd

@@ -1,0 +1,525 @@
+#include "editor/ComponentsFixture.h"
+#include "editor/ControlPage.h"
+#include "editor/EditorFrameFixture.h"
+#include "editor/EditorLayout.h"
+#include "editor/Pad.h"
+#include "editor/Palette.h"
+#include "editor/WaveView.h"
+#include "export/DragTile.h"
+#include "export/ExportTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace sorrelin
+{
+namespace
+{
+
+using test::EditorRig;
+using Rect = juce::Rectangle<int>;
+
+void runLoop(int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+}
+
+// The window's layout with the kit's eight sounds in four columns, and with a ninth sound,
+// which takes a third row of pads and moves everything under the pads down by 82.
+struct LayoutCase
+{
+    int sounds;
+    Rect window;
+    std::vector<Rect> pads; // the first pad of each row and the last pad
+    Rect waveView, controlPage, reverbPage, exportButton, exportKitButton, dragTile, exportsLabel;
+    int dividerY;
+};
+
+const LayoutCase layoutCases[] = {
+    {8,
+     {0, 0, 1100, 782},
+     {{20, 56, 257, 72}, {20, 138, 257, 72}, {821, 138, 257, 72}},
+     {20, 222, 1060, 112},
+     {20, 346, 1060, 272},
+     {20, 634, 500, 136},
+     {560, 660, 170, 30},
+     {560, 698, 170, 30},
+     {746, 656, 220, 76},
+     {556, 738, 524, 20},
+     626},
+    {9,
+     {0, 0, 1100, 864},
+     {{20, 56, 257, 72}, {20, 138, 257, 72}, {20, 220, 257, 72}},
+     {20, 304, 1060, 112},
+     {20, 428, 1060, 272},
+     {20, 716, 500, 136},
+     {560, 742, 170, 30},
+     {560, 780, 170, 30},
+     {746, 738, 220, 76},
+     {556, 820, 524, 20},
+     708},
+};
+
+TEST(EditorLayout, PlacesEveryComponentForEightAndNineSounds)
+{
+    for (const auto& c : layoutCases)
+    {
+        SCOPED_TRACE(c.sounds);
+        EXPECT_EQ(editorBounds(c.sounds, 4), c.window);
+        const auto l = layoutEditor(1100, c.sounds, 4);
+        EXPECT_EQ(l.presetBar, Rect(320, 14, 460, 28));
+        EXPECT_EQ(l.outputsButton, Rect(792, 14, 84, 28));
+        EXPECT_EQ(l.notesButton, Rect(882, 14, 76, 28));
+        ASSERT_EQ(static_cast<int>(l.pads.size()), c.sounds);
+        EXPECT_EQ(l.pads[0], c.pads[0]);
+        EXPECT_EQ(l.pads[4], c.pads[1]);
+        EXPECT_EQ(l.pads.back(), c.pads[2]);
+        EXPECT_EQ(l.waveView, c.waveView);
+        EXPECT_EQ(l.controlPage, c.controlPage);
+        EXPECT_EQ(l.reverbPage, c.reverbPage);
+        EXPECT_EQ(l.exportButton, c.exportButton);
+        EXPECT_EQ(l.exportKitButton, c.exportKitButton);
+        EXPECT_EQ(l.dragTile, c.dragTile);
+        EXPECT_EQ(l.exportsLabel, c.exportsLabel);
+        EXPECT_EQ(l.dividerY, c.dividerY);
+    }
+    // Pads in four columns 257 wide and 10 apart; fewer than one column counts as one.
+    const auto l = layoutEditor(1100, 8, 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(l.pads[static_cast<std::size_t>(i)].getX(), 20 + 267 * i);
+    EXPECT_EQ(editorBounds(3, 0), Rect(0, 0, 1100, 3 * 82 + 618));
+}
+
+TEST(EditorFrame, OpensAtItsSizeWithEveryComponentInPlace)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    const auto& c = layoutCases[0];
+    EXPECT_EQ(e.getLocalBounds(), c.window);
+    EXPECT_FALSE(e.isResizable());
+    EXPECT_EQ(e.getPresetBar().getBounds(), Rect(320, 14, 460, 28));
+    EXPECT_EQ(e.getOutputsButton().getBounds(), Rect(792, 14, 84, 28));
+    EXPECT_EQ(e.getNotesButton().getBounds(), Rect(882, 14, 76, 28));
+    ASSERT_EQ(e.padCount(), 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(e.pad(i).getBounds(), Rect(20 + 267 * (i % 4), 56 + 82 * (i / 4), 257, 72)) << i;
+    EXPECT_EQ(e.getWaveView().getBounds(), c.waveView);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(e.controlPage(i).getBounds(), c.controlPage) << i;
+    EXPECT_EQ(e.getReverbPage().getBounds(), c.reverbPage);
+    EXPECT_EQ(e.getExportButton().getBounds(), c.exportButton);
+    EXPECT_EQ(e.getExportKitButton().getBounds(), c.exportKitButton);
+    EXPECT_EQ(e.getDragTile().getBounds(), c.dragTile);
+    EXPECT_EQ(e.getExportsLabel().getBounds(), c.exportsLabel);
+
+    EXPECT_EQ(e.getOutputsButton().getButtonText(), "Outputs...");
+    EXPECT_EQ(e.getNotesButton().getButtonText(), "Notes...");
+    EXPECT_EQ(e.getExportKitButton().getButtonText(), "Export Kit...");
+    EXPECT_TRUE(e.getExportsLabel().getText().startsWith("Exports: /"));
+    EXPECT_TRUE(e.getExportsLabel().getText().endsWith("/Pelloran/Vellmark Sorrelin/Exports"));
+    EXPECT_EQ(e.getExportsLabel().findColour(juce::Label::textColourId),
+              juce::Colour(Palette::textDim));
+}
+
+TEST(EditorFrame, SelectionShowsTheSoundsPageExportTextAndDragTile)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    const auto& pads = rig.processor.descriptor->pads;
+    struct Case
+    {
+        int sound;
+        juce::String exportText;
+    };
+    // O-daiko first, as the editor opens; its hyphen stays in the button's text.
+    for (const auto& c : {Case{0, "Export O-daiko..."}, Case{3, "Export Shime..."},
+                          Case{7, "Export Swell..."}, Case{0, "Export O-daiko..."}})
+    {
+        SCOPED_TRACE(c.sound);
+        if (c.sound != e.getSelectedSound())
+            e.selectSound(c.sound);
+        EXPECT_EQ(e.getSelectedSound(), c.sound);
+        for (int i = 0; i < 8; ++i)
+        {
+            EXPECT_EQ(e.pad(i).isSelected(), i == c.sound) << i;
+            EXPECT_EQ(e.controlPage(i).isVisible(), i == c.sound) << i;
+        }
+        EXPECT_TRUE(e.getReverbPage().isVisible());
+        EXPECT_EQ(e.getExportButton().getButtonText(), c.exportText);
+        const auto& info = pads[static_cast<std::size_t>(c.sound)];
+        EXPECT_EQ(e.getDragTile().getLabel(), info.name);
+        EXPECT_EQ(e.getDragTile().getAccent(), juce::Colour(info.colour));
+    }
+}
+
+TEST(EditorFrame, PressingAPadAuditionsAndSelectsIt)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    const auto before = rig.processor.triggerCount(5);
+    auto& pad = e.pad(5);
+    const auto centre = pad.getLocalBounds().getCentre().toFloat();
+    const juce::MouseEvent down(juce::Desktop::getInstance().getMainMouseSource(), centre, {},
+                                juce::MouseInputSource::defaultPressure, 0, 0, 0, 0, &pad, &pad,
+                                juce::Time::getCurrentTime(), centre, juce::Time::getCurrentTime(),
+                                1, false);
+    pad.mouseDown(down);
+    EXPECT_EQ(e.getSelectedSound(), 5);
+    rig.playBlock();
+    EXPECT_NE(rig.processor.triggerCount(5), before);
+    pad.mouseUp(down);
+    rig.playBlock();
+}
+
+TEST(EditorFrame, TriggersFlashPadsThatFadeOverTenTicks)
+{
+    EditorRig rig;
+    rig.closeEditor();
+    // Hits before the editor opens must not flash it.
+    rig.hit(1);
+    rig.hit(2);
+    rig.openEditor();
+    auto& e = *rig.editor;
+    e.tick();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(e.pad(i).getFlash(), 0.0f) << i;
+
+    rig.hit(2);
+    e.tick();
+    EXPECT_EQ(e.pad(2).getFlash(), 1.0f);
+    EXPECT_EQ(e.pad(1).getFlash(), 0.0f);
+
+    // A hit every tick holds the flash at full.
+    for (int i = 0; i < 3; ++i)
+    {
+        rig.hit(2);
+        e.tick();
+        EXPECT_EQ(e.pad(2).getFlash(), 1.0f);
+    }
+    for (int t = 1; t <= 10; ++t)
+    {
+        e.tick();
+        if (t < 10)
+        {
+            EXPECT_NEAR(e.pad(2).getFlash(), 1.0f - 0.1f * static_cast<float>(t), 1.0e-5f) << t;
+        }
+    }
+    EXPECT_EQ(e.pad(2).getFlash(), 0.0f);
+}
+
+// The editor in a real window on the desktop, so repaints really happen and can be counted.
+struct OnScreenEditor
+{
+    explicit OnScreenEditor(KitEditor& editorToShow, juce::Point<int> position = {60, 60})
+        : editor(editorToShow)
+    {
+        editor.setTopLeftPosition(position);
+        editor.addToDesktop(0);
+        editor.setVisible(true);
+        test::runMessageLoopUntil([&] { return editor.isShowing(); });
+        runLoop(200);
+    }
+    ~OnScreenEditor() { editor.removeFromDesktop(); }
+
+    KitEditor& editor;
+};
+
+TEST(EditorFrame, AFlashRepaintsThatPadOnlyAndAnIdleTickNothing)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    // Away from where other tests open windows, whose closing would expose (and repaint) it,
+    // and with the pointer off it, so no hover or tooltip repaints anything.
+    OnScreenEditor shown(e, {780, 380});
+    test::xdotool({"mousemove", "0", "0"});
+    e.tick(); // the first tick fills in texts and the waveform
+
+    // Not the editor itself: a parent with an effect paints all its children into the effect's
+    // image. A repaint of the whole editor shows as paints of every child.
+    test::PaintCounter counter;
+    for (int i = 0; i < e.padCount(); ++i)
+        counter.watch(e.pad(i), "pad" + juce::String(i));
+    counter.watch(e.getWaveView(), "waveView");
+    counter.watch(e.controlPage(0), "page");
+    counter.watch(e.getReverbPage(), "reverbPage");
+    counter.watch(e.getPresetBar(), "presetBar");
+    counter.watch(e.getDragTile(), "dragTile");
+    counter.watch(e.getOutputsButton(), "outputs");
+    counter.watch(e.getNotesButton(), "notes");
+    // Until the window has settled: nothing left to paint from its opening.
+    ASSERT_TRUE(test::runMessageLoopUntil(
+        [&]
+        {
+            counter.reset();
+            runLoop(150);
+            return counter.painted().isEmpty();
+        }));
+
+    // What an action repaints, over the next 150 ms (the editor's own timer ticks meanwhile,
+    // so a flash's first steps of fading are in it too). Tried up to three times: a window
+    // closing elsewhere on the shared X server now and then exposes the whole editor, but never
+    // three times running, while a fault of the editor's repaints shows every time.
+    auto paintsOf = [&](const std::function<void()>& action, const juce::String& expected)
+    {
+        juce::String painted;
+        for (int attempt = 0; attempt < 3 && painted != expected; ++attempt)
+        {
+            counter.reset();
+            action();
+            runLoop(150);
+            painted = counter.painted();
+        }
+        return painted;
+    };
+    EXPECT_EQ(paintsOf([&] { e.tick(); }, ""), "") << "a tick with nothing changed";
+    EXPECT_EQ(paintsOf(
+                  [&]
+                  {
+                      rig.hit(6);
+                      e.tick();
+                  },
+                  "pad6"),
+              "pad6")
+        << "a flash and its fading";
+}
+
+TEST(EditorFrame, OutputsAndNotesButtonsLightFromParametersAndKeys)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    auto& p = rig.processor;
+    e.tick();
+    EXPECT_FALSE(e.getOutputsButton().getToggleState());
+    EXPECT_FALSE(e.getNotesButton().getToggleState());
+
+    // The reverb alone lights the button, and it goes dark again within a tick.
+    rig.setParameter("reverbOwnOut", 1.0f);
+    e.tick();
+    EXPECT_TRUE(e.getOutputsButton().getToggleState());
+    rig.setParameter("reverbOwnOut", 0.0f);
+    e.tick();
+    EXPECT_FALSE(e.getOutputsButton().getToggleState());
+
+    // A sound on its own output lights it and badges the pad; the pad says when the host has
+    // that bus switched off.
+    const auto* ownOut = p.descriptor->pads[3].ownOutParamId;
+    rig.setParameter(ownOut, 1.0f);
+    e.tick();
+    EXPECT_TRUE(e.getOutputsButton().getToggleState());
+    EXPECT_TRUE(e.pad(3).isOwnOutput());
+    EXPECT_TRUE(e.pad(3).isOwnOutputActive());
+    EXPECT_FALSE(e.pad(2).isOwnOutput());
+    auto layout = p.getBusesLayout();
+    layout.outputBuses.getReference(4) = juce::AudioChannelSet::disabled();
+    ASSERT_TRUE(p.setBusesLayout(layout));
+    e.tick();
+    EXPECT_TRUE(e.pad(3).isOwnOutput());
+    EXPECT_FALSE(e.pad(3).isOwnOutputActive());
+    rig.setParameter(ownOut, 0.0f);
+    e.tick();
+    EXPECT_FALSE(e.getOutputsButton().getToggleState());
+
+    // Keys mode on any sound lights the Notes button and shows the range on that pad.
+    p.setKeysSound(4);
+    e.tick();
+    EXPECT_TRUE(e.getNotesButton().getToggleState());
+    EXPECT_EQ(e.pad(4).getNotesText(), "Keys C3 - C5");
+    p.setKeysSound(-1);
+    e.tick();
+    EXPECT_FALSE(e.getNotesButton().getToggleState());
+    EXPECT_NE(e.pad(4).getNotesText(), "Keys C3 - C5");
+
+    // Learning badges the learning pad only; pad tooltips list the notes.
+    p.setLearnTarget(2);
+    e.tick();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(e.pad(i).isLearning(), i == 2) << i;
+    p.setLearnTarget(-1);
+    p.clearSoundNotes(5);
+    e.tick();
+    EXPECT_FALSE(e.pad(2).isLearning());
+    EXPECT_EQ(e.pad(5).getNotesText(), "No notes");
+    EXPECT_EQ(e.pad(5).getTooltip(),
+              "Click to play and edit. No MIDI notes play it (see Notes...)");
+    EXPECT_TRUE(e.pad(0).getTooltip().startsWith("Click to play and edit. MIDI notes: "));
+}
+
+TEST(EditorFrame, WaveformRendersOnChangesOnly)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    e.tick();
+    auto& view = e.getWaveView();
+    EXPECT_EQ(view.data().soundName, "O-daiko");
+    EXPECT_EQ(static_cast<int>(view.data().columns.size()), waveColumnCount(view.getWidth()));
+
+    // A marker the next render would replace.
+    auto marked = [&]
+    {
+        WaveData marker;
+        marker.soundName = "marker";
+        view.setData(marker);
+    };
+    marked();
+    e.selectSound(0); // the same sound again
+    e.tick();
+    EXPECT_EQ(view.data().soundName, "marker") << "selecting the same sound re-rendered";
+
+    e.resized();
+    e.tick();
+    EXPECT_EQ(view.data().soundName, "O-daiko") << "a resize must re-render";
+
+    marked();
+    rig.setParameter(rig.processor.descriptor->pads[0].muteParamId, 1.0f);
+    e.tick();
+    EXPECT_EQ(view.data().soundName, "O-daiko") << "a parameter change must re-render";
+
+    e.selectSound(7);
+    e.tick();
+    EXPECT_EQ(view.data().soundName, "Swell");
+
+    // The song slowing to 90 bpm stretches the Swell's rise: the picture follows.
+    const auto shownAt120 = view.data().shownSeconds;
+    marked();
+    test::TempoPlayHead head;
+    head.bpm = 90.0;
+    rig.processor.setPlayHead(&head);
+    rig.playBlock();
+    rig.processor.setPlayHead(nullptr);
+    e.tick();
+    EXPECT_EQ(view.data().soundName, "Swell") << "a new host tempo must re-render";
+    EXPECT_GT(view.data().shownSeconds, shownAt120 + 0.5) << "a slower song, a longer rise";
+}
+
+TEST(EditorFrame, SnapshotsOfTheWholeWindow)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    OnScreenEditor shown(e);
+    e.tick();
+    test::saveArtefact(test::snapshotWithPopups(e), "editor-default.png");
+
+    e.selectSound(2);
+    rig.hit(2);
+    rig.hit(6);
+    e.tick();
+    test::saveArtefact(test::snapshotWithPopups(e), "editor-selected-flashing.png");
+
+    e.showNotesPopup();
+    ASSERT_TRUE(test::runMessageLoopUntil([] { return test::callOutBoxesOnScreen() == 1; }));
+    runLoop(200);
+    test::saveArtefact(test::snapshotWithPopups(e), "editor-notes-popup.png");
+    e.getOpenPopups().closeAll();
+    ASSERT_TRUE(test::runMessageLoopUntil([] { return test::callOutBoxesOnScreen() == 0; }));
+
+    e.showOutputsPopup();
+    ASSERT_TRUE(test::runMessageLoopUntil([] { return test::callOutBoxesOnScreen() == 1; }));
+    runLoop(200);
+    test::saveArtefact(test::snapshotWithPopups(e), "editor-outputs-popup.png");
+    e.getOpenPopups().closeAll();
+    ASSERT_TRUE(test::runMessageLoopUntil([] { return test::callOutBoxesOnScreen() == 0; }));
+}
+
+// The page's Living "Targets" button.
+juce::Button* targetsButton(ControlPage& page)
+{
+    for (int i = 0; i < page.getNumItems(); ++i)
+        if (auto* button = page.getItem(i).targetsButton)
+            return button;
+    return nullptr;
+}
+
+/** Plays the processor from a thread of its own, as a host's audio thread does. */
+class AudioThread
+{
+public:
+    explicit AudioThread(KitProcessor& p)
+        : processor(p)
+        , thread([this] { run(); })
+    {
+    }
+    ~AudioThread()
+    {
+        running = false;
+        thread.join();
+    }
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer(processor.getTotalNumOutputChannels(), 256);
+        juce::MidiBuffer midi;
+        for (int block = 0; running; ++block)
+        {
+            midi.clear();
+            if (block % 8 == 0)
+                midi.addEvent(juce::MidiMessage::noteOn(1, 36 + block % 13, (juce::uint8)100), 0);
+            buffer.clear();
+            processor.processBlock(buffer, midi);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    KitProcessor& processor;
+    std::atomic<bool> running{true};
+    std::thread thread;
+};
+
+int topLevelWindows()
+{
+    return juce::Desktop::getInstance().getNumComponents();
+}
+
+// The host closes the editor while its popups, the preset menu or a dialog and the file
+// chooser are open, fifty times over, with audio running; then the processor goes. Built with
+// AddressSanitizer this finds any late answer that reaches a destroyed bar, editor or processor.
+TEST(EditorFrameLifetime, OpenAndCloseFiftyTimesWithWindowsOpenWhileAudioRuns)
+{
+    auto processor = std::make_unique<KitProcessor>();
+    processor->prepareToPlay(48000.0, 256);
+    const int windowsBefore = topLevelWindows();
+    {
+        AudioThread audio(*processor);
+        for (int round = 0; round < 50; ++round)
+        {
+            SCOPED_TRACE(round);
+            auto editor = std::make_unique<KitEditor>(*processor);
+            editor->setTopLeftPosition(40, 40);
+            editor->addToDesktop(0);
+            editor->setVisible(true);
+            editor->selectSound(round % 8);
+            editor->showOutputsPopup();
+            editor->showNotesPopup();
+            processor->setLearnTarget(round % 8);
+            auto* targets = targetsButton(editor->controlPage(round % 8));
+            ASSERT_NE(targets, nullptr);
+            targets->triggerClick();
+            if (round % 2 == 0)
+                editor->getPresetBar().showPresetMenu();
+            else
+                editor->getPresetBar().showSaveDialog();
+            const bool withChooser = round % 10 == 0;
+            if (withChooser)
+                editor->getExportActions().exportKit();
+            runLoop(round % 5 == 0 ? 120 : 40);
+            // Everything is really open when the host closes the editor.
+            EXPECT_EQ(test::callOutBoxesOnScreen(), 3) << "Outputs, Notes and Targets";
+            EXPECT_TRUE(editor->getPresetBar().hasOpenWindow());
+            EXPECT_EQ(editor->getExportActions().isChooserOpen(), withChooser);
+            editor.reset();
+            EXPECT_EQ(processor->learnPad.load(), -1) << "closing the Notes popup ends learning";
+            runLoop(20);
+        }
+        ASSERT_TRUE(
+            test::runMessageLoopUntil([&] { return topLevelWindows() == windowsBefore; }, 5000))
+            << topLevelWindows() - windowsBefore << " windows left open";
+    }
+    processor.reset();
+    runLoop(100);
+}
+
+} // namespace
+} // namespace sorrelin

@@ -1,0 +1,232 @@
+// Loads the built plug-in from its bundle, opens its editor in a real window under X and works
+// it with real pointer and keyboard input while an audio thread plays the instance: what a user
+// of a host does, checked through what the host sees (the output buffers and its parameters).
+//
+//   sorrelin_host_editor_test --format vst3|lv2
+//
+// Prints one line per check in GoogleTest's style; exits 1 when any check fails.
+
+#include "host-editor/EditorDriver.h"
+#include "host/HostedPlugin.h"
+#include "support/TemporaryHome.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace sorrelin::test
+{
+namespace
+{
+
+// Where the editor puts things: its fixed size, the first pad, and the first two knobs of the
+// O-daiko page (the page selected when the editor opens).
+constexpr int editorWidth = 1100;
+constexpr int editorHeight = 782;
+const juce::Point<int> firstPadCentre{120, 92};
+const juce::Point<int> tuneKnobCentre{68, 420};
+const juce::Point<int> tuneValueBox{68, 469};
+const juce::Point<int> skinKnobCentre{152, 420};
+
+juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& p, const juce::String& name)
+{
+    for (auto* param : p.getParameters())
+        if (param->getName(128) == name)
+            return param;
+    return nullptr;
+}
+
+/** Counts the change gestures the host is told about for one parameter. */
+struct GestureCounter : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged(int, float) override {}
+    void parameterGestureChanged(int, bool starting) override
+    {
+        (starting ? begun : ended).fetch_add(1);
+    }
+    std::atomic<int> begun{0}, ended{0};
+};
+
+class Report
+{
+public:
+    void check(const juce::String& name, bool passed, const juce::String& detail = {})
+    {
+        std::cout << "[ RUN      ] " << name << "\n";
+        if (!passed)
+            std::cout << "  " << detail << "\n";
+        std::cout << (passed ? "[       OK ] " : "[  FAILED  ] ") << name << std::endl;
+        ++(passed ? passedCount : failedCount);
+    }
+
+    int finish() const
+    {
+        std::cout << "[==========] " << passedCount << " passed, " << failedCount << " failed"
+                  << std::endl;
+        return failedCount == 0 ? 0 : 1;
+    }
+
+    int failures() const { return failedCount; }
+
+private:
+    int passedCount = 0, failedCount = 0;
+};
+
+juce::String describe(juce::Rectangle<int> r)
+{
+    return juce::String(r.getWidth()) + " x " + juce::String(r.getHeight());
+}
+
+void checkSize(Report& report, const EditorWindow& window, const juce::String& format)
+{
+    const auto bounds = window.editorBounds();
+    report.check(format + ".EditorOpensAtItsFixedSize",
+                 bounds.getWidth() == editorWidth && bounds.getHeight() == editorHeight,
+                 "editor is " + describe(bounds));
+}
+
+// That the host hears the instrument at all: when only the pad press stays silent, the fault is
+// the pad's.
+void checkMidiPlays(Report& report, AudioThread& audio, const juce::String& format)
+{
+    audio.resetPeak();
+    audio.playNote(36);
+    const bool sounded = runMessageLoopUntil([&] { return audio.peakSinceReset() > 0.01f; }, 2000);
+    report.check(format + ".AMidiNotePlays", sounded,
+                 "peak " + juce::String(audio.peakSinceReset()));
+}
+
+void checkPadPressPlays(Report& report, EditorWindow& window, AudioThread& audio,
+                        const juce::String& format)
+{
+    const auto name = format + ".PressingAPadPlaysItsSound";
+    audio.resetPeak();
+    keepRunning(300);
+    const float silence = audio.peakSinceReset();
+    const bool pressed = window.pressAt(firstPadCentre);
+    const bool sounded = runMessageLoopUntil([&] { return audio.peakSinceReset() > 0.01f; }, 2000);
+    const bool released = window.release();
+    report.check(name, silence < 1.0e-4f && pressed && sounded && released,
+                 "before the press peak " + juce::String(silence) + ", after it " +
+                     juce::String(audio.peakSinceReset()) + (pressed ? "" : "; press failed"));
+}
+
+void checkKnobDrag(Report& report, EditorWindow& window, juce::AudioPluginInstance& instance,
+                   const juce::String& format)
+{
+    const auto name = format + ".DraggingAKnobChangesTheHostsParameter";
+    auto* skin = findParameter(instance, "O-daiko Skin");
+    if (skin == nullptr)
+        return report.check(name, false, "no parameter O-daiko Skin");
+    GestureCounter gestures;
+    skin->addListener(&gestures);
+    const float before = skin->getValue();
+    const bool dragged = window.dragBy(skinKnobCentre, {0, -60});
+    // JUCE 7.0.5's LV2 wrapper does not pass change gestures on (LV2 has no way to yet).
+    const bool expectGestures = format == "vst3";
+    auto gesturesSeen = [&]
+    { return !expectGestures || (gestures.begun.load() >= 1 && gestures.ended.load() >= 1); };
+    // The host hears of the value and of the gesture's end a little later than the release.
+    runMessageLoopUntil([&] { return skin->getValue() > before + 0.05f && gesturesSeen(); }, 2000);
+    const float after = skin->getValue();
+    skin->removeListener(&gestures);
+    report.check(name, dragged && after > before + 0.05f && gesturesSeen(),
+                 "value " + juce::String(before) + " -> " + juce::String(after) + ", gestures " +
+                     juce::String(gestures.begun.load()) + "/" +
+                     juce::String(gestures.ended.load()));
+}
+
+void checkTyping(Report& report, EditorWindow& window, juce::AudioPluginInstance& instance,
+                 const juce::String& format)
+{
+    auto* tune = findParameter(instance, "O-daiko Tune");
+    if (tune == nullptr)
+        return report.check(format + ".TypingIntoAValueBoxSetsTheParameter", false,
+                            "no parameter O-daiko Tune");
+    struct Case
+    {
+        juce::String typed;
+        float hertz;
+    };
+    // The host's text for the value: "72 Hz" through VST3, the bare number through LV2.
+    auto shownHertz = [&] { return tune->getCurrentValueAsText().getFloatValue(); };
+    for (const auto& c : {Case{"72", 72.0f}, Case{"90 Hz", 90.0f}})
+    {
+        const auto name = format + ".TypingIntoAValueBoxSetsTheParameter/" + c.typed;
+        const bool typed = window.clickAt(tuneValueBox) && window.pressKey("ctrl+a") &&
+                           window.type(c.typed) && window.pressKey("Return");
+        runMessageLoopUntil([&] { return std::abs(shownHertz() - c.hertz) < 0.01f; }, 1000);
+        report.check(name, typed && std::abs(shownHertz() - c.hertz) < 0.01f,
+                     "host sees " + tune->getCurrentValueAsText() +
+                         (typed ? "" : "; input failed"));
+    }
+}
+
+void runChecks(Report& report, juce::AudioPluginInstance& instance, const juce::String& format)
+{
+    instance.enableAllBuses();
+    instance.prepareToPlay(48000.0, 512);
+    {
+        AudioThread audio(instance);
+        EditorWindow window(instance);
+        report.check(format + ".EditorOpensInAWindow", window.isOpen(), "no editor");
+        if (window.isOpen())
+        {
+            checkSize(report, window, format);
+            checkPadPressPlays(report, window, audio, format);
+            checkMidiPlays(report, audio, format);
+            checkKnobDrag(report, window, instance, format);
+            checkTyping(report, window, instance, format);
+        }
+        report.check(format + ".AudioRanMeanwhile", audio.blocksPlayed() > 50,
+                     juce::String(audio.blocksPlayed()) + " blocks");
+    }
+    instance.releaseResources();
+}
+
+} // namespace
+
+class HostEditorApp : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override { return "sorrelin_host_editor_test"; }
+    const juce::String getApplicationVersion() override { return "1"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise(const juce::String& commandLine) override
+    {
+        const auto args = juce::StringArray::fromTokens(commandLine, true);
+        format = args[args.indexOf("--format") + 1].toLowerCase();
+        // The plug-in writes its presets on load: into a temporary home.
+        home = makeTemporaryHome("sorrelin-host-editor");
+        juce::MessageManager::callAsync([this] { run(); });
+    }
+
+    void shutdown() override { home.deleteRecursively(); }
+    void systemRequestedQuit() override {}
+
+private:
+    void run()
+    {
+        Report report;
+        if (format != "vst3" && format != "lv2")
+        {
+            report.check("Arguments", false, "usage: --format vst3|lv2");
+        }
+        else
+        {
+            auto hosted = format == "vst3" ? loadVst3() : loadLv2();
+            report.check(format + ".BundleLoads", hosted.instance != nullptr, hosted.error);
+            if (hosted.instance != nullptr)
+                runChecks(report, *hosted.instance, format);
+        }
+        setApplicationReturnValue(report.finish());
+        quit();
+    }
+
+    juce::String format;
+    juce::File home;
+};
+
+} // namespace sorrelin::test
+
+START_JUCE_APPLICATION(sorrelin::test::HostEditorApp)
