@@ -380,6 +380,8 @@ int main(int argc, char** argv)
     {
         benchmark::RegisterBenchmark("GrooveFixed", sorrelin::bench::Groove)
             ->Iterations(std::atoi(blocks));
+        benchmark::RegisterBenchmark("DenseGrooveFixed", sorrelin::bench::DenseGroove)
+            ->Iterations(std::atoi(blocks));
         benchmark::RegisterBenchmark("WorstCaseFixed", sorrelin::bench::WorstCase)
             ->Iterations(std::atoi(blocks));
         benchmark::RegisterBenchmark("IdleFixed", sorrelin::bench::Idle)
