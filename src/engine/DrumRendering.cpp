@@ -263,12 +263,34 @@ void directPartialSums(Partials& partials, const float* pitchFactors, float* sum
     block from voice time t0 on, as long as the drop lasts. */
 void dropPitchFactors(const DrumVoice& d, int t0, float* factors, int n)
 {
-    for (int k = 0; k < n; ++k)
+    auto exponent = [&d](auto time)
     {
-        const float remaining = 1.0f - static_cast<float>(t0 + k) / d.dropSamples;
-        factors[k] = remaining * remaining * d.dropSemitones / 12.0f;
-    }
+        using V = decltype(time);
+        const V remaining = V(1.0f) - simd::divide(time, V(d.dropSamples));
+        return simd::divide(remaining * remaining * V(d.dropSemitones), V(12.0f));
+    };
+    constexpr std::array<std::int32_t, 4> steps{0, 1, 2, 3};
+    int k = 0;
+    for (; k + simd::floatLanes <= n; k += simd::floatLanes)
+        exponent(simd::toFloat(simd::ints(t0 + k) + simd::ints::load_unaligned(steps.data())))
+            .store_unaligned(factors + k);
+    for (; k < n; ++k)
+        factors[k] = exponent(static_cast<float>(t0 + k));
     fastmath::exp2InPlace(factors, n);
+}
+
+/** How many of the `limit` samples from voice time t0 on the pitch still drops in. */
+int samplesStillDropping(const DrumVoice& d, int t0, int limit)
+{
+    if (d.dropSemitones <= 0.0f)
+        return 0;
+    // The first sample time whose float reaches the drop's end, as drumPitchSettledAt reads it.
+    int settled = std::max(t0, static_cast<int>(std::min(std::ceil(d.dropSamples), 1.0e9f)));
+    while (settled > t0 && static_cast<float>(settled - 1) >= d.dropSamples)
+        --settled;
+    while (static_cast<float>(settled) < d.dropSamples)
+        ++settled;
+    return std::min(settled - t0, limit);
 }
 
 /** tanh(inGain x) of a block of sums with gain, release and pan, into the sound's buffers, as
@@ -323,9 +345,8 @@ void advanceMetalPartials(Partials& metal, int n)
 void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, int n,
                      RandomGenerator& random)
 {
-    int start = 0;
-    for (; start < n && v.delay > 0; ++start)
-        --v.delay;
+    const int start = std::clamp(v.delay, 0, n);
+    v.delay -= start;
     if (start == n)
         return;
     left += start;
@@ -407,8 +428,7 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
     int gliding = 0;
     if (!partials.rotating)
     {
-        while (gliding < count && !drumPitchSettledAt(d, v.age + gliding))
-            ++gliding;
+        gliding = samplesStillDropping(d, v.age, count);
         std::array<float, 256> pitchFactors;
         dropPitchFactors(d, v.age, pitchFactors.data(), gliding);
         directPartialSums(partials, pitchFactors.data(), partial.data(), gliding);
@@ -420,16 +440,18 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
     partials.level[0] = level0;
 
     std::array<float, 256> shaped;
-    for (int i = 0; i < count; ++i)
+    // A soft beater's attack ramp covers the first samples; the rest go as they are.
+    const int ramping = std::clamp(d.attackSamples - v.age, 0, count);
+    for (int i = 0; i < ramping; ++i)
     {
         const auto k = static_cast<std::size_t>(i);
         const int t = v.age + i;
-        const float sum = partial[k];
-        const float ramped = t < d.attackSamples
-                                 ? sum * static_cast<float>(t) / static_cast<float>(d.attackSamples)
-                                 : sum;
+        const float ramped =
+            partial[k] * static_cast<float>(t) / static_cast<float>(d.attackSamples);
         shaped[k] = 1.2f * (noise[k] + ramped + rumble[k]);
     }
+    for (auto k = static_cast<std::size_t>(ramping); k < static_cast<std::size_t>(count); ++k)
+        shaped[k] = 1.2f * (noise[k] + partial[k] + rumble[k]);
     v.age += count;
     addShaped(v, shaped.data(), 1.0f, left, right, count);
     if (finished)
