@@ -27,4 +27,13 @@ void phasorPartialSums(const Partials& partials, int sounding, float* sums, int 
 void phasorPartialSumsOn(PartialKernel kernel, const Partials& partials, int sounding, float* sums,
                          int count);
 
+/** The partial sums of n samples while the pitch drops, all six partials from their phases:
+    each partial's sine at its phase, then the phase moves on by that sample's pitch factor
+    and the levels of the audible partials decay. Every kernel gives the same values. */
+void droppingPartialSums(Partials& partials, const float* pitchFactors, float* sums, int n);
+
+/** The same on a chosen kernel, which must run here. */
+void droppingPartialSumsOn(PartialKernel kernel, Partials& partials, const float* pitchFactors,
+                           float* sums, int n);
+
 } // namespace sorrelin

@@ -1,7 +1,8 @@
-// The phasor partial sums on 256-bit registers. The build compiles this file alone for AVX
-// on x86-64, and PartialKernels.cpp runs it only where the processor has AVX; elsewhere it
-// is the 128-bit kernel again, never picked.
+// The partial kernels on 256-bit registers. The build compiles this file alone for AVX on
+// x86-64, and PartialKernels.cpp runs it only where the processor has AVX; elsewhere the
+// phasor sums are the 128-bit kernel again and the dropping sums are never picked.
 
+#include "engine/FastMath.h"
 #include "engine/PartialSums.h"
 #include "engine/Simd.h"
 
@@ -13,6 +14,195 @@ namespace sorrelin
 namespace
 {
 using Wide = std::conditional_t<xsimd::avx::supported(), xsimd::avx, simd::Arch>;
+
+/** One where a lane holds, else zero: a mask on the bits of 1.0, which compiles to one
+    instruction where xsimd's select of two constants is taken apart lane by lane. */
+template <class D>
+D oneWhere(xsimd::batch_bool<double, typename D::arch_type> holds)
+{
+    return D(1.0) & D(holds.data);
+}
+
+/** Moves phases in [-0.5, 0.5) on by less than one cycle, wrapping at 0.5. */
+template <class D>
+void advanceFoldedWide(D& phase, D advance)
+{
+    const D advanced = phase + advance;
+    phase = advanced - oneWhere<D>(advanced >= D(0.5));
+}
+
+/** The lower and the upper four of eight floats, as doubles. */
+template <class A>
+xsimd::batch<double, A> widenLowerFour(xsimd::batch<float, A> x)
+{
+    using Doubles = typename xsimd::batch<double, A>::register_type;
+    return __builtin_convertvector(__builtin_shufflevector(x.data, x.data, 0, 1, 2, 3), Doubles);
+}
+
+template <class A>
+xsimd::batch<double, A> widenUpperFour(xsimd::batch<float, A> x)
+{
+    using Doubles = typename xsimd::batch<double, A>::register_type;
+    return __builtin_convertvector(__builtin_shufflevector(x.data, x.data, 4, 5, 6, 7), Doubles);
+}
+
+/** Eight floats from two fours of doubles, rounded. */
+template <class A>
+xsimd::batch<float, A> narrowEight(xsimd::batch<double, A> low, xsimd::batch<double, A> high)
+{
+    using Eight = double __attribute__((vector_size(64)));
+    using Floats = typename xsimd::batch<float, A>::register_type;
+    const Eight both = __builtin_shufflevector(low.data, high.data, 0, 1, 2, 3, 4, 5, 6, 7);
+    return __builtin_convertvector(both, Floats);
+}
+
+/** The dropping partial sums on eight float lanes, the same arithmetic lane for lane as the
+    128-bit kernel: four samples a step, their sines in three registers, the lower four
+    partials of two samples in each of two and the upper two partials of all four in the
+    third, whose samples sit in the order k, k + 2, k + 1, k + 3 so that every rearrangement
+    stays within a register's halves. Each partial's level runs on in a lane of its own. */
+template <class A>
+void droppingSumsOver(Partials& partials, const float* pitchFactors, float* sums, int n)
+{
+    using Floats = xsimd::batch<float, A>;
+    using Doubles = xsimd::batch<double, A>;
+    static_assert(Floats::size == 8 && Doubles::size == 4);
+
+    alignas(32) std::array<float, 8> amplitudes{};
+    alignas(32) std::array<float, 8> levels{};
+    alignas(32) std::array<float, 8> decays{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    alignas(32) std::array<float, 8> increments{};
+    alignas(32) std::array<double, 8> phases{};
+    for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
+    {
+        const bool audible = static_cast<int>(j) < partials.audible;
+        amplitudes[j] = audible ? partials.amplitude[j] : 0.0f;
+        levels[j] = partials.level[j];
+        decays[j] = audible ? partials.decay[j] : 1.0f;
+        increments[j] = partials.increment[j];
+        phases[j] = partials.phase[j];
+    }
+    const Floats amplitude = Floats::load_aligned(amplitudes.data());
+    const Floats decay = Floats::load_aligned(decays.data());
+    const Floats increment = Floats::load_aligned(increments.data());
+    // The phases run folded to [-0.5, 0.5) for the sines, and are stored back in [0, 1).
+    auto folded = [](Doubles phase) { return phase - oneWhere<Doubles>(phase >= Doubles(0.5)); };
+    Doubles lower = folded(Doubles::load_aligned(phases.data()));
+    Doubles upper = folded(Doubles::load_aligned(phases.data() + 4));
+    auto advance = [&](float factor)
+    {
+        const Floats step = Floats(factor) * increment;
+        advanceFoldedWide(lower, widenLowerFour(step));
+        advanceFoldedWide(upper, widenUpperFour(step));
+    };
+
+    // Lanes of two samples' lower partials, and of four samples' upper ones.
+    auto lowerPair = [](Floats first, Floats second)
+    { return Floats(__builtin_shufflevector(first.data, second.data, 0, 1, 2, 3, 8, 9, 10, 11)); };
+    auto upperQuad = [](Floats firstPair, Floats secondPair)
+    {
+        return Floats(
+            __builtin_shufflevector(firstPair.data, secondPair.data, 0, 1, 8, 9, 4, 5, 12, 13));
+    };
+    Floats level0 = Floats::load_aligned(levels.data());
+    const Floats level1 = level0 * decay;
+    const Floats level2 = level1 * decay;
+    const Floats level3 = level2 * decay;
+    Floats levelA = lowerPair(level0, level1);
+    Floats levelB = lowerPair(level2, level3);
+    // The upper partials' levels in lanes 4 and 5 of each, moved down to 0 and 1.
+    auto upperDown = [](Floats x)
+    { return Floats(__builtin_shufflevector(x.data, x.data, 4, 5, 6, 7, 4, 5, 6, 7)); };
+    Floats levelU = upperQuad(lowerPair(upperDown(level0), upperDown(level1)),
+                              lowerPair(upperDown(level2), upperDown(level3)));
+    const Floats decayA = lowerPair(decay, decay);
+    const Floats decayU = upperQuad(lowerPair(upperDown(decay), upperDown(decay)),
+                                    lowerPair(upperDown(decay), upperDown(decay)));
+    const Floats amplitudeA = lowerPair(amplitude, amplitude);
+    const Floats amplitudeU = upperQuad(lowerPair(upperDown(amplitude), upperDown(amplitude)),
+                                        lowerPair(upperDown(amplitude), upperDown(amplitude)));
+    const Floats zero(0.0f);
+
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        const Doubles lower0 = lower;
+        const Doubles upper0 = upper;
+        advance(pitchFactors[k]);
+        const Doubles lower1 = lower;
+        const Doubles upper1 = upper;
+        advance(pitchFactors[k + 1]);
+        const Doubles lower2 = lower;
+        const Doubles upper2 = upper;
+        advance(pitchFactors[k + 2]);
+        const Doubles lower3 = lower;
+        const Doubles upper3 = upper;
+        advance(pitchFactors[k + 3]);
+
+        const Floats weightA = levelA * amplitudeA;
+        const Floats weightB = levelB * amplitudeA;
+        const Floats weightU = levelU * amplitudeU;
+        levelA = levelB * decayA * decayA;
+        levelB = levelA * decayA * decayA;
+        levelU = levelU * decayU * decayU * decayU * decayU;
+
+        const Floats sinesA = fastmath::sinFolded(narrowEight(lower0, lower1)) * weightA;
+        const Floats sinesB = fastmath::sinFolded(narrowEight(lower2, lower3)) * weightB;
+        const Floats sinesU = fastmath::sinFolded(upperQuad(narrowEight(upper0, upper1),
+                                                            narrowEight(upper2, upper3))) *
+                              weightU;
+        // Partials 4 and 5 added to 0 and 1, nothing to 2 and 3, as the 128-bit kernel does.
+        const Floats lanesA = sinesA + Floats(__builtin_shufflevector(sinesU.data, zero.data, 0, 1,
+                                                                      8, 9, 4, 5, 8, 9));
+        const Floats lanesB = sinesB + Floats(__builtin_shufflevector(sinesU.data, zero.data, 2, 3,
+                                                                      8, 9, 6, 7, 8, 9));
+        // (l0 + l2) + (l1 + l3) for samples k, k + 2 (lower half) and k + 1, k + 3.
+        const auto halves =
+            __builtin_shufflevector(lanesA.data, lanesB.data, 0, 1, 8, 9, 4, 5, 12, 13) +
+            __builtin_shufflevector(lanesA.data, lanesB.data, 2, 3, 10, 11, 6, 7, 14, 15);
+        const auto four = __builtin_shufflevector(halves, halves, 0, 4, 2, 6) +
+                          __builtin_shufflevector(halves, halves, 1, 5, 3, 7);
+        __builtin_memcpy(sums + k, &four, sizeof four);
+    }
+
+    // The levels of sample k, partials 0 to 5 in lanes 0 to 5, for the last few samples.
+    Floats level =
+        Floats(__builtin_shufflevector(levelA.data, levelU.data, 0, 1, 2, 3, 8, 9, 10, 11));
+    for (; k < n; ++k)
+    {
+        const Floats phase = narrowEight(lower, upper);
+        advance(pitchFactors[k]);
+        const Floats weight = level * amplitude;
+        level = level * decay;
+        alignas(32) std::array<float, 8> lanes{};
+        (fastmath::sinFolded(phase) * weight).store_aligned(lanes.data());
+        const float l0 = lanes[0] + lanes[4];
+        const float l1 = lanes[1] + lanes[5];
+        const float l2 = lanes[2] + 0.0f;
+        const float l3 = lanes[3] + 0.0f;
+        sums[k] = (l0 + l2) + (l1 + l3);
+    }
+
+    auto unfolded = [](Doubles phase) { return phase + oneWhere<Doubles>(phase < Doubles(0.0)); };
+    unfolded(lower).store_aligned(phases.data());
+    unfolded(upper).store_aligned(phases.data() + 4);
+    level.store_aligned(levels.data());
+    for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
+    {
+        partials.phase[j] = phases[j];
+        partials.level[j] = levels[j];
+    }
+}
+
+/** The dropping sums where the registers hold eight floats; nothing elsewhere, where they
+    are never picked. */
+template <class A>
+void droppingSumsOn(Partials& partials, const float* pitchFactors, float* sums, int n)
+{
+    if constexpr (xsimd::batch<float, A>::size == 8)
+        droppingSumsOver<A>(partials, pitchFactors, sums, n);
+}
+
 } // namespace
 
 bool wideKernelIsAvx()
@@ -23,6 +213,11 @@ bool wideKernelIsAvx()
 void widePhasorPartialSums(const Partials& p, int sounding, float* sums, int count)
 {
     partialSumsOn<Wide>(p, sounding, sums, count);
+}
+
+void wideDroppingPartialSums(Partials& partials, const float* pitchFactors, float* sums, int n)
+{
+    droppingSumsOn<Wide>(partials, pitchFactors, sums, n);
 }
 
 } // namespace sorrelin
