@@ -279,13 +279,10 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
             {
                 // Most of the noise phase: the stick has died away and the rumble runs on,
                 // which keeps the voice going until it has decayed.
-                const int made = bursts.rumbleAlone(draws, limit - count,
-                                                    [&](int j, float value)
-                                                    {
-                                                        level0 *= decay0;
-                                                        rumble[k + static_cast<std::size_t>(j)] =
-                                                            value;
-                                                    });
+                const int made =
+                    bursts.rumbleAloneInto(draws, limit - count, rumble.data() + count);
+                for (int j = 0; j < made; ++j)
+                    level0 *= decay0;
                 // The stick is silent throughout; its share is cleared in one go, outside the
                 // loop that waits on the rumble's filter.
                 std::fill_n(noise.begin() + count, made, 0.0f);

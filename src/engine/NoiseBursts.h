@@ -1,8 +1,10 @@
 #pragma once
 
 #include "engine/RandomGenerator.h"
+#include "engine/Simd.h"
 #include "engine/Voice.h"
 
+#include <algorithm>
 #include <array>
 
 namespace sorrelin
@@ -34,6 +36,12 @@ public:
 
     /** Counts n more draws as taken, for samples that draw but have no use for the values. */
     void pass(int n) { taken += n; }
+
+    /** The values the next draws will take, for a caller that takes them in bulk. */
+    const float* upcoming() const { return values.data() + taken; }
+
+    /** How many values are drawn ahead and not yet taken. */
+    int left() const { return static_cast<int>(values.size()) - taken; }
 
 private:
     RandomGenerator& random;
@@ -107,6 +115,46 @@ public:
         return k;
     }
 
+    /** The same samples as rumbleAlone, into out: at most n, at most a block's worth (256).
+        Only the filter's two integrators wait on each other sample by sample; the levels,
+        the low-pass output and the scaling run in passes of their own. */
+    int rumbleAloneInto(DrawnAhead& draws, int n, float* out)
+    {
+        std::array<float, maxRumbleRun> levels;
+        const int made = rumbleLevels(std::min({n, maxRumbleRun, draws.left()}), levels.data());
+        const float* noise = draws.upcoming();
+        std::array<float, 2 * maxRumbleRun> states;
+        rumbleFilter.run(noise, states.data(), made);
+        draws.pass(made);
+        const float a2 = rumbleFilter.a2;
+        const float a3 = rumbleFilter.a3;
+        const float scale = rumbleScale;
+        // As SvfStepper::step's low-pass, from the integrators before each step.
+        auto sample = [a2, a3, scale](auto x, auto ic1, auto ic2, auto level)
+        {
+            using V = decltype(x);
+            const V lowPass = ic2 + V(a2) * ic1 + V(a3) * (x - ic2);
+            return V(scale) * level * lowPass;
+        };
+        int k = 0;
+        for (; k + simd::floatLanes <= made; k += simd::floatLanes)
+        {
+            const auto first = simd::floats::load_unaligned(states.data() + 2 * k).data;
+            const auto second = simd::floats::load_unaligned(states.data() + 2 * k + 4).data;
+            const simd::floats ic1(__builtin_shufflevector(first, second, 0, 2, 4, 6));
+            const simd::floats ic2(__builtin_shufflevector(first, second, 1, 3, 5, 7));
+            sample(simd::floats::load_unaligned(noise + k), ic1, ic2,
+                   simd::floats::load_unaligned(levels.data() + k))
+                .store_unaligned(out + k);
+        }
+        for (; k < made; ++k)
+        {
+            const auto j = static_cast<std::size_t>(k);
+            out[k] = sample(noise[k], states[2 * j], states[2 * j + 1], levels[j]);
+        }
+        return made;
+    }
+
     void storeInto(NoiseBurst& burst, NoiseBurst& rumble) const
     {
         burstFilter.storeInto(burst.filter);
@@ -116,6 +164,38 @@ public:
     }
 
 private:
+    static constexpr int maxRumbleRun = 256;
+
+    /** The rumble's level at each of up to n samples while it sounds; returns how many, and
+        the level moves on past them. */
+    int rumbleLevels(int n, float* levels)
+    {
+        int k = 0;
+        float level = rumbleLevel;
+        const float decay = rumbleDecay;
+        // Four at a time while the fourth still sounds: a level only ever falls.
+        for (; k + 4 <= n; k += 4)
+        {
+            const float l1 = level * decay;
+            const float l2 = l1 * decay;
+            const float l3 = l2 * decay;
+            if (!(l3 > silentLevel && level > silentLevel))
+                break;
+            levels[k] = level;
+            levels[k + 1] = l1;
+            levels[k + 2] = l2;
+            levels[k + 3] = l3;
+            level = l3 * decay;
+        }
+        for (; k < n && level > silentLevel; ++k)
+        {
+            levels[k] = level;
+            level *= decay;
+        }
+        rumbleLevel = level;
+        return k;
+    }
+
     SvfStepper burstFilter;
     SvfStepper rumbleFilter;
     float burstLevel;
