@@ -279,10 +279,8 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
             {
                 // Most of the noise phase: the stick has died away and the rumble runs on,
                 // which keeps the voice going until it has decayed.
-                const int made =
-                    bursts.rumbleAloneInto(draws, limit - count, rumble.data() + count);
-                for (int j = 0; j < made; ++j)
-                    level0 *= decay0;
+                const int made = bursts.rumbleAloneInto(draws, limit - count, rumble.data() + count,
+                                                        [&](int) { level0 *= decay0; });
                 // The stick is silent throughout; its share is cleared in one go, outside the
                 // loop that waits on the rumble's filter.
                 std::fill_n(noise.begin() + count, made, 0.0f);

@@ -54,6 +54,26 @@ int glideShapes(Boom& boom, int t0, int limit, float* shape)
     return gliding;
 }
 
+/** 1.3 (metal + boom envelope sub + rumble), the sum the Impact shapes while only its
+    rumble is left of the noise, over n samples. */
+void shapeRumbling(const float* metal, const float* glide, const float* envelope, float sub,
+                   const float* rumble, float* shaped, int n)
+{
+    auto sum = [sub](auto m, auto g, auto e, auto r)
+    {
+        using V = decltype(m);
+        return V(1.3f) * (m + g * e * V(sub) + r);
+    };
+    int i = 0;
+    for (; i + simd::floatLanes <= n; i += simd::floatLanes)
+    {
+        auto at = [i](const float* p) { return simd::floats::load_unaligned(p + i); };
+        sum(at(metal), at(glide), at(envelope), at(rumble)).store_unaligned(shaped + i);
+    }
+    for (; i < n; ++i)
+        shaped[i] = sum(metal[i], glide[i], envelope[i], rumble[i]);
+}
+
 } // namespace
 
 void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right, int n,
@@ -106,16 +126,19 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
                 const float decay0 = boom.decay;
                 const float decay1 = impact.metal.decay[0];
                 const float sub = impact.subAmount;
-                count += bursts.rumbleAlone(
-                    draws, limit - count,
-                    [&](int j, float rumble)
-                    {
-                        const auto i = k + static_cast<std::size_t>(j);
-                        const float envelope = level0;
-                        level0 *= decay0;
-                        level1 *= decay1;
-                        shaped[i] = 1.3f * (metal[i] + glide[i] * envelope * sub + rumble);
-                    });
+                std::array<float, 256> rumble;
+                std::array<float, 256> envelope;
+                const int made = bursts.rumbleAloneInto(draws, limit - count, rumble.data(),
+                                                        [&](int j)
+                                                        {
+                                                            envelope[static_cast<std::size_t>(j)] =
+                                                                level0;
+                                                            level0 *= decay0;
+                                                            level1 *= decay1;
+                                                        });
+                shapeRumbling(metal.data() + k, glide.data() + k, envelope.data(), sub,
+                              rumble.data(), shaped.data() + k, made);
+                count += made;
                 boom.level = level0;
                 impact.metal.level[0] = level1;
                 finished = level0 < silentLevel && !bursts.rumbleSounds() && level1 < silentLevel;

@@ -115,26 +115,40 @@ public:
         return k;
     }
 
-    /** The same samples as rumbleAlone, into out: at most n, at most a block's worth (256).
-        Only the filter's two integrators wait on each other sample by sample; the levels,
-        the low-pass output and the scaling run in passes of their own. */
-    int rumbleAloneInto(DrawnAhead& draws, int n, float* out)
+    /** The same samples as rumbleAlone, into out, at most a block's worth (256); perSample(k)
+        is called for each. Only the filter's two integrators wait on each other sample by
+        sample, beside the levels; the low-pass output and the scaling follow in a pass of
+        their own. */
+    template <typename PerSample>
+    int rumbleAloneInto(DrawnAhead& draws, int n, float* out, PerSample&& perSample)
     {
         std::array<float, maxRumbleRun> levels;
-        const int made = rumbleLevels(std::min({n, maxRumbleRun, draws.left()}), levels.data());
-        const float* noise = draws.upcoming();
         std::array<float, 2 * maxRumbleRun> states;
-        rumbleFilter.run(noise, states.data(), made);
+        const float* noise = draws.upcoming();
+        float level = rumbleLevel;
+        const float decay = rumbleDecay;
+        const int made =
+            rumbleFilter.runWhile(noise, states.data(), std::min({n, maxRumbleRun, draws.left()}),
+                                  [&](int k)
+                                  {
+                                      if (!(level > silentLevel))
+                                          return false;
+                                      levels[static_cast<std::size_t>(k)] = level;
+                                      level *= decay;
+                                      perSample(k);
+                                      return true;
+                                  });
+        rumbleLevel = level;
         draws.pass(made);
         const float a2 = rumbleFilter.a2;
         const float a3 = rumbleFilter.a3;
         const float scale = rumbleScale;
         // As SvfStepper::step's low-pass, from the integrators before each step.
-        auto sample = [a2, a3, scale](auto x, auto ic1, auto ic2, auto level)
+        auto sample = [a2, a3, scale](auto x, auto ic1, auto ic2, auto gain)
         {
             using V = decltype(x);
             const V lowPass = ic2 + V(a2) * ic1 + V(a3) * (x - ic2);
-            return V(scale) * level * lowPass;
+            return V(scale) * gain * lowPass;
         };
         int k = 0;
         for (; k + simd::floatLanes <= made; k += simd::floatLanes)
@@ -165,36 +179,6 @@ public:
 
 private:
     static constexpr int maxRumbleRun = 256;
-
-    /** The rumble's level at each of up to n samples while it sounds; returns how many, and
-        the level moves on past them. */
-    int rumbleLevels(int n, float* levels)
-    {
-        int k = 0;
-        float level = rumbleLevel;
-        const float decay = rumbleDecay;
-        // Four at a time while the fourth still sounds: a level only ever falls.
-        for (; k + 4 <= n; k += 4)
-        {
-            const float l1 = level * decay;
-            const float l2 = l1 * decay;
-            const float l3 = l2 * decay;
-            if (!(l3 > silentLevel && level > silentLevel))
-                break;
-            levels[k] = level;
-            levels[k + 1] = l1;
-            levels[k + 2] = l2;
-            levels[k + 3] = l3;
-            level = l3 * decay;
-        }
-        for (; k < n && level > silentLevel; ++k)
-        {
-            levels[k] = level;
-            level *= decay;
-        }
-        rumbleLevel = level;
-        return k;
-    }
 
     SvfStepper burstFilter;
     SvfStepper rumbleFilter;

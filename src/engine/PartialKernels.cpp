@@ -31,8 +31,10 @@ using simd::floats;
 /** Moves a phase in [-0.5, 0.5) on by less than one cycle, wrapping at 0.5. */
 inline void advanceFolded(doubles& phase, doubles advance)
 {
+    // Past 0.5 the subtraction of 1 is exact, and choosing between it and the unwrapped phase
+    // waits on the comparison and the subtraction side by side rather than one after the other.
     const doubles advanced = phase + advance;
-    phase = advanced - xsimd::select(advanced >= doubles(0.5), doubles(1.0), doubles(0.0));
+    phase = xsimd::select(advanced >= doubles(0.5), advanced - doubles(1.0), advanced);
 }
 
 /** The phases and levels of a pitch drop's six partials, in registers: partials 0 to 3 in the

@@ -15,8 +15,8 @@ namespace
 {
 using Wide = std::conditional_t<xsimd::avx::supported(), xsimd::avx, simd::Arch>;
 
-/** One where a lane holds, else zero: a mask on the bits of 1.0, which compiles to one
-    instruction where xsimd's select of two constants is taken apart lane by lane. */
+/** One where a lane holds, else zero: a mask on the bits of 1.0. GCC takes xsimd's select
+    of 256-bit doubles apart lane by lane, so the kernel chooses with masks. */
 template <class D>
 D oneWhere(xsimd::batch_bool<double, typename D::arch_type> holds)
 {
@@ -27,8 +27,11 @@ D oneWhere(xsimd::batch_bool<double, typename D::arch_type> holds)
 template <class D>
 void advanceFoldedWide(D& phase, D advance)
 {
+    // As the 128-bit kernel: past 0.5 the subtraction of 1 is exact, and the choice waits on
+    // the comparison and the subtraction side by side.
     const D advanced = phase + advance;
-    phase = advanced - oneWhere<D>(advanced >= D(0.5));
+    const D past(xsimd::batch_bool<double, typename D::arch_type>(advanced >= D(0.5)).data);
+    phase = (past & (advanced - D(1.0))) | xsimd::bitwise_andnot(past, advanced);
 }
 
 /** The lower and the upper four of eight floats, as doubles. */
