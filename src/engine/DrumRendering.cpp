@@ -194,14 +194,20 @@ void addShaped(Voice& v, float* sums, float inGain, float* __restrict left, floa
             (floats::load_unaligned(right + i) + y * panRight).store_unaligned(right + i);
         };
         // Quiet blocks, most of a voice's tail, take the series without a division.
-        if (fastmath::tanhStaysSmall(sums, whole, inGain))
+        const bool small = fastmath::tanhStaysSmall(sums, whole, inGain);
+        // Eight lanes at a time where the processor has them, the same values as four.
+        const int wide = partialKernelRuns(PartialKernel::avx)
+                             ? wideShapedAdd(sums, whole, {inGain, v.gain, v.gainLeft, v.gainRight},
+                                             small, left, right)
+                             : 0;
+        if (small)
         {
-            for (int i = 0; i < whole; i += 4)
+            for (int i = wide; i < whole; i += 4)
                 add(i, fastmath::tanhSmall(floats::load_unaligned(sums + i) * in));
         }
         else
         {
-            for (int i = 0; i < whole; i += 4)
+            for (int i = wide; i < whole; i += 4)
                 add(i, fastmath::tanh(floats::load_unaligned(sums + i) * in));
         }
         fastmath::scaledTanhInPlace(sums + whole, count - whole, inGain, 1.0f);

@@ -36,4 +36,20 @@ void droppingPartialSums(Partials& partials, const float* pitchFactors, float* s
 void droppingPartialSumsOn(PartialKernel kernel, Partials& partials, const float* pitchFactors,
                            float* sums, int n);
 
+/** What a drum's shaping multiplies by: its input gain, then the voice's gain and pan. */
+struct ShapingGains
+{
+    float in = 1.0f;
+    float gain = 1.0f;
+    float left = 1.0f;
+    float right = 1.0f;
+};
+
+/** The shaped sums added into a sound's buffers without a release, for the samples of n in
+    whole eights: left += gain tanh(in x) left, and the same on the right, the tanh being
+    fastmath::tanh or, when `small`, fastmath::tanhSmall. Returns how many samples it took.
+    Runs only on the avx kernel, where it computes what four lanes at a time do. */
+int wideShapedAdd(const float* sums, int n, const ShapingGains& gains, bool small, float* left,
+                  float* right);
+
 } // namespace sorrelin

@@ -3,6 +3,7 @@
 // phasor sums are the 128-bit kernel again and the dropping sums are never picked.
 
 #include "engine/FastMath.h"
+#include "engine/PartialKernels.h"
 #include "engine/PartialSums.h"
 #include "engine/Simd.h"
 
@@ -206,7 +207,50 @@ void droppingSumsOn(Partials& partials, const float* pitchFactors, float* sums, 
         droppingSumsOver<A>(partials, pitchFactors, sums, n);
 }
 
+template <class A>
+int shapedAddOver(const float* sums, int n, const ShapingGains& gains, bool small,
+                  float* __restrict left, float* __restrict right)
+{
+    using Floats = xsimd::batch<float, A>;
+    constexpr int lanes = static_cast<int>(Floats::size);
+    const Floats in(gains.in);
+    const Floats gain(gains.gain);
+    const Floats panLeft(gains.left);
+    const Floats panRight(gains.right);
+    auto add = [&](int i, Floats shaped)
+    {
+        const Floats y = gain * shaped;
+        (Floats::load_unaligned(left + i) + y * panLeft).store_unaligned(left + i);
+        (Floats::load_unaligned(right + i) + y * panRight).store_unaligned(right + i);
+    };
+    const int whole = n - n % lanes;
+    if (small)
+        for (int i = 0; i < whole; i += lanes)
+            add(i, fastmath::tanhSmall(Floats::load_unaligned(sums + i) * in));
+    else
+        for (int i = 0; i < whole; i += lanes)
+            add(i, fastmath::tanh(Floats::load_unaligned(sums + i) * in));
+    return whole;
+}
+
+/** The shaped add where the registers hold eight floats; nothing elsewhere. */
+template <class A>
+int shapedAddOn(const float* sums, int n, const ShapingGains& gains, bool small, float* left,
+                float* right)
+{
+    if constexpr (xsimd::batch<float, A>::size == 8)
+        return shapedAddOver<A>(sums, n, gains, small, left, right);
+    else
+        return 0;
+}
+
 } // namespace
+
+int wideShapedAdd(const float* sums, int n, const ShapingGains& gains, bool small, float* left,
+                  float* right)
+{
+    return shapedAddOn<Wide>(sums, n, gains, small, left, right);
+}
 
 bool wideKernelIsAvx()
 {

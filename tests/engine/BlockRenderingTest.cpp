@@ -315,5 +315,34 @@ TEST(BlockRendering, DroppingKernelsAgreeExactly)
               0.01);
 }
 
+TEST(BlockRendering, WideShapingAddsWhatEachSampleWould)
+{
+    if (!partialKernelRuns(PartialKernel::avx))
+        GTEST_SKIP() << "this processor has no AVX";
+    // Loud sums through the rational tanh, quiet ones through its series: each sample lands in
+    // the buffers as the scalar function puts it there, and the odd samples are left alone.
+    for (const bool small : {false, true})
+    {
+        const int n = 37;
+        std::vector<float> sums(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            sums[static_cast<std::size_t>(i)] =
+                (small ? 0.2f : 3.0f) * std::sin(0.7f * static_cast<float>(i));
+        const ShapingGains gains{1.2f, 0.4f, 0.8f, 0.6f};
+        std::vector<float> left(sums.size(), 0.25f);
+        auto right = left;
+        const int took = wideShapedAdd(sums.data(), n, gains, small, left.data(), right.data());
+        EXPECT_EQ(took, 32);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto k = static_cast<std::size_t>(i);
+            const float x = sums[k] * gains.in;
+            const float y = gains.gain * (small ? fastmath::tanhSmall(x) : fastmath::tanh(x));
+            EXPECT_EQ(left[k], i < took ? 0.25f + y * gains.left : 0.25f) << i;
+            EXPECT_EQ(right[k], i < took ? 0.25f + y * gains.right : 0.25f) << i;
+        }
+    }
+}
+
 } // namespace
 } // namespace sorrelin::test
