@@ -54,21 +54,22 @@ int soundingPartials(const Partials& p)
     return 2;
 }
 
-/** z^n for a complex z, by repeated squaring. */
-void complexPower(double re, double im, int n, double& outRe, double& outIm)
+/** z^n for a complex z, by repeated squaring; for one value or a pair in lanes. */
+template <typename V>
+void complexPower(V re, V im, int n, V& outRe, V& outIm)
 {
-    double resultRe = 1.0;
-    double resultIm = 0.0;
+    V resultRe(1.0);
+    V resultIm(0.0);
     while (n > 0)
     {
         if ((n & 1) != 0)
         {
-            const double r = resultRe * re - resultIm * im;
+            const V r = resultRe * re - resultIm * im;
             resultIm = resultRe * im + resultIm * re;
             resultRe = r;
         }
-        const double r = re * re - im * im;
-        im = 2.0 * re * im;
+        const V r = re * re - im * im;
+        im = V(2.0) * re * im;
         re = r;
         n >>= 1;
     }
@@ -76,16 +77,24 @@ void complexPower(double re, double im, int n, double& outRe, double& outIm)
     outIm = resultIm;
 }
 
-/** The phasors' rotations and decays over n samples, kept for the next block of that length. */
+/** The phasors' rotations and decays over n samples, kept for the next block of that length;
+    two partials at a time, each in a lane of its own. */
 void ensurePowers(Partials& p, int n)
 {
     if (p.poweredSamples == n)
         return;
-    for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
+    using simd::doubles;
+    for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); j += 2)
     {
-        complexPower(p.rotationCos[j], p.rotationSin[j], n, p.poweredCos[j], p.poweredSin[j]);
-        double unused = 0.0;
-        complexPower(p.gainDecay[j], 0.0, n, p.poweredDecay[j], unused);
+        auto pair = [j](const std::array<double, maxPartials>& x)
+        { return doubles::load_aligned(x.data() + j); };
+        doubles re, im;
+        complexPower(pair(p.rotationCos), pair(p.rotationSin), n, re, im);
+        re.store_aligned(p.poweredCos.data() + j);
+        im.store_aligned(p.poweredSin.data() + j);
+        doubles decay, unused;
+        complexPower(pair(p.gainDecay), doubles(0.0), n, decay, unused);
+        decay.store_aligned(p.poweredDecay.data() + j);
     }
     p.poweredSamples = n;
 }

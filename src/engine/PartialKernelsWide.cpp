@@ -35,29 +35,35 @@ void advanceFoldedWide(D& phase, D advance)
     phase = (past & (advanced - D(1.0))) | xsimd::bitwise_andnot(past, advanced);
 }
 
+// Conversions between eight float lanes and two fours of doubles, written element by element,
+// which GCC turns into one conversion each where its vector conversion takes four steps.
+
 /** The lower and the upper four of eight floats, as doubles. */
 template <class A>
 xsimd::batch<double, A> widenLowerFour(xsimd::batch<float, A> x)
 {
-    using Doubles = typename xsimd::batch<double, A>::register_type;
-    return __builtin_convertvector(__builtin_shufflevector(x.data, x.data, 0, 1, 2, 3), Doubles);
+    const typename xsimd::batch<double, A>::register_type wide{x.data[0], x.data[1], x.data[2],
+                                                               x.data[3]};
+    return wide;
 }
 
 template <class A>
 xsimd::batch<double, A> widenUpperFour(xsimd::batch<float, A> x)
 {
-    using Doubles = typename xsimd::batch<double, A>::register_type;
-    return __builtin_convertvector(__builtin_shufflevector(x.data, x.data, 4, 5, 6, 7), Doubles);
+    const typename xsimd::batch<double, A>::register_type wide{x.data[4], x.data[5], x.data[6],
+                                                               x.data[7]};
+    return wide;
 }
 
 /** Eight floats from two fours of doubles, rounded. */
 template <class A>
 xsimd::batch<float, A> narrowEight(xsimd::batch<double, A> low, xsimd::batch<double, A> high)
 {
-    using Eight = double __attribute__((vector_size(64)));
-    using Floats = typename xsimd::batch<float, A>::register_type;
-    const Eight both = __builtin_shufflevector(low.data, high.data, 0, 1, 2, 3, 4, 5, 6, 7);
-    return __builtin_convertvector(both, Floats);
+    auto f = [](double x) { return static_cast<float>(x); };
+    const typename xsimd::batch<float, A>::register_type narrow{
+        f(low.data[0]),  f(low.data[1]),  f(low.data[2]),  f(low.data[3]),
+        f(high.data[0]), f(high.data[1]), f(high.data[2]), f(high.data[3])};
+    return narrow;
 }
 
 /** The dropping partial sums on eight float lanes, the same arithmetic lane for lane as the
