@@ -342,8 +342,24 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
             partial[k] * static_cast<float>(t) / static_cast<float>(d.attackSamples);
         shaped[k] = 1.2f * (noise[k] + ramped + rumble[k]);
     }
-    for (auto k = static_cast<std::size_t>(ramping); k < static_cast<std::size_t>(count); ++k)
-        shaped[k] = 1.2f * (noise[k] + partial[k] + rumble[k]);
+    auto drive = [](auto x, auto p, auto r)
+    {
+        using V = decltype(x);
+        return V(1.2f) * (x + p + r);
+    };
+    int i = ramping;
+    for (; i + simd::floatLanes <= count; i += simd::floatLanes)
+    {
+        auto at = [i](const std::array<float, 256>& x)
+        { return floats::load_unaligned(x.data() + i); };
+        drive(at(noise), floats::load_unaligned(partial.data() + i), at(rumble))
+            .store_unaligned(shaped.data() + i);
+    }
+    for (; i < count; ++i)
+    {
+        const auto k = static_cast<std::size_t>(i);
+        shaped[k] = drive(noise[k], partial[k], rumble[k]);
+    }
     v.age += count;
     addShaped(v, shaped.data(), 1.0f, left, right, count);
     if (finished)
