@@ -304,6 +304,15 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
                 partialsOnlyNext = onlyPartialsFromHere();
                 continue;
             }
+            if (rumbling && bursts.burstSounds() && bursts.rumbleSounds())
+            {
+                // The stick and the rumble together, until either has died away.
+                count += bursts.bothInto(draws, limit - count, noise.data() + count,
+                                         rumble.data() + count, [&](int) { level0 *= decay0; });
+                finished = level0 < silentLevel && !bursts.burstSounds() && !bursts.rumbleSounds();
+                partialsOnlyNext = onlyPartialsFromHere();
+                continue;
+            }
             level0 *= decay0;
             noise[k] = bursts.burst(draws);
             // A drum with no rumble draws no rumble noise at all.
