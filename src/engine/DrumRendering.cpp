@@ -154,6 +154,10 @@ using simd::floats;
     block from voice time t0 on, as long as the drop lasts. */
 void dropPitchFactors(const DrumVoice& d, int t0, float* factors, int n)
 {
+    // Eight lanes at a time where the processor has them, the same values as four.
+    const int wide = partialKernelRuns(PartialKernel::avx)
+                         ? wideDropPitchFactors({d.dropSamples, d.dropSemitones}, t0, factors, n)
+                         : 0;
     auto exponent = [&d](auto time)
     {
         using V = decltype(time);
@@ -161,13 +165,13 @@ void dropPitchFactors(const DrumVoice& d, int t0, float* factors, int n)
         return simd::divide(remaining * remaining * V(d.dropSemitones), V(12.0f));
     };
     constexpr std::array<std::int32_t, 4> steps{0, 1, 2, 3};
-    int k = 0;
+    int k = wide;
     for (; k + simd::floatLanes <= n; k += simd::floatLanes)
         exponent(simd::toFloat(simd::ints(t0 + k) + simd::ints::load_unaligned(steps.data())))
             .store_unaligned(factors + k);
     for (; k < n; ++k)
         factors[k] = exponent(static_cast<float>(t0 + k));
-    fastmath::exp2InPlace(factors, n);
+    fastmath::exp2InPlace(factors + wide, n - wide);
 }
 
 /** How many of the `limit` samples from voice time t0 on the pitch still drops in. */

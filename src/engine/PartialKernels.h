@@ -36,6 +36,19 @@ void droppingPartialSums(Partials& partials, const float* pitchFactors, float* s
 void droppingPartialSumsOn(PartialKernel kernel, Partials& partials, const float* pitchFactors,
                            float* sums, int n);
 
+/** A drum's pitch drop, as its pitch factors need it: 2^((1 - t / samples)^2 semitones / 12)
+    at voice time t. */
+struct PitchDrop
+{
+    float samples = 1.0f;
+    float semitones = 0.0f;
+};
+
+/** The drop's pitch factors for voice times t0, t0 + 1, ... for the samples of n in whole
+    eights, the same values as four lanes at a time (see DrumRendering.cpp); returns how
+    many it made. Runs only on the avx kernel. */
+int wideDropPitchFactors(const PitchDrop& drop, int t0, float* factors, int n);
+
 /** What a drum's shaping multiplies by: its input gain, then the voice's gain and pan. */
 struct ShapingGains
 {

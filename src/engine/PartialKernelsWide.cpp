@@ -250,7 +250,42 @@ int shapedAddOn(const float* sums, int n, const ShapingGains& gains, bool small,
         return 0;
 }
 
+template <class A>
+int dropPitchFactorsOver(const PitchDrop& drop, int t0, float* factors, int n)
+{
+    using Floats = xsimd::batch<float, A>;
+    using Ints = xsimd::batch<std::int32_t, A>;
+    constexpr int lanes = static_cast<int>(Floats::size);
+    alignas(32) std::array<std::int32_t, 8> steps{0, 1, 2, 3, 4, 5, 6, 7};
+    const Ints step = Ints::load_aligned(steps.data());
+    const int whole = n - n % lanes;
+    for (int k = 0; k < whole; k += lanes)
+    {
+        const Floats time = xsimd::batch_cast<float>(Ints(t0 + k) + step);
+        const Floats remaining = Floats(1.0f) - simd::divide(time, Floats(drop.samples));
+        const Floats exponent =
+            simd::divide(remaining * remaining * Floats(drop.semitones), Floats(12.0f));
+        fastmath::exp2f(exponent).store_unaligned(factors + k);
+    }
+    return whole;
+}
+
+/** The pitch factors where the registers hold eight floats; nothing elsewhere. */
+template <class A>
+int dropPitchFactorsOn(const PitchDrop& drop, int t0, float* factors, int n)
+{
+    if constexpr (xsimd::batch<float, A>::size == 8)
+        return dropPitchFactorsOver<A>(drop, t0, factors, n);
+    else
+        return 0;
+}
+
 } // namespace
+
+int wideDropPitchFactors(const PitchDrop& drop, int t0, float* factors, int n)
+{
+    return dropPitchFactorsOn<Wide>(drop, t0, factors, n);
+}
 
 int wideShapedAdd(const float* sums, int n, const ShapingGains& gains, bool small, float* left,
                   float* right)
