@@ -54,21 +54,22 @@ int soundingPartials(const Partials& p)
     return 2;
 }
 
-/** z^n for a complex z, by repeated squaring. */
-void complexPower(double re, double im, int n, double& outRe, double& outIm)
+/** z^n for a complex z, by repeated squaring; for one value or a pair in lanes. */
+template <typename V>
+void complexPower(V re, V im, int n, V& outRe, V& outIm)
 {
-    double resultRe = 1.0;
-    double resultIm = 0.0;
+    V resultRe(1.0);
+    V resultIm(0.0);
     while (n > 0)
     {
         if ((n & 1) != 0)
         {
-            const double r = resultRe * re - resultIm * im;
+            const V r = resultRe * re - resultIm * im;
             resultIm = resultRe * im + resultIm * re;
             resultRe = r;
         }
-        const double r = re * re - im * im;
-        im = 2.0 * re * im;
+        const V r = re * re - im * im;
+        im = V(2.0) * re * im;
         re = r;
         n >>= 1;
     }
@@ -76,16 +77,24 @@ void complexPower(double re, double im, int n, double& outRe, double& outIm)
     outIm = resultIm;
 }
 
-/** The phasors' rotations and decays over n samples, kept for the next block of that length. */
+/** The phasors' rotations and decays over n samples, kept for the next block of that length;
+    two partials at a time, each in a lane of its own. */
 void ensurePowers(Partials& p, int n)
 {
     if (p.poweredSamples == n)
         return;
-    for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
+    using simd::doubles;
+    for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); j += 2)
     {
-        complexPower(p.rotationCos[j], p.rotationSin[j], n, p.poweredCos[j], p.poweredSin[j]);
-        double unused = 0.0;
-        complexPower(p.gainDecay[j], 0.0, n, p.poweredDecay[j], unused);
+        auto pair = [j](const std::array<double, maxPartials>& x)
+        { return doubles::load_aligned(x.data() + j); };
+        doubles re, im;
+        complexPower(pair(p.rotationCos), pair(p.rotationSin), n, re, im);
+        re.store_aligned(p.poweredCos.data() + j);
+        im.store_aligned(p.poweredSin.data() + j);
+        doubles decay, unused;
+        complexPower(pair(p.gainDecay), doubles(0.0), n, decay, unused);
+        decay.store_aligned(p.poweredDecay.data() + j);
     }
     p.poweredSamples = n;
 }
@@ -141,134 +150,42 @@ namespace
 using simd::doubles;
 using simd::floats;
 
-/** Moves a phase in [-0.5, 0.5) on by less than one cycle, wrapping at 0.5. */
-inline void advanceFolded(doubles& phase, doubles advance)
-{
-    const doubles advanced = phase + advance;
-    phase = advanced - xsimd::select(advanced >= doubles(0.5), doubles(1.0), doubles(0.0));
-}
-
-/** The phases and levels of a pitch drop's six partials, in registers: partials 0 to 3 in the
-    "low" ones, 4 and 5 in the "high" ones. */
-struct DropPartials
-{
-    doubles phase0, phase1, phase2; // folded, two partials each
-    floats levelLow, levelHigh;
-    floats amplitudeLow, amplitudeHigh, decayLow, decayHigh, incrementLow, incrementHigh;
-
-    /** The phases of the lower four partials as floats, then every phase moves on. */
-    floats stepLow(float factor, doubles& upper)
-    {
-        const floats low = simd::narrow(phase0, phase1);
-        upper = phase2;
-        const floats f(factor);
-        const floats advanceLow = f * incrementLow;
-        advanceFolded(phase0, simd::widenLow(advanceLow));
-        advanceFolded(phase1, simd::widenHigh(advanceLow));
-        advanceFolded(phase2, simd::widenLow(f * incrementHigh));
-        return low;
-    }
-
-    /** This sample's weights, then the levels decay. */
-    void weigh(floats& low, floats& high)
-    {
-        low = levelLow * amplitudeLow;
-        high = levelHigh * amplitudeHigh;
-        levelLow = levelLow * decayLow;
-        levelHigh = levelHigh * decayHigh;
-    }
-
-    /** One sample's weighted sines, spread over the four lanes. */
-    floats sample(float factor)
-    {
-        doubles upper;
-        const floats low = stepLow(factor, upper);
-        floats weightLow, weightHigh;
-        weigh(weightLow, weightHigh);
-        return fastmath::sinFolded(low) * weightLow +
-               fastmath::sinFolded(simd::narrow(upper, doubles(0.0))) * weightHigh;
-    }
-
-    /** Two samples' weighted sines, the same values as two calls of sample(): the two upper
-        partials of both samples share one sine evaluation. */
-    void samplePair(float factor0, float factor1, floats& first, floats& second)
-    {
-        doubles upper0, upper1;
-        const floats low0 = stepLow(factor0, upper0);
-        const floats low1 = stepLow(factor1, upper1);
-        floats weightLow0, weightHigh0, weightLow1, weightHigh1;
-        weigh(weightLow0, weightHigh0);
-        weigh(weightLow1, weightHigh1);
-        const floats weightedHigh = fastmath::sinFolded(simd::narrow(upper0, upper1)) *
-                                    simd::lowHalves(weightHigh0, weightHigh1);
-        const floats zero(0.0f);
-        first = fastmath::sinFolded(low0) * weightLow0 + simd::lowHalves(weightedHigh, zero);
-        second = fastmath::sinFolded(low1) * weightLow1 + simd::highHalves(weightedHigh, zero);
-    }
-};
-
-/** The partial sums during the pitch drop for n samples, all six partials at once: each
-    partial's sine at its phase, then the phases move on by that sample's pitch factor and the
-    levels of the sounding partials decay. Phases and levels stay in registers for the run. */
-void directPartialSums(Partials& partials, const float* pitchFactors, float* sums, int n)
-{
-    alignas(16) std::array<float, 8> amplitudes{};
-    alignas(16) std::array<float, 8> levels{};
-    alignas(16) std::array<float, 8> decays{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
-    alignas(16) std::array<float, 8> increments{};
-    for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
-    {
-        const bool audible = static_cast<int>(j) < partials.audible;
-        amplitudes[j] = audible ? partials.amplitude[j] : 0.0f;
-        levels[j] = partials.level[j];
-        decays[j] = audible ? partials.decay[j] : 1.0f;
-        increments[j] = partials.increment[j];
-    }
-    auto fourOf = [](const std::array<float, 8>& values, std::size_t from)
-    { return floats::load_aligned(values.data() + from); };
-    auto foldedPair = [&partials](std::size_t from)
-    { return fastmath::foldedCycles(doubles::load_aligned(partials.phase.data() + from)); };
-    // The phases run folded to [-0.5, 0.5) for the sines, and are stored back in [0, 1).
-    DropPartials p{foldedPair(0),         foldedPair(2),        foldedPair(4),
-                   fourOf(levels, 0),     fourOf(levels, 4),    fourOf(amplitudes, 0),
-                   fourOf(amplitudes, 4), fourOf(decays, 0),    fourOf(decays, 4),
-                   fourOf(increments, 0), fourOf(increments, 4)};
-
-    int k = 0;
-    for (; k + 4 <= n; k += 4)
-    {
-        // Four samples' lanes turned into one register per lane, summed in the same order as
-        // laneSum.
-        floats s0, s1, s2, s3;
-        p.samplePair(pitchFactors[k], pitchFactors[k + 1], s0, s1);
-        p.samplePair(pitchFactors[k + 2], pitchFactors[k + 3], s2, s3);
-        simd::transpose(s0, s1, s2, s3);
-        ((s0 + s2) + (s1 + s3)).store_unaligned(sums + k);
-    }
-    for (; k < n; ++k)
-        sums[k] = simd::laneSum(p.sample(pitchFactors[k]));
-
-    auto unfolded = [](doubles phase)
-    { return phase + xsimd::select(phase < doubles(0.0), doubles(1.0), doubles(0.0)); };
-    unfolded(p.phase0).store_aligned(partials.phase.data());
-    unfolded(p.phase1).store_aligned(partials.phase.data() + 2);
-    unfolded(p.phase2).store_aligned(partials.phase.data() + 4);
-    p.levelLow.store_aligned(levels.data());
-    p.levelHigh.store_aligned(levels.data() + 4);
-    for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
-        partials.level[j] = levels[j];
-}
-
 /** The pitch drop's factor 2^((1 - t / drop)^2 drop semitones / 12) for the samples of a
     block from voice time t0 on, as long as the drop lasts. */
 void dropPitchFactors(const DrumVoice& d, int t0, float* factors, int n)
 {
-    for (int k = 0; k < n; ++k)
+    // Eight lanes at a time where the processor has them, the same values as four.
+    const int wide = partialKernelRuns(PartialKernel::avx)
+                         ? wideDropPitchFactors({d.dropSamples, d.dropSemitones}, t0, factors, n)
+                         : 0;
+    auto exponent = [&d](auto time)
     {
-        const float remaining = 1.0f - static_cast<float>(t0 + k) / d.dropSamples;
-        factors[k] = remaining * remaining * d.dropSemitones / 12.0f;
-    }
-    fastmath::exp2InPlace(factors, n);
+        using V = decltype(time);
+        const V remaining = V(1.0f) - simd::divide(time, V(d.dropSamples));
+        return simd::divide(remaining * remaining * V(d.dropSemitones), V(12.0f));
+    };
+    constexpr std::array<std::int32_t, 4> steps{0, 1, 2, 3};
+    int k = wide;
+    for (; k + simd::floatLanes <= n; k += simd::floatLanes)
+        exponent(simd::toFloat(simd::ints(t0 + k) + simd::ints::load_unaligned(steps.data())))
+            .store_unaligned(factors + k);
+    for (; k < n; ++k)
+        factors[k] = exponent(static_cast<float>(t0 + k));
+    fastmath::exp2InPlace(factors + wide, n - wide);
+}
+
+/** How many of the `limit` samples from voice time t0 on the pitch still drops in. */
+int samplesStillDropping(const DrumVoice& d, int t0, int limit)
+{
+    if (d.dropSemitones <= 0.0f)
+        return 0;
+    // The first sample time whose float reaches the drop's end, as drumPitchSettledAt reads it.
+    int settled = std::max(t0, static_cast<int>(std::min(std::ceil(d.dropSamples), 1.0e9f)));
+    while (settled > t0 && static_cast<float>(settled - 1) >= d.dropSamples)
+        --settled;
+    while (static_cast<float>(settled) < d.dropSamples)
+        ++settled;
+    return std::min(settled - t0, limit);
 }
 
 /** tanh(inGain x) of a block of sums with gain, release and pan, into the sound's buffers, as
@@ -290,14 +207,20 @@ void addShaped(Voice& v, float* sums, float inGain, float* __restrict left, floa
             (floats::load_unaligned(right + i) + y * panRight).store_unaligned(right + i);
         };
         // Quiet blocks, most of a voice's tail, take the series without a division.
-        if (fastmath::tanhStaysSmall(sums, whole, inGain))
+        const bool small = fastmath::tanhStaysSmall(sums, whole, inGain);
+        // Eight lanes at a time where the processor has them, the same values as four.
+        const int wide = partialKernelRuns(PartialKernel::avx)
+                             ? wideShapedAdd(sums, whole, {inGain, v.gain, v.gainLeft, v.gainRight},
+                                             small, left, right)
+                             : 0;
+        if (small)
         {
-            for (int i = 0; i < whole; i += 4)
+            for (int i = wide; i < whole; i += 4)
                 add(i, fastmath::tanhSmall(floats::load_unaligned(sums + i) * in));
         }
         else
         {
-            for (int i = 0; i < whole; i += 4)
+            for (int i = wide; i < whole; i += 4)
                 add(i, fastmath::tanh(floats::load_unaligned(sums + i) * in));
         }
         fastmath::scaledTanhInPlace(sums + whole, count - whole, inGain, 1.0f);
@@ -323,9 +246,8 @@ void advanceMetalPartials(Partials& metal, int n)
 void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, int n,
                      RandomGenerator& random)
 {
-    int start = 0;
-    for (; start < n && v.delay > 0; ++start)
-        --v.delay;
+    const int start = std::clamp(v.delay, 0, n);
+    v.delay -= start;
     if (start == n)
         return;
     left += start;
@@ -376,18 +298,22 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
             {
                 // Most of the noise phase: the stick has died away and the rumble runs on,
                 // which keeps the voice going until it has decayed.
-                const int made = bursts.rumbleAlone(draws, limit - count,
-                                                    [&](int j, float value)
-                                                    {
-                                                        level0 *= decay0;
-                                                        rumble[k + static_cast<std::size_t>(j)] =
-                                                            value;
-                                                    });
+                const int made = bursts.rumbleAloneInto(draws, limit - count, rumble.data() + count,
+                                                        [&](int) { level0 *= decay0; });
                 // The stick is silent throughout; its share is cleared in one go, outside the
                 // loop that waits on the rumble's filter.
                 std::fill_n(noise.begin() + count, made, 0.0f);
                 count += made;
                 finished = level0 < silentLevel && !bursts.rumbleSounds();
+                partialsOnlyNext = onlyPartialsFromHere();
+                continue;
+            }
+            if (rumbling && bursts.burstSounds() && bursts.rumbleSounds())
+            {
+                // The stick and the rumble together, until either has died away.
+                count += bursts.bothInto(draws, limit - count, noise.data() + count,
+                                         rumble.data() + count, [&](int) { level0 *= decay0; });
+                finished = level0 < silentLevel && !bursts.burstSounds() && !bursts.rumbleSounds();
                 partialsOnlyNext = onlyPartialsFromHere();
                 continue;
             }
@@ -407,11 +333,10 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
     int gliding = 0;
     if (!partials.rotating)
     {
-        while (gliding < count && !drumPitchSettledAt(d, v.age + gliding))
-            ++gliding;
+        gliding = samplesStillDropping(d, v.age, count);
         std::array<float, 256> pitchFactors;
         dropPitchFactors(d, v.age, pitchFactors.data(), gliding);
-        directPartialSums(partials, pitchFactors.data(), partial.data(), gliding);
+        droppingPartialSums(partials, pitchFactors.data(), partial.data(), gliding);
         if (gliding < count)
             startPhasors(partials);
     }
@@ -420,15 +345,33 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
     partials.level[0] = level0;
 
     std::array<float, 256> shaped;
-    for (int i = 0; i < count; ++i)
+    // A soft beater's attack ramp covers the first samples; the rest go as they are.
+    const int ramping = std::clamp(d.attackSamples - v.age, 0, count);
+    for (int i = 0; i < ramping; ++i)
     {
         const auto k = static_cast<std::size_t>(i);
         const int t = v.age + i;
-        const float sum = partial[k];
-        const float ramped = t < d.attackSamples
-                                 ? sum * static_cast<float>(t) / static_cast<float>(d.attackSamples)
-                                 : sum;
+        const float ramped =
+            partial[k] * static_cast<float>(t) / static_cast<float>(d.attackSamples);
         shaped[k] = 1.2f * (noise[k] + ramped + rumble[k]);
+    }
+    auto drive = [](auto x, auto p, auto r)
+    {
+        using V = decltype(x);
+        return V(1.2f) * (x + p + r);
+    };
+    int i = ramping;
+    for (; i + simd::floatLanes <= count; i += simd::floatLanes)
+    {
+        auto at = [i](const std::array<float, 256>& x)
+        { return floats::load_unaligned(x.data() + i); };
+        drive(at(noise), floats::load_unaligned(partial.data() + i), at(rumble))
+            .store_unaligned(shaped.data() + i);
+    }
+    for (; i < count; ++i)
+    {
+        const auto k = static_cast<std::size_t>(i);
+        shaped[k] = drive(noise[k], partial[k], rumble[k]);
     }
     v.age += count;
     addShaped(v, shaped.data(), 1.0f, left, right, count);

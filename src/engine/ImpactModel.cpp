@@ -6,6 +6,7 @@
 #include "engine/FastBlocks.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace sorrelin
 {
@@ -29,10 +30,44 @@ void startMetalPhasors(Partials& metal)
 }
 
 /** The boom's shape from its sine s and cosine c: sin 2x = 2 sin x cos x and
-    sin 3x = sin x (3 - 4 sin^2 x). */
-float boomOf(double s, double c)
+    sin 3x = sin x (3 - 4 sin^2 x); for one value or a pair in lanes. */
+template <typename V>
+V boomOf(V s, V c)
 {
-    return static_cast<float>(s + 0.35 * (2.0 * s * c) + 0.18 * (s * (3.0 - 4.0 * s * s)));
+    return s + V(0.35) * (V(2.0) * s * c) + V(0.18) * (s * (V(3.0) - V(4.0) * s * s));
+}
+
+/** The boom's shapes, rounded to floats, from n sines and cosines (floats or doubles),
+    worked in double precision. */
+template <typename T>
+void boomShapes(const T* sines, const T* cosines, float* shape, int n)
+{
+    // Four samples' values as two pairs of doubles.
+    auto pairs = [](const T* x, simd::doubles& low, simd::doubles& high)
+    {
+        if constexpr (std::is_same_v<T, float>)
+        {
+            const auto four = simd::floats::load_unaligned(x);
+            low = simd::widenLow(four);
+            high = simd::widenHigh(four);
+        }
+        else
+        {
+            low = simd::doubles::load_unaligned(x);
+            high = simd::doubles::load_unaligned(x + 2);
+        }
+    };
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        simd::doubles s0, s1, c0, c1;
+        pairs(sines + k, s0, s1);
+        pairs(cosines + k, c0, c1);
+        simd::narrow(boomOf(s0, c0), boomOf(s1, c1)).store_unaligned(shape + k);
+    }
+    for (; k < n; ++k)
+        shape[k] = static_cast<float>(
+            boomOf(static_cast<double>(sines[k]), static_cast<double>(cosines[k])));
 }
 
 /** The boom's shape (sine plus second and third harmonic) while its pitch still falls, for
@@ -49,9 +84,29 @@ int glideShapes(Boom& boom, int t0, int limit, float* shape)
     std::array<float, 256> cosines;
     fastmath::sinCyclesOf(phases.data(), sines.data(), gliding);
     fastmath::sinCyclesOf(quarterOn.data(), cosines.data(), gliding);
-    for (std::size_t k = 0; k < static_cast<std::size_t>(gliding); ++k)
-        shape[k] = boomOf(sines[k], cosines[k]);
+    boomShapes(sines.data(), cosines.data(), shape, gliding);
     return gliding;
+}
+
+/** 1.3 (metal + boom envelope sub + rumble), the sum the Impact shapes once only its rumble
+    is left of the noise, over n samples; with no rumble (null), once that is over too. */
+void shapeRumbling(const float* metal, const float* glide, const float* envelope, float sub,
+                   const float* rumble, float* shaped, int n)
+{
+    auto sum = [sub](auto m, auto g, auto e, auto r)
+    {
+        using V = decltype(m);
+        return V(1.3f) * (m + g * e * V(sub) + r);
+    };
+    int i = 0;
+    for (; i + simd::floatLanes <= n; i += simd::floatLanes)
+    {
+        auto at = [i](const float* p) { return simd::floats::load_unaligned(p + i); };
+        const auto r = rumble != nullptr ? at(rumble) : simd::floats(0.0f);
+        sum(at(metal), at(glide), at(envelope), r).store_unaligned(shaped + i);
+    }
+    for (; i < n; ++i)
+        shaped[i] = sum(metal[i], glide[i], envelope[i], rumble != nullptr ? rumble[i] : 0.0f);
 }
 
 } // namespace
@@ -79,11 +134,7 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
         std::array<double, 256> sines;
         std::array<double, 256> cosines;
         runBoomPhasor(boom, limit - gliding, sines.data(), cosines.data());
-        for (int k = gliding; k < limit; ++k)
-        {
-            const auto j = static_cast<std::size_t>(k - gliding);
-            glide[static_cast<std::size_t>(k)] = boomOf(sines[j], cosines[j]);
-        }
+        boomShapes(sines.data(), cosines.data(), glide.data() + gliding, limit - gliding);
     }
 
     // The envelopes, and the crack and rumble with their drawn-ahead noise, all in one loop so
@@ -106,16 +157,19 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
                 const float decay0 = boom.decay;
                 const float decay1 = impact.metal.decay[0];
                 const float sub = impact.subAmount;
-                count += bursts.rumbleAlone(
-                    draws, limit - count,
-                    [&](int j, float rumble)
-                    {
-                        const auto i = k + static_cast<std::size_t>(j);
-                        const float envelope = level0;
-                        level0 *= decay0;
-                        level1 *= decay1;
-                        shaped[i] = 1.3f * (metal[i] + glide[i] * envelope * sub + rumble);
-                    });
+                std::array<float, 256> rumble;
+                std::array<float, 256> envelope;
+                const int made = bursts.rumbleAloneInto(draws, limit - count, rumble.data(),
+                                                        [&](int j)
+                                                        {
+                                                            envelope[static_cast<std::size_t>(j)] =
+                                                                level0;
+                                                            level0 *= decay0;
+                                                            level1 *= decay1;
+                                                        });
+                shapeRumbling(metal.data() + k, glide.data() + k, envelope.data(), sub,
+                              rumble.data(), shaped.data() + k, made);
+                count += made;
                 boom.level = level0;
                 impact.metal.level[0] = level1;
                 finished = level0 < silentLevel && !bursts.rumbleSounds() && level1 < silentLevel;
@@ -129,15 +183,18 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
                 const float decay0 = boom.decay;
                 const float decay1 = impact.metal.decay[0];
                 const float sub = impact.subAmount;
-                for (auto i = k; count < limit && !finished; ++i)
+                std::array<float, 256> envelope;
+                int made = 0;
+                while (made < limit - count && !finished)
                 {
-                    const float envelope = level0;
+                    envelope[static_cast<std::size_t>(made++)] = level0;
                     level0 *= decay0;
                     level1 *= decay1;
-                    shaped[i] = 1.3f * ((metal[i] + glide[i] * envelope * sub) + 0.0f);
-                    ++count;
                     finished = level0 < silentLevel && level1 < silentLevel;
                 }
+                shapeRumbling(metal.data() + k, glide.data() + k, envelope.data(), sub, nullptr,
+                              shaped.data() + k, made);
+                count += made;
                 boom.level = level0;
                 impact.metal.level[0] = level1;
                 continue;
@@ -163,10 +220,19 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
     // The metal sits wider than the boom.
     std::array<float, 256> spreadLeft;
     std::array<float, 256> spreadRight;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i)
+    int i = 0;
+    for (; i + simd::floatLanes <= count; i += simd::floatLanes)
     {
-        spreadLeft[i] = shaped[i] + 0.3f * metal[i];
-        spreadRight[i] = shaped[i] - 0.3f * metal[i];
+        const auto y = simd::floats::load_unaligned(shaped.data() + i);
+        const auto wide = simd::floats(0.3f) * simd::floats::load_unaligned(metal.data() + i);
+        (y + wide).store_unaligned(spreadLeft.data() + i);
+        (y - wide).store_unaligned(spreadRight.data() + i);
+    }
+    for (; i < count; ++i)
+    {
+        const auto k = static_cast<std::size_t>(i);
+        spreadLeft[k] = shaped[k] + 0.3f * metal[k];
+        spreadRight[k] = shaped[k] - 0.3f * metal[k];
     }
     addReleased(v, spreadLeft.data(), spreadRight.data(), left, right, count);
     if (finished)

@@ -4,6 +4,7 @@
 
 #include "engine/PartialKernels.h"
 
+#include "engine/FastMath.h"
 #include "engine/PartialSums.h"
 #include "engine/Simd.h"
 
@@ -14,6 +15,7 @@ namespace sorrelin
     AVX. */
 bool wideKernelIsAvx();
 void widePhasorPartialSums(const Partials& partials, int sounding, float* sums, int count);
+void wideDroppingPartialSums(Partials& partials, const float* pitchFactors, float* sums, int n);
 
 namespace
 {
@@ -22,6 +24,128 @@ namespace
 // reads the AVX flag from the wrong CPUID leaf, so AVX2, which it reads right and which
 // implies AVX, stands for it: a processor with AVX alone runs the 128-bit kernel.
 const bool avxRuns = wideKernelIsAvx() && xsimd::available_architectures().avx2 != 0;
+
+using simd::doubles;
+using simd::floats;
+
+/** Moves a phase in [-0.5, 0.5) on by less than one cycle, wrapping at 0.5. */
+inline void advanceFolded(doubles& phase, doubles advance)
+{
+    // Past 0.5 the subtraction of 1 is exact, and choosing between it and the unwrapped phase
+    // waits on the comparison and the subtraction side by side rather than one after the other.
+    const doubles advanced = phase + advance;
+    phase = xsimd::select(advanced >= doubles(0.5), advanced - doubles(1.0), advanced);
+}
+
+/** The phases and levels of a pitch drop's six partials, in registers: partials 0 to 3 in the
+    "low" ones, 4 and 5 in the "high" ones. */
+struct DropPartials
+{
+    doubles phase0, phase1, phase2; // folded, two partials each
+    floats levelLow, levelHigh;
+    floats amplitudeLow, amplitudeHigh, decayLow, decayHigh, incrementLow, incrementHigh;
+
+    /** The phases of the lower four partials as floats, then every phase moves on. */
+    floats stepLow(float factor, doubles& upper)
+    {
+        const floats low = simd::narrow(phase0, phase1);
+        upper = phase2;
+        const floats f(factor);
+        const floats advanceLow = f * incrementLow;
+        advanceFolded(phase0, simd::widenLow(advanceLow));
+        advanceFolded(phase1, simd::widenHigh(advanceLow));
+        advanceFolded(phase2, simd::widenLow(f * incrementHigh));
+        return low;
+    }
+
+    /** This sample's weights, then the levels decay. */
+    void weigh(floats& low, floats& high)
+    {
+        low = levelLow * amplitudeLow;
+        high = levelHigh * amplitudeHigh;
+        levelLow = levelLow * decayLow;
+        levelHigh = levelHigh * decayHigh;
+    }
+
+    /** One sample's weighted sines, spread over the four lanes. */
+    floats sample(float factor)
+    {
+        doubles upper;
+        const floats low = stepLow(factor, upper);
+        floats weightLow, weightHigh;
+        weigh(weightLow, weightHigh);
+        return fastmath::sinFolded(low) * weightLow +
+               fastmath::sinFolded(simd::narrow(upper, doubles(0.0))) * weightHigh;
+    }
+
+    /** Two samples' weighted sines, the same values as two calls of sample(): the two upper
+        partials of both samples share one sine evaluation. */
+    void samplePair(float factor0, float factor1, floats& first, floats& second)
+    {
+        doubles upper0, upper1;
+        const floats low0 = stepLow(factor0, upper0);
+        const floats low1 = stepLow(factor1, upper1);
+        floats weightLow0, weightHigh0, weightLow1, weightHigh1;
+        weigh(weightLow0, weightHigh0);
+        weigh(weightLow1, weightHigh1);
+        const floats weightedHigh = fastmath::sinFolded(simd::narrow(upper0, upper1)) *
+                                    simd::lowHalves(weightHigh0, weightHigh1);
+        const floats zero(0.0f);
+        first = fastmath::sinFolded(low0) * weightLow0 + simd::lowHalves(weightedHigh, zero);
+        second = fastmath::sinFolded(low1) * weightLow1 + simd::highHalves(weightedHigh, zero);
+    }
+};
+
+/** The dropping partial sums on 128-bit registers, phases and levels in registers for the
+    run. */
+void portableDroppingPartialSums(Partials& partials, const float* pitchFactors, float* sums, int n)
+{
+    alignas(16) std::array<float, 8> amplitudes{};
+    alignas(16) std::array<float, 8> levels{};
+    alignas(16) std::array<float, 8> decays{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    alignas(16) std::array<float, 8> increments{};
+    for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
+    {
+        const bool audible = static_cast<int>(j) < partials.audible;
+        amplitudes[j] = audible ? partials.amplitude[j] : 0.0f;
+        levels[j] = partials.level[j];
+        decays[j] = audible ? partials.decay[j] : 1.0f;
+        increments[j] = partials.increment[j];
+    }
+    auto fourOf = [](const std::array<float, 8>& values, std::size_t from)
+    { return floats::load_aligned(values.data() + from); };
+    auto foldedPair = [&partials](std::size_t from)
+    { return fastmath::foldedCycles(doubles::load_aligned(partials.phase.data() + from)); };
+    // The phases run folded to [-0.5, 0.5) for the sines, and are stored back in [0, 1).
+    DropPartials p{foldedPair(0),         foldedPair(2),        foldedPair(4),
+                   fourOf(levels, 0),     fourOf(levels, 4),    fourOf(amplitudes, 0),
+                   fourOf(amplitudes, 4), fourOf(decays, 0),    fourOf(decays, 4),
+                   fourOf(increments, 0), fourOf(increments, 4)};
+
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        // Four samples' lanes turned into one register per lane, summed in the same order as
+        // laneSum.
+        floats s0, s1, s2, s3;
+        p.samplePair(pitchFactors[k], pitchFactors[k + 1], s0, s1);
+        p.samplePair(pitchFactors[k + 2], pitchFactors[k + 3], s2, s3);
+        simd::transpose(s0, s1, s2, s3);
+        ((s0 + s2) + (s1 + s3)).store_unaligned(sums + k);
+    }
+    for (; k < n; ++k)
+        sums[k] = simd::laneSum(p.sample(pitchFactors[k]));
+
+    auto unfolded = [](doubles phase)
+    { return phase + xsimd::select(phase < doubles(0.0), doubles(1.0), doubles(0.0)); };
+    unfolded(p.phase0).store_aligned(partials.phase.data());
+    unfolded(p.phase1).store_aligned(partials.phase.data() + 2);
+    unfolded(p.phase2).store_aligned(partials.phase.data() + 4);
+    p.levelLow.store_aligned(levels.data());
+    p.levelHigh.store_aligned(levels.data() + 4);
+    for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
+        partials.level[j] = levels[j];
+}
 
 } // namespace
 
@@ -43,6 +167,21 @@ void phasorPartialSums(const Partials& p, int sounding, float* sums, int count)
 {
     phasorPartialSumsOn(avxRuns ? PartialKernel::avx : PartialKernel::portable, p, sounding, sums,
                         count);
+}
+
+void droppingPartialSumsOn(PartialKernel kernel, Partials& partials, const float* pitchFactors,
+                           float* sums, int n)
+{
+    if (kernel == PartialKernel::avx)
+        wideDroppingPartialSums(partials, pitchFactors, sums, n);
+    else
+        portableDroppingPartialSums(partials, pitchFactors, sums, n);
+}
+
+void droppingPartialSums(Partials& partials, const float* pitchFactors, float* sums, int n)
+{
+    droppingPartialSumsOn(avxRuns ? PartialKernel::avx : PartialKernel::portable, partials,
+                          pitchFactors, sums, n);
 }
 
 } // namespace sorrelin

@@ -27,4 +27,42 @@ void phasorPartialSums(const Partials& partials, int sounding, float* sums, int 
 void phasorPartialSumsOn(PartialKernel kernel, const Partials& partials, int sounding, float* sums,
                          int count);
 
+/** The partial sums of n samples while the pitch drops, all six partials from their phases:
+    each partial's sine at its phase, then the phase moves on by that sample's pitch factor
+    and the levels of the audible partials decay. Every kernel gives the same values. */
+void droppingPartialSums(Partials& partials, const float* pitchFactors, float* sums, int n);
+
+/** The same on a chosen kernel, which must run here. */
+void droppingPartialSumsOn(PartialKernel kernel, Partials& partials, const float* pitchFactors,
+                           float* sums, int n);
+
+/** A drum's pitch drop, as its pitch factors need it: 2^((1 - t / samples)^2 semitones / 12)
+    at voice time t. */
+struct PitchDrop
+{
+    float samples = 1.0f;
+    float semitones = 0.0f;
+};
+
+/** The drop's pitch factors for voice times t0, t0 + 1, ... for the samples of n in whole
+    eights, the same values as four lanes at a time (see DrumRendering.cpp); returns how
+    many it made. Runs only on the avx kernel. */
+int wideDropPitchFactors(const PitchDrop& drop, int t0, float* factors, int n);
+
+/** What a drum's shaping multiplies by: its input gain, then the voice's gain and pan. */
+struct ShapingGains
+{
+    float in = 1.0f;
+    float gain = 1.0f;
+    float left = 1.0f;
+    float right = 1.0f;
+};
+
+/** The shaped sums added into a sound's buffers without a release, for the samples of n in
+    whole eights: left += gain tanh(in x) left, and the same on the right, the tanh being
+    fastmath::tanh or, when `small`, fastmath::tanhSmall. Returns how many samples it took.
+    Runs only on the avx kernel, where it computes what four lanes at a time do. */
+int wideShapedAdd(const float* sums, int n, const ShapingGains& gains, bool small, float* left,
+                  float* right);
+
 } // namespace sorrelin

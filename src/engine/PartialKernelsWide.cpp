@@ -1,7 +1,9 @@
-// The phasor partial sums on 256-bit registers. The build compiles this file alone for AVX
-// on x86-64, and PartialKernels.cpp runs it only where the processor has AVX; elsewhere it
-// is the 128-bit kernel again, never picked.
+// The partial kernels on 256-bit registers. The build compiles this file alone for AVX on
+// x86-64, and PartialKernels.cpp runs it only where the processor has AVX; elsewhere the
+// phasor sums are the 128-bit kernel again and the dropping sums are never picked.
 
+#include "engine/FastMath.h"
+#include "engine/PartialKernels.h"
 #include "engine/PartialSums.h"
 #include "engine/Simd.h"
 
@@ -13,7 +15,283 @@ namespace sorrelin
 namespace
 {
 using Wide = std::conditional_t<xsimd::avx::supported(), xsimd::avx, simd::Arch>;
+
+/** One where a lane holds, else zero: a mask on the bits of 1.0. GCC takes xsimd's select
+    of 256-bit doubles apart lane by lane, so the kernel chooses with masks. */
+template <class D>
+D oneWhere(xsimd::batch_bool<double, typename D::arch_type> holds)
+{
+    return D(1.0) & D(holds.data);
+}
+
+/** Moves phases in [-0.5, 0.5) on by less than one cycle, wrapping at 0.5. */
+template <class D>
+void advanceFoldedWide(D& phase, D advance)
+{
+    // As the 128-bit kernel: past 0.5 the subtraction of 1 is exact, and the choice waits on
+    // the comparison and the subtraction side by side.
+    const D advanced = phase + advance;
+    const D past(xsimd::batch_bool<double, typename D::arch_type>(advanced >= D(0.5)).data);
+    phase = (past & (advanced - D(1.0))) | xsimd::bitwise_andnot(past, advanced);
+}
+
+// Conversions between eight float lanes and two fours of doubles, written element by element,
+// which GCC turns into one conversion each where its vector conversion takes four steps.
+
+/** The lower and the upper four of eight floats, as doubles. */
+template <class A>
+xsimd::batch<double, A> widenLowerFour(xsimd::batch<float, A> x)
+{
+    const typename xsimd::batch<double, A>::register_type wide{x.data[0], x.data[1], x.data[2],
+                                                               x.data[3]};
+    return wide;
+}
+
+template <class A>
+xsimd::batch<double, A> widenUpperFour(xsimd::batch<float, A> x)
+{
+    const typename xsimd::batch<double, A>::register_type wide{x.data[4], x.data[5], x.data[6],
+                                                               x.data[7]};
+    return wide;
+}
+
+/** Eight floats from two fours of doubles, rounded. */
+template <class A>
+xsimd::batch<float, A> narrowEight(xsimd::batch<double, A> low, xsimd::batch<double, A> high)
+{
+    auto f = [](double x) { return static_cast<float>(x); };
+    const typename xsimd::batch<float, A>::register_type narrow{
+        f(low.data[0]),  f(low.data[1]),  f(low.data[2]),  f(low.data[3]),
+        f(high.data[0]), f(high.data[1]), f(high.data[2]), f(high.data[3])};
+    return narrow;
+}
+
+/** The dropping partial sums on eight float lanes, the same arithmetic lane for lane as the
+    128-bit kernel: four samples a step, their sines in three registers, the lower four
+    partials of two samples in each of two and the upper two partials of all four in the
+    third, whose samples sit in the order k, k + 2, k + 1, k + 3 so that every rearrangement
+    stays within a register's halves. Each partial's level runs on in a lane of its own. */
+template <class A>
+void droppingSumsOver(Partials& partials, const float* pitchFactors, float* sums, int n)
+{
+    using Floats = xsimd::batch<float, A>;
+    using Doubles = xsimd::batch<double, A>;
+    static_assert(Floats::size == 8 && Doubles::size == 4);
+
+    alignas(32) std::array<float, 8> amplitudes{};
+    alignas(32) std::array<float, 8> levels{};
+    alignas(32) std::array<float, 8> decays{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    alignas(32) std::array<float, 8> increments{};
+    alignas(32) std::array<double, 8> phases{};
+    for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
+    {
+        const bool audible = static_cast<int>(j) < partials.audible;
+        amplitudes[j] = audible ? partials.amplitude[j] : 0.0f;
+        levels[j] = partials.level[j];
+        decays[j] = audible ? partials.decay[j] : 1.0f;
+        increments[j] = partials.increment[j];
+        phases[j] = partials.phase[j];
+    }
+    const Floats amplitude = Floats::load_aligned(amplitudes.data());
+    const Floats decay = Floats::load_aligned(decays.data());
+    const Floats increment = Floats::load_aligned(increments.data());
+    // The phases run folded to [-0.5, 0.5) for the sines, and are stored back in [0, 1).
+    auto folded = [](Doubles phase) { return phase - oneWhere<Doubles>(phase >= Doubles(0.5)); };
+    Doubles lower = folded(Doubles::load_aligned(phases.data()));
+    Doubles upper = folded(Doubles::load_aligned(phases.data() + 4));
+    auto advance = [&](float factor)
+    {
+        const Floats step = Floats(factor) * increment;
+        advanceFoldedWide(lower, widenLowerFour(step));
+        advanceFoldedWide(upper, widenUpperFour(step));
+    };
+
+    // Lanes of two samples' lower partials, and of four samples' upper ones.
+    auto lowerPair = [](Floats first, Floats second)
+    { return Floats(__builtin_shufflevector(first.data, second.data, 0, 1, 2, 3, 8, 9, 10, 11)); };
+    auto upperQuad = [](Floats firstPair, Floats secondPair)
+    {
+        return Floats(
+            __builtin_shufflevector(firstPair.data, secondPair.data, 0, 1, 8, 9, 4, 5, 12, 13));
+    };
+    Floats level0 = Floats::load_aligned(levels.data());
+    const Floats level1 = level0 * decay;
+    const Floats level2 = level1 * decay;
+    const Floats level3 = level2 * decay;
+    Floats levelA = lowerPair(level0, level1);
+    Floats levelB = lowerPair(level2, level3);
+    // The upper partials' levels in lanes 4 and 5 of each, moved down to 0 and 1.
+    auto upperDown = [](Floats x)
+    { return Floats(__builtin_shufflevector(x.data, x.data, 4, 5, 6, 7, 4, 5, 6, 7)); };
+    Floats levelU = upperQuad(lowerPair(upperDown(level0), upperDown(level1)),
+                              lowerPair(upperDown(level2), upperDown(level3)));
+    const Floats decayA = lowerPair(decay, decay);
+    const Floats decayU = upperQuad(lowerPair(upperDown(decay), upperDown(decay)),
+                                    lowerPair(upperDown(decay), upperDown(decay)));
+    const Floats amplitudeA = lowerPair(amplitude, amplitude);
+    const Floats amplitudeU = upperQuad(lowerPair(upperDown(amplitude), upperDown(amplitude)),
+                                        lowerPair(upperDown(amplitude), upperDown(amplitude)));
+    const Floats zero(0.0f);
+
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        const Doubles lower0 = lower;
+        const Doubles upper0 = upper;
+        advance(pitchFactors[k]);
+        const Doubles lower1 = lower;
+        const Doubles upper1 = upper;
+        advance(pitchFactors[k + 1]);
+        const Doubles lower2 = lower;
+        const Doubles upper2 = upper;
+        advance(pitchFactors[k + 2]);
+        const Doubles lower3 = lower;
+        const Doubles upper3 = upper;
+        advance(pitchFactors[k + 3]);
+
+        const Floats weightA = levelA * amplitudeA;
+        const Floats weightB = levelB * amplitudeA;
+        const Floats weightU = levelU * amplitudeU;
+        levelA = levelB * decayA * decayA;
+        levelB = levelA * decayA * decayA;
+        levelU = levelU * decayU * decayU * decayU * decayU;
+
+        const Floats sinesA = fastmath::sinFolded(narrowEight(lower0, lower1)) * weightA;
+        const Floats sinesB = fastmath::sinFolded(narrowEight(lower2, lower3)) * weightB;
+        const Floats sinesU = fastmath::sinFolded(upperQuad(narrowEight(upper0, upper1),
+                                                            narrowEight(upper2, upper3))) *
+                              weightU;
+        // Partials 4 and 5 added to 0 and 1, nothing to 2 and 3, as the 128-bit kernel does.
+        const Floats lanesA = sinesA + Floats(__builtin_shufflevector(sinesU.data, zero.data, 0, 1,
+                                                                      8, 9, 4, 5, 8, 9));
+        const Floats lanesB = sinesB + Floats(__builtin_shufflevector(sinesU.data, zero.data, 2, 3,
+                                                                      8, 9, 6, 7, 8, 9));
+        // (l0 + l2) + (l1 + l3) for samples k, k + 2 (lower half) and k + 1, k + 3.
+        const auto halves =
+            __builtin_shufflevector(lanesA.data, lanesB.data, 0, 1, 8, 9, 4, 5, 12, 13) +
+            __builtin_shufflevector(lanesA.data, lanesB.data, 2, 3, 10, 11, 6, 7, 14, 15);
+        const auto four = __builtin_shufflevector(halves, halves, 0, 4, 2, 6) +
+                          __builtin_shufflevector(halves, halves, 1, 5, 3, 7);
+        __builtin_memcpy(sums + k, &four, sizeof four);
+    }
+
+    // The levels of sample k, partials 0 to 5 in lanes 0 to 5, for the last few samples.
+    Floats level =
+        Floats(__builtin_shufflevector(levelA.data, levelU.data, 0, 1, 2, 3, 8, 9, 10, 11));
+    for (; k < n; ++k)
+    {
+        const Floats phase = narrowEight(lower, upper);
+        advance(pitchFactors[k]);
+        const Floats weight = level * amplitude;
+        level = level * decay;
+        alignas(32) std::array<float, 8> lanes{};
+        (fastmath::sinFolded(phase) * weight).store_aligned(lanes.data());
+        const float l0 = lanes[0] + lanes[4];
+        const float l1 = lanes[1] + lanes[5];
+        const float l2 = lanes[2] + 0.0f;
+        const float l3 = lanes[3] + 0.0f;
+        sums[k] = (l0 + l2) + (l1 + l3);
+    }
+
+    auto unfolded = [](Doubles phase) { return phase + oneWhere<Doubles>(phase < Doubles(0.0)); };
+    unfolded(lower).store_aligned(phases.data());
+    unfolded(upper).store_aligned(phases.data() + 4);
+    level.store_aligned(levels.data());
+    for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
+    {
+        partials.phase[j] = phases[j];
+        partials.level[j] = levels[j];
+    }
+}
+
+/** The dropping sums where the registers hold eight floats; nothing elsewhere, where they
+    are never picked. */
+template <class A>
+void droppingSumsOn(Partials& partials, const float* pitchFactors, float* sums, int n)
+{
+    if constexpr (xsimd::batch<float, A>::size == 8)
+        droppingSumsOver<A>(partials, pitchFactors, sums, n);
+}
+
+template <class A>
+int shapedAddOver(const float* sums, int n, const ShapingGains& gains, bool small,
+                  float* __restrict left, float* __restrict right)
+{
+    using Floats = xsimd::batch<float, A>;
+    constexpr int lanes = static_cast<int>(Floats::size);
+    const Floats in(gains.in);
+    const Floats gain(gains.gain);
+    const Floats panLeft(gains.left);
+    const Floats panRight(gains.right);
+    auto add = [&](int i, Floats shaped)
+    {
+        const Floats y = gain * shaped;
+        (Floats::load_unaligned(left + i) + y * panLeft).store_unaligned(left + i);
+        (Floats::load_unaligned(right + i) + y * panRight).store_unaligned(right + i);
+    };
+    const int whole = n - n % lanes;
+    if (small)
+        for (int i = 0; i < whole; i += lanes)
+            add(i, fastmath::tanhSmall(Floats::load_unaligned(sums + i) * in));
+    else
+        for (int i = 0; i < whole; i += lanes)
+            add(i, fastmath::tanh(Floats::load_unaligned(sums + i) * in));
+    return whole;
+}
+
+/** The shaped add where the registers hold eight floats; nothing elsewhere. */
+template <class A>
+int shapedAddOn(const float* sums, int n, const ShapingGains& gains, bool small, float* left,
+                float* right)
+{
+    if constexpr (xsimd::batch<float, A>::size == 8)
+        return shapedAddOver<A>(sums, n, gains, small, left, right);
+    else
+        return 0;
+}
+
+template <class A>
+int dropPitchFactorsOver(const PitchDrop& drop, int t0, float* factors, int n)
+{
+    using Floats = xsimd::batch<float, A>;
+    using Ints = xsimd::batch<std::int32_t, A>;
+    constexpr int lanes = static_cast<int>(Floats::size);
+    alignas(32) std::array<std::int32_t, 8> steps{0, 1, 2, 3, 4, 5, 6, 7};
+    const Ints step = Ints::load_aligned(steps.data());
+    const int whole = n - n % lanes;
+    for (int k = 0; k < whole; k += lanes)
+    {
+        const Floats time = xsimd::batch_cast<float>(Ints(t0 + k) + step);
+        const Floats remaining = Floats(1.0f) - simd::divide(time, Floats(drop.samples));
+        const Floats exponent =
+            simd::divide(remaining * remaining * Floats(drop.semitones), Floats(12.0f));
+        fastmath::exp2f(exponent).store_unaligned(factors + k);
+    }
+    return whole;
+}
+
+/** The pitch factors where the registers hold eight floats; nothing elsewhere. */
+template <class A>
+int dropPitchFactorsOn(const PitchDrop& drop, int t0, float* factors, int n)
+{
+    if constexpr (xsimd::batch<float, A>::size == 8)
+        return dropPitchFactorsOver<A>(drop, t0, factors, n);
+    else
+        return 0;
+}
+
 } // namespace
+
+int wideDropPitchFactors(const PitchDrop& drop, int t0, float* factors, int n)
+{
+    return dropPitchFactorsOn<Wide>(drop, t0, factors, n);
+}
+
+int wideShapedAdd(const float* sums, int n, const ShapingGains& gains, bool small, float* left,
+                  float* right)
+{
+    return shapedAddOn<Wide>(sums, n, gains, small, left, right);
+}
 
 bool wideKernelIsAvx()
 {
@@ -23,6 +301,11 @@ bool wideKernelIsAvx()
 void widePhasorPartialSums(const Partials& p, int sounding, float* sums, int count)
 {
     partialSumsOn<Wide>(p, sounding, sums, count);
+}
+
+void wideDroppingPartialSums(Partials& partials, const float* pitchFactors, float* sums, int n)
+{
+    droppingSumsOn<Wide>(partials, pitchFactors, sums, n);
 }
 
 } // namespace sorrelin

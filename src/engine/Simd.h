@@ -82,6 +82,12 @@ inline floats powerOfTwo(floats e)
 {
     return reinterpret<float>((xsimd::batch_cast<std::int32_t>(e) + 127) << 23);
 }
+/** The same on a kernel's own, wider registers. */
+template <typename A>
+inline xsimd::batch<float, A> powerOfTwo(xsimd::batch<float, A> e)
+{
+    return reinterpret<float>((xsimd::batch_cast<std::int32_t>(e) + 127) << 23);
+}
 
 /** 2^e for a whole-numbered double e, -1022 <= e <= 1023: e + 1023 + 2^52 holds e + 1023 in
     its low bits, and shifting them up into the exponent field makes 2^e. */

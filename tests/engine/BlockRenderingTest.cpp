@@ -275,5 +275,74 @@ TEST(BlockRendering, PhasorKernelsAgree)
     }
 }
 
+TEST(BlockRendering, DroppingKernelsAgreeExactly)
+{
+    if (!partialKernelRuns(PartialKernel::avx))
+        GTEST_SKIP() << "this processor has no AVX";
+    // A loose drum's six partials through the first blocks of its pitch drop, in runs of every
+    // length from none to a block and a few, two of its partials already trimmed: each kernel
+    // makes the same sums and leaves the same phases and levels, bit for bit.
+    auto values = defaultSoundValues(0);
+    values[ControlId::Skin] = 0.1f;
+    auto drum = drumVoice({values, 5.0f, 0.2f, 1.0f, 1.0f, 48000.0f, 120.0});
+    drum.partials.audible = 4;
+    auto portable = drum.partials;
+    auto avx = drum.partials;
+    int t = 0;
+    for (const int n : {0, 1, 2, 3, 4, 5, 7, 8, 13, 64, 127, 256, 3, 255})
+    {
+        std::vector<float> factors(static_cast<std::size_t>(n));
+        for (auto& f : factors)
+        {
+            const float remaining = 1.0f - static_cast<float>(t++) / drum.dropSamples;
+            f = std::exp2(remaining * remaining * drum.dropSemitones / 12.0f);
+        }
+        std::vector<float> fromPortable(factors.size() + 3, 1.0f);
+        std::vector<float> fromAvx(fromPortable.size(), 2.0f);
+        droppingPartialSumsOn(PartialKernel::portable, portable, factors.data(),
+                              fromPortable.data(), n);
+        droppingPartialSumsOn(PartialKernel::avx, avx, factors.data(), fromAvx.data(), n);
+        for (std::size_t k = 0; k < factors.size(); ++k)
+            ASSERT_EQ(fromPortable[k], fromAvx[k]) << n << " " << k;
+        for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
+        {
+            ASSERT_EQ(portable.phase[j], avx.phase[j]) << n << " " << j;
+            ASSERT_EQ(portable.level[j], avx.level[j]) << n << " " << j;
+        }
+    }
+    EXPECT_GT(largestDifference(std::vector<float>(portable.level.begin(), portable.level.end()),
+                                std::vector<float>(maxPartials, 1.0f)),
+              0.01);
+}
+
+TEST(BlockRendering, WideShapingAddsWhatEachSampleWould)
+{
+    if (!partialKernelRuns(PartialKernel::avx))
+        GTEST_SKIP() << "this processor has no AVX";
+    // Loud sums through the rational tanh, quiet ones through its series: each sample lands in
+    // the buffers as the scalar function puts it there, and the odd samples are left alone.
+    for (const bool small : {false, true})
+    {
+        const int n = 37;
+        std::vector<float> sums(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            sums[static_cast<std::size_t>(i)] =
+                (small ? 0.2f : 3.0f) * std::sin(0.7f * static_cast<float>(i));
+        const ShapingGains gains{1.2f, 0.4f, 0.8f, 0.6f};
+        std::vector<float> left(sums.size(), 0.25f);
+        auto right = left;
+        const int took = wideShapedAdd(sums.data(), n, gains, small, left.data(), right.data());
+        EXPECT_EQ(took, 32);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto k = static_cast<std::size_t>(i);
+            const float x = sums[k] * gains.in;
+            const float y = gains.gain * (small ? fastmath::tanhSmall(x) : fastmath::tanh(x));
+            EXPECT_EQ(left[k], i < took ? 0.25f + y * gains.left : 0.25f) << i;
+            EXPECT_EQ(right[k], i < took ? 0.25f + y * gains.right : 0.25f) << i;
+        }
+    }
+}
+
 } // namespace
 } // namespace sorrelin::test
