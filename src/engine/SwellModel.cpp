@@ -154,24 +154,28 @@ void riseShapes(const SwellVoice& v, int t0, int n, float* x)
 /** The rising tone for n samples of shape x: its pitch sweeps with x, and so does its level. */
 void riserTone(SwellVoice& v, const float* x, int n, float sampleRate, float* tone)
 {
-    std::array<float, swellChunk> sweep;
+    // Each sample's step in cycles, the start pitch times the sweep over the rate, worked a
+    // batch at a time so that the phase's sum is all that is left one sample at a time.
+    std::array<float, swellChunk> steps;
+    const float start = v.riserStartHz;
     if (static_cast<double>(v.riserEndHz / v.riserStartHz) == 4.0)
-    {
-        for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
-            sweep[k] = 2.0f * x[k];
-        fastmath::exp2InPlace(sweep.data(), n);
-    }
+        fastmath::mapInto(x, steps.data(), n,
+                          [start, sampleRate](auto shape)
+                          {
+                              using V = decltype(shape);
+                              return simd::divide(V(start) * fastmath::exp2f(V(2.0f) * shape),
+                                                  V(sampleRate));
+                          });
     else
-    {
         for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
-            sweep[k] = swell::riserSweep(v, x[k]);
-    }
+            steps[k] = start * swell::riserSweep(v, x[k]) / sampleRate;
 
     std::array<double, swellChunk> phases;
     double phase = v.riserPhase;
+#pragma GCC unroll 4
     for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
     {
-        phase += v.riserStartHz * sweep[k] / sampleRate;
+        phase += static_cast<double>(steps[k]);
         if (phase >= 1.0)
             phase -= 1.0;
         phases[k] = phase;
@@ -414,6 +418,26 @@ HitRun hitBlock(SwellVoice& v, int h0, int n, bool mayEnd, Draw&& drawAt, bool a
         filter.storeInto(v.hitNoise.filter);
     }
     const int filtered = count;
+    // Both levels only fall, so four samples that have not ended the hit by their last have
+    // not ended it before; the four that do are worked again one at a time.
+    while (count + 4 <= n && !finished)
+    {
+        const float before0 = level0;
+        const float before = level;
+        for (int j = 0; j < 4; ++j)
+        {
+            shaped[static_cast<std::size_t>(count + j)] = level0;
+            level0 *= decay0;
+            level *= decay;
+        }
+        if (mayEnd && level0 < silentLevel && level < silentLevel)
+        {
+            level0 = before0;
+            level = before;
+            break;
+        }
+        count += 4;
+    }
     while (count < n && !finished)
     {
         shaped[static_cast<std::size_t>(count)] = level0;
