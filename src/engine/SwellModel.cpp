@@ -143,17 +143,34 @@ private:
     const floats shaping{1.6f, 1.0f, 1.6f, 1.0f};
 };
 
-/** The rise's shape x for n samples from voice time t0. */
-void riseShapes(const SwellVoice& v, int t0, int n, float* x)
+/** The rise's shape x for n samples from voice time t0: its progress, or falling what is left
+    of it, to the power of its curve. */
+void riseShapes(const SwellVoice& v, int t0, int n, bool falling, float* x)
 {
-    for (int k = 0; k < n; ++k)
-        x[k] = static_cast<float>(t0 + k) / static_cast<float>(v.riseSamples);
-    fastmath::powUnitInPlace(x, n, v.riseCurve);
+    const float length = static_cast<float>(v.riseSamples);
+    const float curve = v.riseCurve;
+    auto shapeAt = [length, curve, falling](auto time)
+    {
+        using V = decltype(time);
+        const V progress = simd::divide(time, V(length));
+        return fastmath::powUnit(falling ? V(1.0f) - progress : progress, V(curve));
+    };
+    int k = 0;
+    for (; k + simd::floatLanes <= n; k += simd::floatLanes)
+        shapeAt(simd::toFloat(simd::ints(t0 + k) + simd::ints{0, 1, 2, 3})).store_unaligned(x + k);
+    for (; k < n; ++k)
+        x[k] = shapeAt(static_cast<float>(t0 + k));
 }
 
 /** The rising tone for n samples of shape x: its pitch sweeps with x, and so does its level. */
 void riserTone(SwellVoice& v, const float* x, int n, float sampleRate, float* tone)
 {
+    if (v.riserAmount == 0.0f)
+    {
+        // Silent: its phase has nothing to keep up with.
+        std::fill_n(tone, n, 0.0f);
+        return;
+    }
     // Each sample's step in cycles, the start pitch times the sweep over the rate, worked a
     // batch at a time so that the phase's sum is all that is left one sample at a time.
     std::array<float, swellChunk> steps;
@@ -222,7 +239,7 @@ void riseBands(SwellVoice& v, int t0, int n, const float* x, const float* noise,
     const int retunes = first < n ? (n - first + 15) / 16 : 0;
 
     // The lower band's coefficients in lane 0 and the upper one's in lane 1, per retune.
-    alignas(16) std::array<float, 4 * most> a1Pairs{}, a2Pairs{}, a3Pairs{};
+    alignas(16) std::array<float, 4 * most> a1Pairs, a2Pairs, a3Pairs;
     const float octaves = fastmath::log2f(v.riseCutoff / 250.0f);
     for (int r = 0; r < retunes; r += 4)
     {
@@ -451,22 +468,18 @@ HitRun hitBlock(SwellVoice& v, int h0, int n, bool mayEnd, Draw&& drawAt, bool a
     v.boom.level = level0;
     v.hitNoise.level = level;
 
-    fastmath::tanhInPlace(shaped.data(), count);
-    const float amount = v.hitAmount;
+    fastmath::scaledTanhInPlace(shaped.data(), count, 1.0f, v.hitAmount);
     if (adding)
         for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
         {
-            const float y = shaped[k] * amount;
-            outLeft[k] += y;
-            outRight[k] += y;
+            outLeft[k] += shaped[k];
+            outRight[k] += shaped[k];
         }
     else
-        for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
-        {
-            const float y = shaped[k] * amount;
-            outLeft[k] = y;
-            outRight[k] = y;
-        }
+    {
+        std::copy_n(shaped.data(), count, outLeft);
+        std::copy_n(shaped.data(), count, outRight);
+    }
     return {count, filtered};
 }
 
@@ -488,7 +501,7 @@ void forwardRise(SwellVoice& v, int t0, int n, float sampleRate, RandomGenerator
                  float* outLeft, float* outRight)
 {
     std::array<float, swellChunk> x;
-    riseShapes(v, t0, n, x.data());
+    riseShapes(v, t0, n, false, x.data());
     // Each sample draws for the lower band, then for the upper one.
     std::array<float, 2 * swellChunk> noise;
     random.fillWhite(noise.data(), 2 * n);
@@ -512,10 +525,7 @@ void reversedRise(SwellVoice& v, int t0, int n, float sampleRate, RandomGenerato
         hitNoise[k] = drawn[3 * k + 2];
     }
     std::array<float, swellChunk> x;
-    for (int k = 0; k < n; ++k)
-        x[static_cast<std::size_t>(k)] =
-            1.0f - static_cast<float>(t0 + k) / static_cast<float>(v.riseSamples);
-    fastmath::powUnitInPlace(x.data(), n, v.riseCurve);
+    riseShapes(v, t0, n, true, x.data());
     riseBlock(v, t0, n, x.data(), bandNoise.data(), sampleRate, outLeft, outRight);
     bool unused = false;
     hitBlock(
