@@ -273,6 +273,7 @@ void riseBands(SwellVoice& v, int t0, int n, const float* x, const float* noise,
     for (int r = 0;; ++r)
     {
         const int end = std::min(n, first + 16 * r);
+#pragma GCC unroll 2
         for (; k + 2 <= end; k += 2)
             pair.twoSamples(noise + 2 * k).store_unaligned(out + 2 * k);
         if (k < end)
