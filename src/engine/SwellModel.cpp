@@ -198,9 +198,19 @@ void riserTone(SwellVoice& v, const float* x, int n, float sampleRate, float* to
         phases[k] = phase;
     }
     v.riserPhase = phase;
-    fastmath::sinCyclesFloatOf(phases.data(), tone, n);
-    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
-        tone[k] = tone[k] * x[k] * v.riserAmount;
+    // sinCyclesFloat of each phase, at the level x times the amount, in the same pass.
+    const float amount = v.riserAmount;
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        const floats folded = simd::narrow(
+            fastmath::foldedCycles(simd::doubles::load_unaligned(phases.data() + k)),
+            fastmath::foldedCycles(simd::doubles::load_unaligned(phases.data() + k + 2)));
+        (fastmath::sinFolded(folded) * floats::load_unaligned(x + k) * floats(amount))
+            .store_unaligned(tone + k);
+    }
+    for (; k < n; ++k)
+        tone[k] = fastmath::sinCyclesFloat(phases[static_cast<std::size_t>(k)]) * x[k] * amount;
 }
 
 /** The coefficients a1, a2 and a3 setSvf gives four filters of damping 1 / q at these
