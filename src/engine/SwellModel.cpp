@@ -446,22 +446,21 @@ HitRun hitBlock(SwellVoice& v, int h0, int n, bool mayEnd, Draw&& drawAt, bool a
         filter.storeInto(v.hitNoise.filter);
     }
     const int filtered = count;
-    // Both levels only fall, so four samples that have not ended the hit by their last have
-    // not ended it before; the four that do are worked again one at a time.
+    // The noise has died away under both its thresholds, where falling further changes
+    // nothing, so only the boom's envelope runs on. That only falls too: four samples that
+    // have not ended the hit by their last have not ended it before, and the four that do are
+    // worked again one at a time.
     while (count + 4 <= n && !finished)
     {
-        const float before0 = level0;
-        const float before = level;
+        const float before = level0;
         for (int j = 0; j < 4; ++j)
         {
             shaped[static_cast<std::size_t>(count + j)] = level0;
             level0 *= decay0;
-            level *= decay;
         }
-        if (mayEnd && level0 < silentLevel && level < silentLevel)
+        if (mayEnd && level0 < silentLevel)
         {
-            level0 = before0;
-            level = before;
+            level0 = before;
             break;
         }
         count += 4;
@@ -470,9 +469,8 @@ HitRun hitBlock(SwellVoice& v, int h0, int n, bool mayEnd, Draw&& drawAt, bool a
     {
         shaped[static_cast<std::size_t>(count)] = level0;
         level0 *= decay0;
-        level *= decay;
         ++count;
-        finished = mayEnd && level0 < silentLevel && level < silentLevel;
+        finished = mayEnd && level0 < silentLevel;
     }
     for (auto k = static_cast<std::size_t>(filtered); k < static_cast<std::size_t>(count); ++k)
         shaped[k] = 1.3f * (sine[k] * shaped[k] + 0.0f);
