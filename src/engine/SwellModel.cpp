@@ -53,8 +53,11 @@ using simd::floats;
 
 constexpr int swellChunk = 256;
 
-/** The rise's two noise bands, the lower and the upper, each an SvfStepper: side by side in
-    one register where SSE2 is there, each lane computing exactly what its stepper would. */
+/** The rise's two noise bands, the lower and the upper, each computing exactly what its
+    SvfStepper would, in one register: the four integrator states (the lower band's ic1, the
+    upper one's ic1, the lower one's ic2, the upper one's ic2) take a sample's update for both
+    bands in three products and two sums. The outputs come two samples at a time, interleaved:
+    (lower, upper, next lower, next upper). */
 class BandPair
 {
 public:
@@ -62,112 +65,152 @@ public:
     {
         const SvfStepper l(low);
         const SvfStepper h(high);
-        auto pair = [](float lower, float upper) { return floats{lower, upper, 0.0f, 0.0f}; };
-        a1 = pair(l.a1, h.a1);
-        a2 = pair(l.a2, h.a2);
-        m11 = pair(l.m11, h.m11);
-        m12 = pair(l.m12, h.m12);
-        m21 = pair(l.m21, h.m21);
-        m22 = pair(l.m22, h.m22);
-        b1 = pair(l.b1, h.b1);
-        b2 = pair(l.b2, h.b2);
-        ic1 = pair(l.ic1, h.ic1);
-        ic2 = pair(l.ic2, h.ic2);
-        gains = pair(low.k, high.k);
-        shaping = pair(1.6f, 1.0f);
+        state = floats{l.ic1, h.ic1, l.ic2, h.ic2};
+        own = floats{l.m11, h.m11, l.m22, h.m22};
+        cross = floats{l.m12, h.m12, l.m21, h.m21};
+        drive = floats{l.b1, h.b1, l.b2, h.b2};
+        a1 = floats{l.a1, h.a1, l.a1, h.a1};
+        a2 = floats{l.a2, h.a2, l.a2, h.a2};
+        gains = floats{low.k, high.k, low.k, high.k};
     }
 
-    /** New coefficients for both bands (the lower one's in lane 0 of each, the upper one's in
-        lane 1), turned into the steppers' the way SvfStepper does; the states stay. */
-    void retune(floats newA1, floats newA2, floats newA3, floats newGains)
+    /** New coefficients for both bands, each given as (lower, upper) in the low two lanes,
+        turned into the steppers' the way SvfStepper does; the states stay. */
+    void retune(floats newA1, floats newA2, floats newA3, float k)
     {
-        const floats zero(0.0f);
         const floats one(1.0f);
         const floats two(2.0f);
-        a1 = simd::lowHalves(newA1, zero);
-        a2 = simd::lowHalves(newA2, zero);
-        const floats a3 = simd::lowHalves(newA3, zero);
-        // The unused lanes hold no state and take no input, so they stay silent.
-        m11 = two * a1 - one;
-        m12 = floats(-2.0f) * a2;
-        m21 = two * a2;
-        m22 = one - two * a3;
-        b1 = m21;
-        b2 = two * a3;
-        gains = simd::lowHalves(newGains, zero);
+        a1 = simd::lowHalves(newA1, newA1);
+        a2 = simd::lowHalves(newA2, newA2);
+        own = simd::lowHalves(two * newA1 - one, one - two * newA3);
+        cross = simd::lowHalves(floats(-2.0f) * newA2, two * newA2);
+        drive = simd::lowHalves(two * newA2, two * newA3);
+        gains = floats(k);
     }
 
-    /** One sample of both bands from their two draws (lower, then upper), each scaled by its gain
-       and by x: b = band3 k3 1.6 x and a = band4 k4 x, with the products in that order. */
-    void step(const float* noise, float x, float& b, float& a)
+    /** Two samples of both bands from their four draws, (lower, upper) for each, scaled by
+        their gains and shapes: band3 k3 1.6 and band4 k4, with the products in that order. */
+    floats twoSamples(const float* noise)
     {
-        const floats in{noise[0], noise[1], 0.0f, 0.0f};
-        const floats d = in - ic2;
-        const floats band = a1 * ic1 + a2 * d;
-        const floats next1 = m11 * ic1 + (m12 * ic2 + b1 * in);
-        const floats next2 = m22 * ic2 + (m21 * ic1 + b2 * in);
-        ic1 = next1;
-        ic2 = next2;
-        const floats scaled = ((band * gains) * shaping) * floats(x);
-        alignas(16) std::array<float, 4> lanes{};
-        scaled.store_aligned(lanes.data());
-        b = lanes[0];
-        a = lanes[1];
+        const floats drawn = floats::load_unaligned(noise);
+        const floats first = state;
+        advance(simd::lowHalves(drawn, drawn));
+        const floats second = state;
+        advance(simd::highHalves(drawn, drawn));
+        return scaledBands(first, second, drawn);
+    }
+
+    /** One sample, in the low two lanes. */
+    floats oneSample(const float* noise)
+    {
+        const floats drawn{noise[0], noise[1], noise[0], noise[1]};
+        const floats first = state;
+        advance(drawn);
+        return scaledBands(first, first, drawn);
     }
 
     void storeInto(SvfCoefficients& low, SvfCoefficients& high) const
     {
-        alignas(16) std::array<float, 4> first{};
-        alignas(16) std::array<float, 4> second{};
-        ic1.store_aligned(first.data());
-        ic2.store_aligned(second.data());
-        low.ic1eq = first[0];
-        high.ic1eq = first[1];
-        low.ic2eq = second[0];
-        high.ic2eq = second[1];
+        alignas(16) std::array<float, 4> lanes{};
+        state.store_aligned(lanes.data());
+        low.ic1eq = lanes[0];
+        high.ic1eq = lanes[1];
+        low.ic2eq = lanes[2];
+        high.ic2eq = lanes[3];
     }
 
 private:
-    floats a1, a2, m11, m12, m21, m22, b1, b2, ic1, ic2, gains, shaping;
+    /** next1 = m11 ic1 + (m12 ic2 + b1 x) in the low lanes, next2 = m22 ic2 + (m21 ic1 + b2 x)
+        in the high ones, from draws (lower, upper, lower, upper). */
+    void advance(floats drawn)
+    {
+        const floats other =
+            xsimd::swizzle(state, xsimd::batch_constant<simd::uints, 2, 3, 0, 1>());
+        state = own * state + (cross * other + drive * drawn);
+    }
+
+    /** The band-pass a1 ic1 + a2 (x - ic2) of the samples whose states were `first` and
+        `second`, times gain and shape. */
+    floats scaledBands(floats first, floats second, floats drawn) const
+    {
+        const floats ic1 = simd::lowHalves(first, second);
+        const floats ic2 = simd::highHalves(first, second);
+        const floats band = a1 * ic1 + a2 * (drawn - ic2);
+        return (band * gains) * shaping;
+    }
+
+    floats state, own, cross, drive, a1, a2, gains;
+    const floats shaping{1.6f, 1.0f, 1.6f, 1.0f};
 };
 
-/** The rise's shape x for n samples from voice time t0. */
-void riseShapes(const SwellVoice& v, int t0, int n, float* x)
+/** The rise's shape x for n samples from voice time t0: its progress, or falling what is left
+    of it, to the power of its curve. */
+void riseShapes(const SwellVoice& v, int t0, int n, bool falling, float* x)
 {
-    for (int k = 0; k < n; ++k)
-        x[k] = static_cast<float>(t0 + k) / static_cast<float>(v.riseSamples);
-    fastmath::powUnitInPlace(x, n, v.riseCurve);
+    const float length = static_cast<float>(v.riseSamples);
+    const float curve = v.riseCurve;
+    auto shapeAt = [length, curve, falling](auto time)
+    {
+        using V = decltype(time);
+        const V progress = simd::divide(time, V(length));
+        return fastmath::powUnit(falling ? V(1.0f) - progress : progress, V(curve));
+    };
+    int k = 0;
+    for (; k + simd::floatLanes <= n; k += simd::floatLanes)
+        shapeAt(simd::toFloat(simd::ints(t0 + k) + simd::ints{0, 1, 2, 3})).store_unaligned(x + k);
+    for (; k < n; ++k)
+        x[k] = shapeAt(static_cast<float>(t0 + k));
 }
 
 /** The rising tone for n samples of shape x: its pitch sweeps with x, and so does its level. */
 void riserTone(SwellVoice& v, const float* x, int n, float sampleRate, float* tone)
 {
-    std::array<float, swellChunk> sweep;
+    if (v.riserAmount == 0.0f)
+    {
+        // Silent: its phase has nothing to keep up with.
+        std::fill_n(tone, n, 0.0f);
+        return;
+    }
+    // Each sample's step in cycles, the start pitch times the sweep over the rate, worked a
+    // batch at a time so that the phase's sum is all that is left one sample at a time.
+    std::array<float, swellChunk> steps;
+    const float start = v.riserStartHz;
     if (static_cast<double>(v.riserEndHz / v.riserStartHz) == 4.0)
-    {
-        for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
-            sweep[k] = 2.0f * x[k];
-        fastmath::exp2InPlace(sweep.data(), n);
-    }
+        fastmath::mapInto(x, steps.data(), n,
+                          [start, sampleRate](auto shape)
+                          {
+                              using V = decltype(shape);
+                              return simd::divide(V(start) * fastmath::exp2f(V(2.0f) * shape),
+                                                  V(sampleRate));
+                          });
     else
-    {
         for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
-            sweep[k] = swell::riserSweep(v, x[k]);
-    }
+            steps[k] = start * swell::riserSweep(v, x[k]) / sampleRate;
 
     std::array<double, swellChunk> phases;
     double phase = v.riserPhase;
+#pragma GCC unroll 4
     for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
     {
-        phase += v.riserStartHz * sweep[k] / sampleRate;
+        phase += static_cast<double>(steps[k]);
         if (phase >= 1.0)
             phase -= 1.0;
         phases[k] = phase;
     }
     v.riserPhase = phase;
-    fastmath::sinCyclesFloatOf(phases.data(), tone, n);
-    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
-        tone[k] = tone[k] * x[k] * v.riserAmount;
+    // sinCyclesFloat of each phase, at the level x times the amount, in the same pass.
+    const float amount = v.riserAmount;
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        const floats folded = simd::narrow(
+            fastmath::foldedCycles(simd::doubles::load_unaligned(phases.data() + k)),
+            fastmath::foldedCycles(simd::doubles::load_unaligned(phases.data() + k + 2)));
+        (fastmath::sinFolded(folded) * floats::load_unaligned(x + k) * floats(amount))
+            .store_unaligned(tone + k);
+    }
+    for (; k < n; ++k)
+        tone[k] = fastmath::sinCyclesFloat(phases[static_cast<std::size_t>(k)]) * x[k] * amount;
 }
 
 /** The coefficients a1, a2 and a3 setSvf gives four filters of damping 1 / q at these
@@ -190,18 +233,23 @@ SvfQuad svfQuad(floats cutoff, float sampleRate, float q)
     return {a1, a2, g * a2};
 }
 
+/** Room for a block's band outputs, (lower, upper) a sample, and the two a last single
+    sample writes past them. */
+using BandOutputs = std::array<float, 2 * swellChunk + 2>;
+
 /** The rise's noise bands for n samples from voice time t0 at shapes x, from two draws a
     sample: their cutoffs follow the rise every 16 samples, all of a block's retunes worked
-    four at a time; in between, the filters run side by side in registers. */
+    four at a time; in between, the filters run side by side in registers, two samples a step.
+    Each sample's (lower, upper) goes to `bands`, not yet scaled by x. */
 void riseBands(SwellVoice& v, int t0, int n, const float* x, const float* noise, float sampleRate,
-               float* __restrict a, float* __restrict b)
+               BandOutputs& bands)
 {
     constexpr int most = swellChunk / 16 + 4; // retunes in a chunk, rounded up to quads
     const int first = (16 - t0 % 16) % 16;
     const int retunes = first < n ? (n - first + 15) / 16 : 0;
 
     // The lower band's coefficients in lane 0 and the upper one's in lane 1, per retune.
-    alignas(16) std::array<float, 4 * most> a1Pairs{}, a2Pairs{}, a3Pairs{};
+    alignas(16) std::array<float, 4 * most> a1Pairs, a2Pairs, a3Pairs;
     const float octaves = fastmath::log2f(v.riseCutoff / 250.0f);
     for (int r = 0; r < retunes; r += 4)
     {
@@ -228,33 +276,52 @@ void riseBands(SwellVoice& v, int t0, int n, const float* x, const float* noise,
         pairUp(low.a3, high.a3, a3Pairs);
     }
 
-    BandPair bands(v.lowerBand, v.upperBand);
-    const floats gains(1.0f / 1.2f);
+    BandPair pair(v.lowerBand, v.upperBand);
+    constexpr float gain = 1.0f / 1.2f;
+    float* out = bands.data();
     int k = 0;
     for (int r = 0;; ++r)
     {
-        for (const int end = std::min(n, first + 16 * r); k < end; ++k)
-            bands.step(noise + 2 * k, x[k], b[k], a[k]);
+        const int end = std::min(n, first + 16 * r);
+#pragma GCC unroll 2
+        for (; k + 2 <= end; k += 2)
+            pair.twoSamples(noise + 2 * k).store_unaligned(out + 2 * k);
+        if (k < end)
+        {
+            pair.oneSample(noise + 2 * k).store_unaligned(out + 2 * k);
+            ++k;
+        }
         if (k >= n)
             break;
         const auto at = static_cast<std::size_t>(4 * r);
-        bands.retune(floats::load_aligned(a1Pairs.data() + at),
-                     floats::load_aligned(a2Pairs.data() + at),
-                     floats::load_aligned(a3Pairs.data() + at), gains);
+        pair.retune(floats::load_aligned(a1Pairs.data() + at),
+                    floats::load_aligned(a2Pairs.data() + at),
+                    floats::load_aligned(a3Pairs.data() + at), gain);
     }
-    bands.storeInto(v.lowerBand, v.upperBand);
+    pair.storeInto(v.lowerBand, v.upperBand);
     if (retunes > 0)
     {
         const auto last = static_cast<std::size_t>(4 * (retunes - 1));
         for (std::size_t band = 0; band < 2; ++band)
         {
             auto& f = band == 0 ? v.lowerBand : v.upperBand;
-            f.k = 1.0f / 1.2f;
+            f.k = gain;
             f.a1 = a1Pairs[last + band];
             f.a2 = a2Pairs[last + band];
             f.a3 = a3Pairs[last + band];
         }
     }
+}
+
+/** One sample of the rise from its bands b (lower) and a (upper), each times x, and its tone:
+    the upper band only widens the image. */
+template <typename V>
+void mixRise(V lower, V upper, V x, V tone, V& left, V& right)
+{
+    const V b = lower * x;
+    const V a = upper * x;
+    left = V(0.0f) + (a + b + tone);
+    right = V(0.0f) + (b - a + tone);
 }
 
 /** n samples of the rise from voice time t0 at shapes x, from two draws a sample (the lower
@@ -265,13 +332,28 @@ void riseBlock(SwellVoice& v, int t0, int n, const float* x, const float* noise,
     std::array<float, swellChunk> tone;
     riserTone(v, x, n, sampleRate, tone.data());
 
-    std::array<float, swellChunk> a;
-    std::array<float, swellChunk> b;
-    riseBands(v, t0, n, x, noise, sampleRate, a.data(), b.data());
-    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
+    BandOutputs bands;
+    riseBands(v, t0, n, x, noise, sampleRate, bands);
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
     {
-        outLeft[k] = 0.0f + (a[k] + b[k] + tone[k]);
-        outRight[k] = 0.0f + (b[k] - a[k] + tone[k]);
+        const auto front = floats::load_unaligned(bands.data() + 2 * k);
+        const auto back = floats::load_unaligned(bands.data() + 2 * k + 4);
+        const floats firstHalves = xsimd::zip_lo(front, back);
+        const floats secondHalves = xsimd::zip_hi(front, back);
+        floats left;
+        floats right;
+        mixRise(xsimd::zip_lo(firstHalves, secondHalves), xsimd::zip_hi(firstHalves, secondHalves),
+                floats::load_unaligned(x + k), floats::load_unaligned(tone.data() + k), left,
+                right);
+        left.store_unaligned(outLeft + k);
+        right.store_unaligned(outRight + k);
+    }
+    for (; k < n; ++k)
+    {
+        const auto at = static_cast<std::size_t>(2 * k);
+        mixRise(bands[at], bands[at + 1], x[k], tone[static_cast<std::size_t>(k)], outLeft[k],
+                outRight[k]);
     }
 }
 
@@ -302,70 +384,125 @@ void boomSines(SwellVoice& v, int h0, int n, float* sine)
         sine[k] = static_cast<float>(sines[static_cast<std::size_t>(k - gliding)]);
 }
 
-/** Up to n samples of the landing hit from hit time h0 on, added into the two outputs;
-    returns how many, and whether the last one finished the hit (only when it may end there).
-    Every sample takes one draw, drawAt(k), filtered while the noise is audible; the envelopes,
-    the noise and the boom run in one loop, so that their feedback delays overlap. */
-template <typename Draw>
-int hitBlock(SwellVoice& v, int h0, int n, bool mayEnd, Draw&& drawAt, float* __restrict outLeft,
-             float* __restrict outRight, bool& finished)
+/** How far a block of the landing hit got: its samples, and how many of them, from the first,
+    filtered their draw while the noise was audible (the rest only took it). */
+struct HitRun
 {
+    int samples = 0;
+    int filtered = 0;
+};
+
+/** A hit without level makes no sound, so only its length counts, and with it its draws: up
+    to n silent samples into the outputs unless they are being added to. */
+HitRun silentHit(int n, bool mayEnd, bool adding, float* outLeft, float* outRight, bool& finished)
+{
+    const int samples = mayEnd ? std::min(n, 1) : n;
+    finished = mayEnd && samples > 0;
+    if (!adding)
+    {
+        std::fill_n(outLeft, samples, 0.0f);
+        std::fill_n(outRight, samples, 0.0f);
+    }
+    return {samples, 0};
+}
+
+/** Up to n samples of the landing hit from hit time h0 on, added into the two outputs, or
+    written there when not `adding`; returns how far it got, and whether the last sample
+    finished the hit (only when it may end there). Every sample takes one draw: while the
+    noise is audible, drawAt(k), filtered in one loop with the envelopes so that their feedback
+    delays overlap; after that the boom's envelope runs alone, and the draws are only counted. */
+template <typename Draw>
+HitRun hitBlock(SwellVoice& v, int h0, int n, bool mayEnd, Draw&& drawAt, bool adding,
+                float* __restrict outLeft, float* __restrict outRight, bool& finished)
+{
+    if (v.hitAmount <= 0.0f)
+        return silentHit(n, mayEnd, adding, outLeft, outRight, finished);
     std::array<float, swellChunk> sine;
     boomSines(v, h0, n, sine.data());
 
+    // Each sample's sum of boom and noise; without the noise, first the boom's envelope.
     std::array<float, swellChunk> shaped;
-    int count = 0;
-    SvfStepper filter(v.hitNoise.filter);
     float level0 = v.boom.level;
     float level = v.hitNoise.level;
+    const float decay0 = v.boom.decay;
+    const float decay = v.hitNoise.decay;
+    int count = 0;
+    if (level > inaudibleNoise)
+    {
+        SvfStepper filter(v.hitNoise.filter);
+        const float gain = v.hitNoise.filter.k;
+        while (count < n && !finished && level > inaudibleNoise)
+        {
+            const auto k = static_cast<std::size_t>(count);
+            const float envelope = level0;
+            level0 *= decay0;
+            const float q = level;
+            level *= decay;
+            const float noise = 1.5f * q * (filter.step(drawAt(k)).bandPass * gain);
+            shaped[k] = 1.3f * (sine[k] * envelope + noise);
+            ++count;
+            finished = mayEnd && level0 < silentLevel && level < silentLevel;
+        }
+        filter.storeInto(v.hitNoise.filter);
+    }
+    const int filtered = count;
+    // The noise has died away under both its thresholds, where falling further changes
+    // nothing, so only the boom's envelope runs on. That only falls too: four samples that
+    // have not ended the hit by their last have not ended it before, and the four that do are
+    // worked again one at a time.
+    while (count + 4 <= n && !finished)
+    {
+        const float before = level0;
+        for (int j = 0; j < 4; ++j)
+        {
+            shaped[static_cast<std::size_t>(count + j)] = level0;
+            level0 *= decay0;
+        }
+        if (mayEnd && level0 < silentLevel)
+        {
+            level0 = before;
+            break;
+        }
+        count += 4;
+    }
     while (count < n && !finished)
     {
-        const auto k = static_cast<std::size_t>(count);
-        const float envelope = level0;
-        level0 *= v.boom.decay;
-        const float q = level;
-        level *= v.hitNoise.decay;
-        const float draw = drawAt(k);
-        float noise = 0.0f;
-        if (q > inaudibleNoise)
-            noise = 1.5f * q * (filter.step(draw).bandPass * v.hitNoise.filter.k);
-        shaped[k] = 1.3f * (sine[k] * envelope + noise);
+        shaped[static_cast<std::size_t>(count)] = level0;
+        level0 *= decay0;
         ++count;
-        finished = mayEnd && (v.hitAmount <= 0.0f || (level0 < silentLevel && level < silentLevel));
+        finished = mayEnd && level0 < silentLevel;
     }
-    filter.storeInto(v.hitNoise.filter);
+    for (auto k = static_cast<std::size_t>(filtered); k < static_cast<std::size_t>(count); ++k)
+        shaped[k] = 1.3f * (sine[k] * shaped[k] + 0.0f);
     v.boom.level = level0;
     v.hitNoise.level = level;
 
-    // Silent, but the boom's phase and the noise still ran on.
-    if (v.hitAmount <= 0.0f)
-        return count;
-    fastmath::tanhInPlace(shaped.data(), count);
-    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+    fastmath::scaledTanhInPlace(shaped.data(), count, 1.0f, v.hitAmount);
+    if (adding)
+        for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+        {
+            outLeft[k] += shaped[k];
+            outRight[k] += shaped[k];
+        }
+    else
     {
-        const float y = shaped[k] * v.hitAmount;
-        outLeft[k] += y;
-        outRight[k] += y;
+        std::copy_n(shaped.data(), count, outLeft);
+        std::copy_n(shaped.data(), count, outRight);
     }
-    return count;
+    return {count, filtered};
 }
 
 /** The landing hit alone, from hit time h0, for up to n samples until it ends: its draws are
-    taken ahead, and only as many used as it made samples. */
+    taken ahead while its noise is audible, and only as many counted as it made samples. */
 int landingHit(SwellVoice& v, int h0, int n, RandomGenerator& random, float* outLeft,
                float* outRight, bool& finished)
 {
-    std::fill_n(outLeft, n, 0.0f);
-    std::fill_n(outRight, n, 0.0f);
-    // Once the noise is inaudible its values are not needed, but every sample still draws.
-    const bool noiseAudible = v.hitNoise.level > inaudibleNoise;
-    DrawnAhead draws(random, noiseAudible ? n : 0);
-    const int count = hitBlock(
-        v, h0, n, true, [&](std::size_t) { return noiseAudible ? draws.next() : 0.0f; }, outLeft,
-        outRight, finished);
-    if (!noiseAudible)
-        draws.pass(count);
-    return count;
+    DrawnAhead draws(random, v.hitNoise.level > inaudibleNoise ? n : 0);
+    const auto run = hitBlock(
+        v, h0, n, true, [&](std::size_t) { return draws.next(); }, false, outLeft, outRight,
+        finished);
+    draws.pass(run.samples - run.filtered);
+    return run.samples;
 }
 
 /** n samples of a forward rise from voice time t0. */
@@ -373,7 +510,7 @@ void forwardRise(SwellVoice& v, int t0, int n, float sampleRate, RandomGenerator
                  float* outLeft, float* outRight)
 {
     std::array<float, swellChunk> x;
-    riseShapes(v, t0, n, x.data());
+    riseShapes(v, t0, n, false, x.data());
     // Each sample draws for the lower band, then for the upper one.
     std::array<float, 2 * swellChunk> noise;
     random.fillWhite(noise.data(), 2 * n);
@@ -397,14 +534,12 @@ void reversedRise(SwellVoice& v, int t0, int n, float sampleRate, RandomGenerato
         hitNoise[k] = drawn[3 * k + 2];
     }
     std::array<float, swellChunk> x;
-    for (int k = 0; k < n; ++k)
-        x[static_cast<std::size_t>(k)] =
-            1.0f - static_cast<float>(t0 + k) / static_cast<float>(v.riseSamples);
-    fastmath::powUnitInPlace(x.data(), n, v.riseCurve);
+    riseShapes(v, t0, n, true, x.data());
     riseBlock(v, t0, n, x.data(), bandNoise.data(), sampleRate, outLeft, outRight);
     bool unused = false;
     hitBlock(
-        v, t0, n, false, [&](std::size_t k) { return hitNoise[k]; }, outLeft, outRight, unused);
+        v, t0, n, false, [&](std::size_t k) { return hitNoise[k]; }, true, outLeft, outRight,
+        unused);
 }
 
 /** Up to n model samples of the voice from its age on; returns how many, and whether the

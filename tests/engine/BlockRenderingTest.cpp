@@ -248,6 +248,28 @@ TEST(BlockRendering, ALandingSwellKeepsDrawingForTheVoicesAfterIt)
     }
 }
 
+TEST(BlockRendering, ASwellWithoutItsHitStillDrawsForIt)
+{
+    // With Hit at 0 the landing is silent, but forwards its one sample still draws, and
+    // reversed every sample under the fall draws for it: the Impact after it hears the same
+    // noise as when each sample is drawn in turn, and the Swell ends where it would.
+    for (const bool reverse : {false, true})
+    {
+        auto swell = hitOf(7);
+        auto& rising = std::get<SwellVoice>(swell.state);
+        rising.riseSamples = 24000;
+        rising.reverse = reverse;
+        rising.hitAmount = 0.0f;
+        const std::vector<Voice> voices{swell, hitOf(6)};
+        const int length = 48000;
+        const auto reference = renderTogether(voices, length, true);
+        const auto blocks = renderTogether(voices, length, false);
+        EXPECT_LT(largestDifference(reference[0], blocks[0]), 2e-6) << reverse;
+        EXPECT_EQ(endOfSoundIndex(reference[0]), endOfSoundIndex(blocks[0])) << reverse;
+        EXPECT_LT(largestDifference(reference[1], blocks[1]), 2e-6) << reverse;
+    }
+}
+
 TEST(BlockRendering, PhasorKernelsAgree)
 {
     if (!partialKernelRuns(PartialKernel::avx))
