@@ -43,5 +43,8 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
     set_property(SOURCE "${CMAKE_SOURCE_DIR}/src/engine/PartialKernelsWide.cpp"
         APPEND PROPERTY COMPILE_OPTIONS -mavx)
 endif()
-# The plug-in formats are shared objects.
-set_target_properties(sorrelin_engine PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# The plug-in formats are shared objects. Hidden symbols, as in the shared code: a host that loads
+# two builds of the plug-in must not have one's engine functions bind to the other's, and code
+# whose functions could be interposed cannot have them inlined.
+set_target_properties(sorrelin_engine PROPERTIES POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)

@@ -40,28 +40,34 @@ public:
         std::uint64_t last = state;
         if (n >= streamCount)
         {
-            States streams{};
-            for (auto& stream : streams)
-                stream = last = advance(last);
+            // Streams 0-3 in one vector, 4-7 in the other; they stay in registers throughout.
+            Streams low{};
+            Streams high{};
+            for (std::size_t k = 0; k < 4; ++k)
+                low[k] = last = advance(last);
+            for (std::size_t k = 0; k < 4; ++k)
+                high[k] = last = advance(last);
             for (;;)
             {
-                storeWhiteOf(streams, out + i);
+                whiteOf(low).store_unaligned(out + i);
+                whiteOf(high).store_unaligned(out + i + 4);
                 i += streamCount;
                 if (i + streamCount > n)
                     break;
-                for (auto& stream : streams)
-                    stream = jumpEight(stream);
+                low = (low * multiplierEight + incrementEight) & mask;
+                high = (high * multiplierEight + incrementEight) & mask;
             }
-            last = streams.back();
+            last = high[3];
         }
         if (i < n)
         {
             // The last few draws go through the same conversion, a whole group's worth.
-            States rest{};
+            std::array<Streams, 2> rest{};
             for (std::size_t k = 0; k < static_cast<std::size_t>(n - i); ++k)
-                rest[k] = last = advance(last);
+                rest[k / 4][k % 4] = last = advance(last);
             std::array<float, streamCount> values{};
-            storeWhiteOf(rest, values.data());
+            whiteOf(rest[0]).store_unaligned(values.data());
+            whiteOf(rest[1]).store_unaligned(values.data() + 4);
             std::copy_n(values.begin(), n - i, out + i);
         }
         state = last;
@@ -107,29 +113,22 @@ private:
 
     static std::uint64_t advance(std::uint64_t s) { return (s * multiplier + increment) & mask; }
     static constexpr int streamCount = 8;
-    static std::uint64_t jumpEight(std::uint64_t s)
-    {
-        return (s * multiplierEight + incrementEight) & mask;
-    }
 
-    using States = std::array<std::uint64_t, streamCount>;
+    // Four generator states in a vector of the compiler's: xsimd has no 64-bit multiply on every
+    // processor, and these stay in registers where an array would go through memory.
+    using Streams = std::uint64_t __attribute__((vector_size(32)));
+    using FourWords = std::uint32_t __attribute__((vector_size(16)));
+    using FourInts = std::int32_t __attribute__((vector_size(16)));
 
-    /** white() of the draws whose states are s, four lanes at a time: 2 u / 2^32 - 1 is
-        (u - 2^31) / 2^31 exactly, and rounding to float commutes with the power-of-two scale;
-        next()'s cap below one becomes a cap on the rounded value, as rounding keeps the
-        order. */
-    static void storeWhiteOf(const States& s, float* out)
+    /** white() of the draws whose states are s: 2 u / 2^32 - 1 is (u - 2^31) / 2^31 exactly, and
+        rounding to float commutes with the power-of-two scale; next()'s cap below one becomes a
+        cap on the rounded value, as rounding keeps the order. */
+    static simd::floats whiteOf(Streams s)
     {
-        alignas(16) std::array<std::uint32_t, streamCount> upper{};
-        for (std::size_t k = 0; k < upper.size(); ++k)
-            upper[k] = static_cast<std::uint32_t>(s[k] >> 16);
-        for (std::size_t k = 0; k < upper.size(); k += static_cast<std::size_t>(simd::floatLanes))
-        {
-            const auto centred = simd::reinterpret<std::int32_t>(
-                simd::uints::load_aligned(upper.data() + k) ^ simd::uints(0x80000000u));
-            xsimd::min(simd::toFloat(centred) * simd::floats(0x1p-31f), simd::floats(largestWhite))
-                .store_unaligned(out + k);
-        }
+        const auto upper = __builtin_convertvector(s >> 16, FourWords);
+        const auto centred = reinterpret_cast<FourInts>(upper ^ 0x80000000u);
+        const simd::floats value(__builtin_convertvector(centred, simd::floats::register_type));
+        return xsimd::min(value * simd::floats(0x1p-31f), simd::floats(largestWhite));
     }
 
     std::uint64_t state;
