@@ -41,6 +41,7 @@ target_link_libraries(sorrelin_engine INTERFACE $<LINK_ONLY:Sorrelin>)
 # has it; on other processors it is the 128-bit kernel again.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
     set_property(SOURCE "${CMAKE_SOURCE_DIR}/src/engine/PartialKernelsWide.cpp"
+        "${CMAKE_SOURCE_DIR}/src/engine/ReverbTankWide.cpp"
         APPEND PROPERTY COMPILE_OPTIONS -mavx)
 endif()
 # The plug-in formats are shared objects.
