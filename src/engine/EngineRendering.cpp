@@ -1,5 +1,6 @@
 #include "engine/DrumModel.h"
 #include "engine/ImpactModel.h"
+#include "engine/Simd.h"
 #include "engine/SorrelinEngine.h"
 #include "engine/SwellModel.h"
 
@@ -15,14 +16,25 @@ void addInto(float* __restrict destination, const float* __restrict source, int 
 {
     if (destination == nullptr)
         return;
-    for (int i = 0; i < n; ++i)
+    using simd::floats;
+    int i = 0;
+    for (; i + simd::floatLanes <= n; i += simd::floatLanes)
+        (floats::load_unaligned(destination + i) + floats::load_unaligned(source + i))
+            .store_unaligned(destination + i);
+    for (; i < n; ++i)
         destination[i] += source[i];
 }
 
 void addScaledInto(float* __restrict destination, const float* __restrict source, float scale,
                    int n)
 {
-    for (int i = 0; i < n; ++i)
+    using simd::floats;
+    const floats gain(scale);
+    int i = 0;
+    for (; i + simd::floatLanes <= n; i += simd::floatLanes)
+        (floats::load_unaligned(destination + i) + gain * floats::load_unaligned(source + i))
+            .store_unaligned(destination + i);
+    for (; i < n; ++i)
         destination[i] += scale * source[i];
 }
 

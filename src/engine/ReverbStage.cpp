@@ -1,6 +1,7 @@
 #include "engine/ReverbStage.h"
 
 #include "engine/FastBlocks.h"
+#include "engine/Simd.h"
 
 #include <cmath>
 
@@ -15,6 +16,18 @@ namespace
 constexpr float inaudibleTail = 1.0e-5f;
 constexpr float dormancySeconds = 0.1f;   // longer than any of the reverb's delay lines
 constexpr float smoothingSeconds = 0.02f; // longer than the reverb's own parameter glide
+
+void addScaled(float* __restrict out, const float* __restrict in, float level, int n)
+{
+    using simd::floats;
+    const floats gain(level);
+    int i = 0;
+    for (; i + simd::floatLanes <= n; i += simd::floatLanes)
+        (floats::load_unaligned(out + i) + gain * floats::load_unaligned(in + i))
+            .store_unaligned(out + i);
+    for (; i < n; ++i)
+        out[i] += level * in[i];
+}
 
 bool sameParameters(const juce::Reverb::Parameters& a, const juce::Reverb::Parameters& b)
 {
@@ -105,13 +118,11 @@ void ReverbStage::trackSilence(const float* wetLeft, const float* wetRight, int 
         quietSamples = 0;
         return;
     }
-    for (int i = 0; i < numSamples; ++i)
+    if (std::max(fastmath::peakMagnitude(wetLeft, numSamples),
+                 fastmath::peakMagnitude(wetRight, numSamples)) >= inaudibleTail)
     {
-        if (std::abs(wetLeft[i]) >= inaudibleTail || std::abs(wetRight[i]) >= inaudibleTail)
-        {
-            quietSamples = 0;
-            return;
-        }
+        quietSamples = 0;
+        return;
     }
     quietSamples += numSamples;
     if (quietSamples >= static_cast<int>(dormancySeconds * sampleRate))
@@ -146,11 +157,8 @@ void ReverbStage::process(float* sendLeft, float* sendRight, int numSamples, flo
         // The gate stays fully open over the whole block. Scaling by a fixed level keeps the
         // order of magnitudes, so the loudest return is the level times the loudest send.
         hold = std::max(0, hold - numSamples);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            outLeft[i] += returnLevel * sendLeft[i];
-            outRight[i] += returnLevel * sendRight[i];
-        }
+        addScaled(outLeft, sendLeft, returnLevel, numSamples);
+        addScaled(outRight, sendRight, returnLevel, numSamples);
         peak = std::abs(returnLevel) * std::max(fastmath::peakMagnitude(sendLeft, numSamples),
                                                 fastmath::peakMagnitude(sendRight, numSamples));
         return;

@@ -46,6 +46,13 @@ struct ChainJob
     in one pass, which is the same per sound and several times as fast. */
 void processSoundChains(ChainJob* jobs, int count, int numSamples, float sampleRate);
 
+/** Whether processSoundChains runs on 256-bit registers, as it does wherever the processor has
+    them; both widths give the same output. */
+bool soundChainsRunWide();
+
+/** processSoundChains on the wide registers or not; wide only where they run. */
+void processSoundChainsOn(bool wide, ChainJob* jobs, int count, int numSamples, float sampleRate);
+
 /** What processSoundChain does to a silent sound whose chain holds nothing: the crush clock
     and the Crush Fade clock move on; the audio stays exactly silent. */
 void advanceRestingChain(SoundChainState& state, const SoundValues& values, int numSamples,
