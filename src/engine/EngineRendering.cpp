@@ -12,31 +12,109 @@ namespace sorrelin
 namespace
 {
 
-void addInto(float* __restrict destination, const float* __restrict source, int n)
+/** Sums of sounds into buffers. Each buffer takes its sources in one pass over the samples,
+    in the order they were listed, so that it holds what adding them one after another would
+    leave; several entries may name the same buffer. */
+class Mixdown
 {
-    if (destination == nullptr)
-        return;
-    using simd::floats;
-    int i = 0;
-    for (; i + simd::floatLanes <= n; i += simd::floatLanes)
-        (floats::load_unaligned(destination + i) + floats::load_unaligned(source + i))
-            .store_unaligned(destination + i);
-    for (; i < n; ++i)
-        destination[i] += source[i];
-}
+public:
+    void add(float* to, const float* from, float gain = 1.0f)
+    {
+        const auto k = static_cast<std::size_t>(count++);
+        destinations[k] = to;
+        sources[k] = from;
+        gains[k] = gain;
+    }
 
-void addScaledInto(float* __restrict destination, const float* __restrict source, float scale,
-                   int n)
-{
-    using simd::floats;
-    const floats gain(scale);
-    int i = 0;
-    for (; i + simd::floatLanes <= n; i += simd::floatLanes)
-        (floats::load_unaligned(destination + i) + gain * floats::load_unaligned(source + i))
-            .store_unaligned(destination + i);
-    for (; i < n; ++i)
-        destination[i] += scale * source[i];
-}
+    bool empty() const { return count == 0; }
+
+    /** Adds the sources into what the buffers hold; Scaled says whether the gains apply. */
+    template <bool Scaled>
+    void addInto(int n) const
+    {
+        forEachBuffer([n](float* to, const Group& group) { mixInto<Scaled, true>(to, group, n); });
+    }
+
+    /** Replaces what the buffers hold by the scaled sources, as if they had been cleared. */
+    void replace(int n) const
+    {
+        forEachBuffer([n](float* to, const Group& group) { mixInto<true, false>(to, group, n); });
+    }
+
+private:
+    static constexpr std::size_t capacity = 2 * numSounds;
+
+    struct Group
+    {
+        std::array<const float*, capacity> sources;
+        std::array<float, capacity> gains;
+        std::size_t size = 0;
+    };
+
+    template <typename Visit>
+    void forEachBuffer(Visit&& visit) const
+    {
+        std::array<bool, capacity> done{};
+        for (std::size_t first = 0; first < static_cast<std::size_t>(count); ++first)
+        {
+            if (done[first])
+                continue;
+            Group group;
+            for (std::size_t k = first; k < static_cast<std::size_t>(count); ++k)
+            {
+                if (destinations[k] != destinations[first])
+                    continue;
+                done[k] = true;
+                group.sources[group.size] = sources[k];
+                group.gains[group.size++] = gains[k];
+            }
+            visit(destinations[first], group);
+        }
+    }
+
+    template <bool Scaled, bool Accumulate>
+    static void mixInto(float* to, const Group& group, int n)
+    {
+        // Four registers of samples at a time, so that each source's pointer and gain are
+        // fetched once for all four.
+        using simd::floats;
+        constexpr std::size_t width = simd::floatLanes;
+        constexpr std::size_t span = 4 * width;
+        const auto end = static_cast<std::size_t>(n);
+        std::size_t i = 0;
+        for (; i + span <= end; i += span)
+        {
+            std::array<floats, 4> sum;
+            for (std::size_t r = 0; r < 4; ++r)
+                sum[r] = Accumulate ? floats::load_unaligned(to + i + r * width) : floats(0.0f);
+            for (std::size_t k = 0; k < group.size; ++k)
+            {
+                const float* from = group.sources[k] + i;
+                const floats gain(group.gains[k]);
+                for (std::size_t r = 0; r < 4; ++r)
+                {
+                    const floats x = floats::load_unaligned(from + r * width);
+                    sum[r] = Scaled ? sum[r] + gain * x : sum[r] + x;
+                }
+            }
+            for (std::size_t r = 0; r < 4; ++r)
+                sum[r].store_unaligned(to + i + r * width);
+        }
+        for (; i < end; ++i)
+        {
+            float sum = Accumulate ? to[i] : 0.0f;
+            for (std::size_t k = 0; k < group.size; ++k)
+                sum =
+                    Scaled ? sum + group.gains[k] * group.sources[k][i] : sum + group.sources[k][i];
+            to[i] = sum;
+        }
+    }
+
+    std::array<float*, capacity> destinations{};
+    std::array<const float*, capacity> sources{};
+    std::array<float, capacity> gains{};
+    int count = 0;
+};
 
 } // namespace
 
@@ -146,7 +224,7 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
     }
     processSoundChains(jobs.data(), jobCount, n, sampleRate);
 
-    bool sending = false;
+    Mixdown sends;
     for (std::size_t s = 0; s < static_cast<std::size_t>(numSounds); ++s)
     {
         if (!audible[s])
@@ -156,16 +234,12 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
         const float send = (v[ControlId::Distance] + 1.0f) * v[ControlId::Space];
         if (send > 0.0f)
         {
-            if (!sending)
-            {
-                std::fill_n(sendLeft.begin(), count, 0.0f);
-                std::fill_n(sendRight.begin(), count, 0.0f);
-                sending = true;
-            }
-            addScaledInto(sendLeft.data(), soundLeft[s].data(), send, n);
-            addScaledInto(sendRight.data(), soundRight[s].data(), send, n);
+            sends.add(sendLeft.data(), soundLeft[s].data(), send);
+            sends.add(sendRight.data(), soundRight[s].data(), send);
         }
     }
+    const bool sending = !sends.empty();
+    sends.replace(n);
 
     if (reverbEnabled)
     {
@@ -187,15 +261,17 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
         reverbStage.clearPeak();
     }
 
+    Mixdown outs;
     for (std::size_t s = 0; s < static_cast<std::size_t>(numSounds); ++s)
     {
         if (!audible[s])
             continue;
-        auto* left = outputs.left[s];
-        auto* right = outputs.right[s];
-        addInto(left != nullptr ? left + offset : nullptr, soundLeft[s].data(), n);
-        addInto(right != nullptr ? right + offset : nullptr, soundRight[s].data(), n);
+        if (auto* left = outputs.left[s])
+            outs.add(left + offset, soundLeft[s].data());
+        if (auto* right = outputs.right[s])
+            outs.add(right + offset, soundRight[s].data());
     }
+    outs.addInto<false>(n);
 }
 
 } // namespace sorrelin

@@ -23,8 +23,9 @@ struct DistanceFilters
 {
     static constexpr int capacity = 2 * numSounds;
 
-    std::array<SvfCoefficients*, capacity> filters{};
-    std::array<float*, capacity> channels{};
+    // The first count entries are set.
+    std::array<SvfCoefficients*, capacity> filters;
+    std::array<float*, capacity> channels;
     int count = 0;
     int n = 0;
 
@@ -219,8 +220,9 @@ private:
         }
     }
 
-    std::array<SvfCoefficients*, maxGroups * width> filters{};
-    std::array<float*, maxGroups * width> channels{};
+    // The first count filters and the first used channels are set.
+    std::array<SvfCoefficients*, maxGroups * width> filters;
+    std::array<float*, maxGroups * width> channels;
     int used = 0;
     int count = 0;
     SvfCoefficients spareFilter{};
