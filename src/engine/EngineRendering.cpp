@@ -110,9 +110,10 @@ private:
         }
     }
 
-    std::array<float*, capacity> destinations{};
-    std::array<const float*, capacity> sources{};
-    std::array<float, capacity> gains{};
+    // The first count entries are set.
+    std::array<float*, capacity> destinations;
+    std::array<const float*, capacity> sources;
+    std::array<float, capacity> gains;
     int count = 0;
 };
 

@@ -3,6 +3,8 @@
 #include "engine/FastBlocks.h"
 #include "engine/Simd.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace sorrelin
@@ -17,16 +19,28 @@ constexpr float inaudibleTail = 1.0e-5f;
 constexpr float dormancySeconds = 0.1f;   // longer than any of the reverb's delay lines
 constexpr float smoothingSeconds = 0.02f; // longer than the reverb's own parameter glide
 
-void addScaled(float* __restrict out, const float* __restrict in, float level, int n)
+/** out += level * in over a buffer; returns the largest magnitude in `in`. */
+float addScaledFindingPeak(float* __restrict out, const float* __restrict in, float level, int n)
 {
     using simd::floats;
     const floats gain(level);
+    floats peaks(0.0f);
     int i = 0;
     for (; i + simd::floatLanes <= n; i += simd::floatLanes)
-        (floats::load_unaligned(out + i) + gain * floats::load_unaligned(in + i))
-            .store_unaligned(out + i);
+    {
+        const floats x = floats::load_unaligned(in + i);
+        (floats::load_unaligned(out + i) + gain * x).store_unaligned(out + i);
+        peaks = xsimd::max(peaks, xsimd::abs(x));
+    }
+    alignas(16) std::array<float, simd::floatLanes> lanes{};
+    peaks.store_aligned(lanes.data());
+    float peak = *std::max_element(lanes.begin(), lanes.end());
     for (; i < n; ++i)
+    {
         out[i] += level * in[i];
+        peak = std::max(peak, std::abs(in[i]));
+    }
+    return peak;
 }
 
 bool sameParameters(const juce::Reverb::Parameters& a, const juce::Reverb::Parameters& b)
@@ -157,10 +171,10 @@ void ReverbStage::process(float* sendLeft, float* sendRight, int numSamples, flo
         // The gate stays fully open over the whole block. Scaling by a fixed level keeps the
         // order of magnitudes, so the loudest return is the level times the loudest send.
         hold = std::max(0, hold - numSamples);
-        addScaled(outLeft, sendLeft, returnLevel, numSamples);
-        addScaled(outRight, sendRight, returnLevel, numSamples);
-        peak = std::abs(returnLevel) * std::max(fastmath::peakMagnitude(sendLeft, numSamples),
-                                                fastmath::peakMagnitude(sendRight, numSamples));
+        const float loudestLeft = addScaledFindingPeak(outLeft, sendLeft, returnLevel, numSamples);
+        const float loudestRight =
+            addScaledFindingPeak(outRight, sendRight, returnLevel, numSamples);
+        peak = std::abs(returnLevel) * std::max(loudestLeft, loudestRight);
         return;
     }
     for (int i = 0; i < numSamples; ++i)

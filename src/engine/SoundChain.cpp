@@ -66,15 +66,23 @@ CrushSettings fadedSettings(const SoundChainState& state, const CrushFade& fade,
 }
 
 /** The held values of one stretch at one setting: the crush clock captures a sample every
-    hold samples, and every sample of the stretch learns the value held there. */
+    hold samples, and every sample of the stretch learns the value held there. The held
+    buffers have room for a register past the stretch. */
 void holdCrushed(SoundChainState& state, const CrushSettings& settings, const float* left,
                  const float* right, float* heldLeft, float* heldRight, int n)
 {
     for (int i = 0; i < n;)
     {
         const int capture = std::min(n, i + std::max(0, settings.hold - state.crushCounter - 1));
-        std::fill(heldLeft + i, heldLeft + capture, state.heldLeft);
-        std::fill(heldRight + i, heldRight + capture, state.heldRight);
+        // Whole registers, past the run's end into the next run or the spare room after the
+        // stretch.
+        const simd::floats holdingLeft(state.heldLeft);
+        const simd::floats holdingRight(state.heldRight);
+        for (int k = i; k < capture; k += simd::floatLanes)
+        {
+            holdingLeft.store_unaligned(heldLeft + k);
+            holdingRight.store_unaligned(heldRight + k);
+        }
         state.crushCounter += capture - i;
         i = capture;
         if (i == n)
@@ -108,8 +116,8 @@ void applyCrush(SoundChainState& state, const CrushFade& fade, float* left, floa
 {
     // A stretch per setting: while the fade runs, the setting moves on every fadeStride samples.
     constexpr int stretch = 256;
-    std::array<float, stretch> heldLeft;
-    std::array<float, stretch> heldRight;
+    std::array<float, stretch + simd::floatLanes> heldLeft;
+    std::array<float, stretch + simd::floatLanes> heldRight;
     const auto steady = crushSettings(crush);
     const int step = fade.running ? fadeStride : stretch;
     for (int i = 0; i < n; i += step)
