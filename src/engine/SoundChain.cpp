@@ -146,8 +146,17 @@ float distanceCutoff(float distance)
 
 void setDistanceFilters(SoundChainState& state, float distance, float sampleRate)
 {
-    for (auto& f : state.distanceFilters)
-        setSvf(f, distanceCutoff(distance), sampleRate, 0.707f);
+    // Worked out again only when the setting moves; the filters keep their states either way.
+    if (distance == state.filtersDistance && sampleRate == state.filtersRate)
+        return;
+    auto& [left, right] = state.distanceFilters;
+    setSvf(left, distanceCutoff(distance), sampleRate, 0.707f);
+    right.k = left.k;
+    right.a1 = left.a1;
+    right.a2 = left.a2;
+    right.a3 = left.a3;
+    state.filtersDistance = distance;
+    state.filtersRate = sampleRate;
 }
 
 } // namespace

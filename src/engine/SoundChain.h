@@ -14,6 +14,9 @@ struct SoundChainState
     float heldLeft = 0.0f;
     float heldRight = 0.0f;
     double samplesSinceHit = 1.0e9; // drives Crush Fade; restarted by a note-on
+    // The Distance and sample rate the filters' coefficients were worked out for.
+    float filtersDistance = -1.0f;
+    float filtersRate = 0.0f;
 
     void reset();
 };
