@@ -1,6 +1,6 @@
 #include "engine/DrumModel.h"
 #include "engine/ImpactModel.h"
-#include "engine/Simd.h"
+#include "engine/MixdownKernel.h"
 #include "engine/SorrelinEngine.h"
 #include "engine/SwellModel.h"
 
@@ -9,6 +9,10 @@
 
 namespace sorrelin
 {
+
+/** The sums on 256-bit registers (SoundChainWide.cpp). */
+void wideMixInto(float* to, const MixGroup& group, int n, bool scaled, bool accumulate);
+
 namespace
 {
 
@@ -32,24 +36,19 @@ public:
     template <bool Scaled>
     void addInto(int n) const
     {
-        forEachBuffer([n](float* to, const Group& group) { mixInto<Scaled, true>(to, group, n); });
+        forEachBuffer([n](float* to, const MixGroup& group)
+                      { mixInto<Scaled, true>(to, group, n); });
     }
 
     /** Replaces what the buffers hold by the scaled sources, as if they had been cleared. */
     void replace(int n) const
     {
-        forEachBuffer([n](float* to, const Group& group) { mixInto<true, false>(to, group, n); });
+        forEachBuffer([n](float* to, const MixGroup& group)
+                      { mixInto<true, false>(to, group, n); });
     }
 
 private:
-    static constexpr std::size_t capacity = 2 * numSounds;
-
-    struct Group
-    {
-        std::array<const float*, capacity> sources;
-        std::array<float, capacity> gains;
-        std::size_t size = 0;
-    };
+    static constexpr std::size_t capacity = MixGroup::capacity;
 
     template <typename Visit>
     void forEachBuffer(Visit&& visit) const
@@ -59,7 +58,7 @@ private:
         {
             if (done[first])
                 continue;
-            Group group;
+            MixGroup group;
             for (std::size_t k = first; k < static_cast<std::size_t>(count); ++k)
             {
                 if (destinations[k] != destinations[first])
@@ -73,41 +72,12 @@ private:
     }
 
     template <bool Scaled, bool Accumulate>
-    static void mixInto(float* to, const Group& group, int n)
+    static void mixInto(float* to, const MixGroup& group, int n)
     {
-        // Four registers of samples at a time, so that each source's pointer and gain are
-        // fetched once for all four.
-        using simd::floats;
-        constexpr std::size_t width = simd::floatLanes;
-        constexpr std::size_t span = 4 * width;
-        const auto end = static_cast<std::size_t>(n);
-        std::size_t i = 0;
-        for (; i + span <= end; i += span)
-        {
-            std::array<floats, 4> sum;
-            for (std::size_t r = 0; r < 4; ++r)
-                sum[r] = Accumulate ? floats::load_unaligned(to + i + r * width) : floats(0.0f);
-            for (std::size_t k = 0; k < group.size; ++k)
-            {
-                const float* from = group.sources[k] + i;
-                const floats gain(group.gains[k]);
-                for (std::size_t r = 0; r < 4; ++r)
-                {
-                    const floats x = floats::load_unaligned(from + r * width);
-                    sum[r] = Scaled ? sum[r] + gain * x : sum[r] + x;
-                }
-            }
-            for (std::size_t r = 0; r < 4; ++r)
-                sum[r].store_unaligned(to + i + r * width);
-        }
-        for (; i < end; ++i)
-        {
-            float sum = Accumulate ? to[i] : 0.0f;
-            for (std::size_t k = 0; k < group.size; ++k)
-                sum =
-                    Scaled ? sum + group.gains[k] * group.sources[k][i] : sum + group.sources[k][i];
-            to[i] = sum;
-        }
+        if (soundChainsRunWide())
+            wideMixInto(to, group, n, Scaled, Accumulate);
+        else
+            mixing::mixInto<simd::Arch, Scaled, Accumulate>(to, group, n);
     }
 
     // The first count entries are set.
