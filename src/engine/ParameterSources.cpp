@@ -111,24 +111,24 @@ void ParameterSources::convert(std::size_t b, float raw, std::array<SoundValues,
 void ParameterSources::read(std::array<SoundValues, numSounds>& values, GlobalValues& globals)
 {
     // Each source is read once; a register of them is compared with what was last converted,
-    // and only the ones that moved are converted again.
-    using Batch = xsimd::batch<float, simd::Arch>;
+    // and only the ones that moved are converted again. The register is built from the
+    // values as they are read, never through memory, which would stall its load.
+    using simd::floats;
+    static_assert(lanes == simd::floatLanes);
     const auto used = static_cast<std::size_t>(boundValues);
     for (std::size_t first = 0; first < used; first += lanes)
     {
-        alignas(32) std::array<float, lanes> raw;
-#pragma GCC unroll 8
-        for (std::size_t k = 0; k < lanes; ++k)
-            raw[k] = sources[first + k]->load(std::memory_order_relaxed);
-        bool moved = false;
-        for (std::size_t k = 0; k < lanes; k += Batch::size)
-            moved = moved || xsimd::any(Batch::load_aligned(raw.data() + k) !=
-                                        Batch::load_aligned(lastRaw.data() + first + k));
-        if (!moved)
+        const auto* const* from = sources.data() + first;
+        const floats raw{
+            from[0]->load(std::memory_order_relaxed), from[1]->load(std::memory_order_relaxed),
+            from[2]->load(std::memory_order_relaxed), from[3]->load(std::memory_order_relaxed)};
+        if (!xsimd::any(raw != floats::load_aligned(lastRaw.data() + first)))
             continue;
+        alignas(16) std::array<float, lanes> lanesOf{};
+        raw.store_aligned(lanesOf.data());
         for (std::size_t k = 0; k < lanes && first + k < used; ++k)
-            if (!(raw[k] == lastRaw[first + k]))
-                convert(first + k, raw[k], values);
+            if (!(lanesOf[k] == lastRaw[first + k]))
+                convert(first + k, lanesOf[k], values);
     }
     for (std::size_t s = 0; s < values.size(); ++s)
     {

@@ -29,7 +29,7 @@ private:
     static constexpr std::size_t maxBindings = numSounds * numControlIds;
     // Values are compared a register at a time; the slots past the last binding read a
     // constant zero.
-    static constexpr std::size_t lanes = 8;
+    static constexpr std::size_t lanes = 4;
     static constexpr std::size_t slots = (maxBindings + lanes - 1) / lanes * lanes;
 
     /** Where one parameter that exists sends its value. */
@@ -44,7 +44,7 @@ private:
 
     std::array<const std::atomic<float>*, slots> sources{};
     // The raw values last converted, so that only changes are converted.
-    alignas(32) std::array<float, slots> lastRaw{};
+    alignas(16) std::array<float, slots> lastRaw{};
     std::array<Target, maxBindings> targets{};
     int boundValues = 0;
     std::array<std::array<Source, 4>, numSounds> toggles{}; // LivPitch, LivTone, LivEnv, LivTiming
