@@ -1,5 +1,7 @@
 #include "engine/SoundChain.h"
 #include "EngineHarness.h"
+#include "PerSampleVoices.h"
+#include "engine/FastBlocks.h"
 #include "engine/ParameterSources.h"
 #include "engine/RandomGenerator.h"
 
@@ -358,6 +360,58 @@ TEST(SoundChain, BothRegisterWidthsSoundTheSame)
                 }
             }
             EXPECT_EQ(narrowAudio, wideAudio) << sounds << " sounds in blocks of " << block;
+        }
+    }
+}
+
+} // namespace
+} // namespace sorrelin::test
+
+namespace sorrelin::test
+{
+namespace
+{
+
+TEST(SoundChain, DriveThenDistanceFollowTheirSampleBySampleSteps)
+{
+    // Drive shapes each sub-block as a whole (its series where the whole block stays small
+    // enough), then Distance low-passes it at 20 kHz / 2^(3 Distance), one textbook step a
+    // sample.
+    const float sampleRate = 48000.0f;
+    const float drive = 0.5f;
+    const float distance = 0.4f;
+    for (const float level : {0.002f, 0.8f})
+    {
+        for (const int block : {37, 128})
+        {
+            const auto values = chainOf(drive, 0.0f, 0.0f, distance);
+            const std::size_t length = 2000;
+            auto left = noise(length, 7, level);
+            auto right = noise(length, 8, level);
+            auto expectedLeft = left;
+            auto expectedRight = right;
+
+            SoundChainState state;
+            state.reset();
+            std::array<SvfCoefficients, 2> filters{};
+            for (auto& f : filters)
+                setSvf(f, 20000.0f * std::pow(2.0f, -3.0f * distance), sampleRate, 0.707f);
+            const float k = 8.0f * drive + 1.0f;
+            for (std::size_t at = 0; at < length; at += static_cast<std::size_t>(block))
+            {
+                const int n = std::min(block, static_cast<int>(length - at));
+                processSoundChain(state, values, left.data() + at, right.data() + at, n,
+                                  sampleRate);
+                for (std::size_t c = 0; c < 2; ++c)
+                {
+                    float* x = (c == 0 ? expectedLeft : expectedRight).data() + at;
+                    fastmath::scaledTanhInPlace(x, n, k, 1.25f / std::sqrt(k));
+                    for (int i = 0; i < n; ++i)
+                        x[i] = oracle::stepSvf(filters[c], x[i]).lowPass;
+                }
+            }
+            EXPECT_EQ(left, expectedLeft) << "level " << level << ", blocks of " << block;
+            EXPECT_EQ(right, expectedRight) << "level " << level << ", blocks of " << block;
         }
     }
 }
