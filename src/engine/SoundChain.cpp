@@ -31,21 +31,10 @@ float crushCapture(float x, float steps)
     return std::round(steps * x) / steps;
 }
 
-struct DriveGains
-{
-    float inGain = 1.0f;
-    float outGain = 1.0f;
-};
-
-DriveGains driveGains(float drive)
-{
-    const float k = 8.0f * drive + 1.0f;
-    return {k, 1.25f / std::sqrt(k)};
-}
-
 void applyDrive(float* left, float* right, int n, float drive, bool wide)
 {
-    const auto [k, makeUp] = driveGains(drive);
+    const float k = 8.0f * drive + 1.0f;
+    const float makeUp = 1.25f / std::sqrt(k);
     if (wide)
     {
         wideScaledTanhInPlace(left, n, k, makeUp);
@@ -54,15 +43,6 @@ void applyDrive(float* left, float* right, int n, float drive, bool wide)
     }
     fastmath::scaledTanhInPlace(left, n, k, makeUp);
     fastmath::scaledTanhInPlace(right, n, k, makeUp);
-}
-
-/** Drive left for the channel's Distance filter to apply, as applyDrive would have. */
-ChannelDrive driveOnTheWay(const float* x, int n, float drive)
-{
-    const auto [k, makeUp] = driveGains(drive);
-    const auto shape = fastmath::tanhStaysSmall(x, n, k) ? ChannelDrive::Shape::series
-                                                         : ChannelDrive::Shape::rational;
-    return {shape, k, makeUp};
 }
 
 /** The Crush Fade length in samples, and whether it is still running. */
@@ -221,44 +201,36 @@ void processSoundChains(ChainJob* jobs, int count, int n, float sampleRate)
 void processSoundChainsOn(bool wide, ChainJob* jobs, int count, int n, float sampleRate)
 {
     wide = wide && wideRuns;
-    constexpr int capacity = DistanceFilters::capacity;
-    DistanceFilters filters;
-    filters.n = n;
+    DistanceFilters distant;
+    distant.n = n;
     for (int j = 0; j < count; ++j)
     {
         auto& job = jobs[j];
         const auto& values = *job.values;
         const float drive = values[ControlId::Drive];
-        const float crush = values[ControlId::Crush];
-        const float distance = values[ControlId::Distance];
-        const bool distant = distance > distanceThreshold && filters.count < capacity;
-        const bool driven = drive > driveThreshold;
-        // With nothing between them, the drive runs inside the Distance filters' pass, where
-        // it fills the time the filters wait on their feedback.
-        const bool driveOnTheWayIn = driven && distant && crush <= crushThreshold;
-        if (driven && !driveOnTheWayIn)
+        if (drive > driveThreshold)
             applyDrive(job.left, job.right, n, drive, wide);
+        const float crush = values[ControlId::Crush];
         if (crush > crushThreshold)
             applyCrush(*job.state, crushFade(*job.state, values, sampleRate), job.left, job.right,
                        n, crush);
         job.state->samplesSinceHit += n;
 
-        if (distant)
+        const float distance = values[ControlId::Distance];
+        if (distance > distanceThreshold && distant.count < DistanceFilters::capacity)
         {
             setDistanceFilters(*job.state, distance, sampleRate);
             auto& [filterLeft, filterRight] = job.state->distanceFilters;
-            filters.add(filterLeft, job.left,
-                        driveOnTheWayIn ? driveOnTheWay(job.left, n, drive) : ChannelDrive{});
-            filters.add(filterRight, job.right,
-                        driveOnTheWayIn ? driveOnTheWay(job.right, n, drive) : ChannelDrive{});
+            distant.add(filterLeft, job.left);
+            distant.add(filterRight, job.right);
         }
     }
-    if (filters.count == 0)
+    if (distant.count == 0)
         return;
     if (wide)
-        runWideDistanceFilters(filters);
+        runWideDistanceFilters(distant);
     else
-        chain::runDistanceFilters<simd::Arch>(filters);
+        chain::runDistanceFilters<simd::Arch>(distant);
 }
 
 void advanceRestingChain(SoundChainState& state, const SoundValues& values, int n, float sampleRate)

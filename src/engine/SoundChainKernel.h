@@ -13,30 +13,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 
 namespace sorrelin
 {
 
-/** Drive on a channel's way into its Distance filter: x = tanh(x * inGain) * outGain in the
-    shape fastmath::scaledTanhInPlace picks for the whole buffer, its series where the buffer
-    stays small enough for it. */
-struct ChannelDrive
-{
-    enum class Shape : std::uint8_t
-    {
-        none,
-        series,
-        rational
-    };
-
-    Shape shape = Shape::none;
-    float inGain = 1.0f;
-    float outGain = 1.0f;
-};
-
 /** The Distance low-passes of one sub-block: every channel of every distant sound its own
-    filter, over its own buffer, in place, each channel driven first if it asks to be. */
+    filter, over its own buffer, in place. */
 struct DistanceFilters
 {
     static constexpr int capacity = 2 * numSounds;
@@ -44,16 +26,14 @@ struct DistanceFilters
     // The first count entries are set.
     std::array<SvfCoefficients*, capacity> filters;
     std::array<float*, capacity> channels;
-    std::array<ChannelDrive, capacity> drives;
     int count = 0;
     int n = 0;
 
-    void add(SvfCoefficients& filter, float* channel, const ChannelDrive& drive)
+    void add(SvfCoefficients& filter, float* channel)
     {
-        const auto k = static_cast<std::size_t>(count++);
-        filters[k] = &filter;
-        channels[k] = channel;
-        drives[k] = drive;
+        filters[static_cast<std::size_t>(count)] = &filter;
+        channels[static_cast<std::size_t>(count)] = channel;
+        ++count;
     }
 };
 
@@ -61,22 +41,6 @@ namespace
 {
 namespace chain
 {
-
-/** One value or register of a channel through its drive. */
-template <typename T>
-inline T driven(T x, const ChannelDrive& drive)
-{
-    switch (drive.shape)
-    {
-    case ChannelDrive::Shape::series:
-        return fastmath::tanhSmall(x * T(drive.inGain)) * T(drive.outGain);
-    case ChannelDrive::Shape::rational:
-        return fastmath::tanh(x * T(drive.inGain)) * T(drive.outGain);
-    case ChannelDrive::Shape::none:
-        break;
-    }
-    return x;
-}
 
 /** x = tanh(x * inGain) * outGain over a buffer, in place: fastmath::scaledTanhInPlace on
     registers of type V, lane for lane the same values. */
@@ -138,8 +102,6 @@ public:
         for (; count % static_cast<int>(width) != 0; ++count)
             filters[static_cast<std::size_t>(count)] = &spareFilter;
         std::copy_n(jobs.channels.begin(), used, channels.begin());
-        std::copy_n(jobs.drives.begin(), used, drives.begin());
-        std::fill(drives.begin() + used, drives.end(), ChannelDrive{});
     }
 
     void run(int n)
@@ -222,7 +184,7 @@ private:
             {
                 std::array<V, width> s;
                 for (std::size_t l = 0; l < width; ++l)
-                    s[l] = driven(V::load_unaligned(lines[g][l] + i), drives[g * width + l]);
+                    s[l] = V::load_unaligned(lines[g][l] + i);
                 batches::transpose(s);
                 for (auto& sample : s)
                     sample = step(g, sample);
@@ -237,7 +199,7 @@ private:
             {
                 alignas(32) std::array<float, width> lanes{};
                 for (std::size_t l = 0; l < width; ++l)
-                    lanes[l] = driven(lines[g][l][i], drives[g * width + l]);
+                    lanes[l] = lines[g][l][i];
                 step(g, V::load_aligned(lanes.data())).store_aligned(lanes.data());
                 for (std::size_t l = 0; l < width; ++l)
                     lines[g][l][i] = lanes[l];
@@ -261,7 +223,6 @@ private:
     // The first count filters and the first used channels are set.
     std::array<SvfCoefficients*, maxGroups * width> filters;
     std::array<float*, maxGroups * width> channels;
-    std::array<ChannelDrive, maxGroups * width> drives;
     int used = 0;
     int count = 0;
     SvfCoefficients spareFilter{};
