@@ -1,5 +1,6 @@
 #include "engine/DrumModel.h"
 #include "engine/ImpactModel.h"
+#include "engine/MixdownKernel.h"
 #include "engine/SorrelinEngine.h"
 #include "engine/SwellModel.h"
 
@@ -8,23 +9,83 @@
 
 namespace sorrelin
 {
+
+/** The sums on 256-bit registers (SoundChainWide.cpp). */
+void wideMixInto(float* to, const MixGroup& group, int n, bool scaled, bool accumulate);
+
 namespace
 {
 
-void addInto(float* __restrict destination, const float* __restrict source, int n)
+/** Sums of sounds into buffers. Each buffer takes its sources in one pass over the samples,
+    in the order they were listed, so that it holds what adding them one after another would
+    leave; several entries may name the same buffer. */
+class Mixdown
 {
-    if (destination == nullptr)
-        return;
-    for (int i = 0; i < n; ++i)
-        destination[i] += source[i];
-}
+public:
+    void add(float* to, const float* from, float gain = 1.0f)
+    {
+        const auto k = static_cast<std::size_t>(count++);
+        destinations[k] = to;
+        sources[k] = from;
+        gains[k] = gain;
+    }
 
-void addScaledInto(float* __restrict destination, const float* __restrict source, float scale,
-                   int n)
-{
-    for (int i = 0; i < n; ++i)
-        destination[i] += scale * source[i];
-}
+    bool empty() const { return count == 0; }
+
+    /** Adds the sources into what the buffers hold; Scaled says whether the gains apply. */
+    template <bool Scaled>
+    void addInto(int n) const
+    {
+        forEachBuffer([n](float* to, const MixGroup& group)
+                      { mixInto<Scaled, true>(to, group, n); });
+    }
+
+    /** Replaces what the buffers hold by the scaled sources, as if they had been cleared. */
+    void replace(int n) const
+    {
+        forEachBuffer([n](float* to, const MixGroup& group)
+                      { mixInto<true, false>(to, group, n); });
+    }
+
+private:
+    static constexpr std::size_t capacity = MixGroup::capacity;
+
+    template <typename Visit>
+    void forEachBuffer(Visit&& visit) const
+    {
+        std::array<bool, capacity> done{};
+        for (std::size_t first = 0; first < static_cast<std::size_t>(count); ++first)
+        {
+            if (done[first])
+                continue;
+            MixGroup group;
+            for (std::size_t k = first; k < static_cast<std::size_t>(count); ++k)
+            {
+                if (destinations[k] != destinations[first])
+                    continue;
+                done[k] = true;
+                group.sources[group.size] = sources[k];
+                group.gains[group.size++] = gains[k];
+            }
+            visit(destinations[first], group);
+        }
+    }
+
+    template <bool Scaled, bool Accumulate>
+    static void mixInto(float* to, const MixGroup& group, int n)
+    {
+        if (soundChainsRunWide())
+            wideMixInto(to, group, n, Scaled, Accumulate);
+        else
+            mixing::mixInto<simd::Arch, Scaled, Accumulate>(to, group, n);
+    }
+
+    // The first count entries are set.
+    std::array<float*, capacity> destinations;
+    std::array<const float*, capacity> sources;
+    std::array<float, capacity> gains;
+    int count = 0;
+};
 
 } // namespace
 
@@ -134,7 +195,7 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
     }
     processSoundChains(jobs.data(), jobCount, n, sampleRate);
 
-    bool sending = false;
+    Mixdown sends;
     for (std::size_t s = 0; s < static_cast<std::size_t>(numSounds); ++s)
     {
         if (!audible[s])
@@ -144,16 +205,12 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
         const float send = (v[ControlId::Distance] + 1.0f) * v[ControlId::Space];
         if (send > 0.0f)
         {
-            if (!sending)
-            {
-                std::fill_n(sendLeft.begin(), count, 0.0f);
-                std::fill_n(sendRight.begin(), count, 0.0f);
-                sending = true;
-            }
-            addScaledInto(sendLeft.data(), soundLeft[s].data(), send, n);
-            addScaledInto(sendRight.data(), soundRight[s].data(), send, n);
+            sends.add(sendLeft.data(), soundLeft[s].data(), send);
+            sends.add(sendRight.data(), soundRight[s].data(), send);
         }
     }
+    const bool sending = !sends.empty();
+    sends.replace(n);
 
     if (reverbEnabled)
     {
@@ -175,15 +232,17 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
         reverbStage.clearPeak();
     }
 
+    Mixdown outs;
     for (std::size_t s = 0; s < static_cast<std::size_t>(numSounds); ++s)
     {
         if (!audible[s])
             continue;
-        auto* left = outputs.left[s];
-        auto* right = outputs.right[s];
-        addInto(left != nullptr ? left + offset : nullptr, soundLeft[s].data(), n);
-        addInto(right != nullptr ? right + offset : nullptr, soundRight[s].data(), n);
+        if (auto* left = outputs.left[s])
+            outs.add(left + offset, soundLeft[s].data());
+        if (auto* right = outputs.right[s])
+            outs.add(right + offset, soundRight[s].data());
     }
+    outs.addInto<false>(n);
 }
 
 } // namespace sorrelin

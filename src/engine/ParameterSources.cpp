@@ -1,12 +1,18 @@
 #include "engine/ParameterSources.h"
 
+#include "engine/Simd.h"
 #include "kit/ParameterIds.h"
 #include "kit/SoundCatalogue.h"
+
+#include <limits>
 
 namespace sorrelin
 {
 namespace
 {
+
+// What the slots past the last bound value read.
+const std::atomic<float> constantZero{0.0f};
 
 const SoundDef& soundAt(int sound)
 {
@@ -66,6 +72,8 @@ void ParameterSources::bind(juce::AudioProcessorValueTreeState& tree)
 {
     auto lookUp = [&tree](ParamId id) { return tree.getRawParameterValue(id); };
     boundValues = 0;
+    sources.fill(&constantZero);
+    lastRaw.fill(0.0f);
     for (int s = 0; s < numSounds; ++s)
     {
         for (int i = 0; i < numControlIds; ++i)
@@ -73,9 +81,12 @@ void ParameterSources::bind(juce::AudioProcessorValueTreeState& tree)
             auto* source = lookUp(makeParameterId(s, controlAt(i)));
             if (source == nullptr)
                 continue; // the value keeps what it holds
-            bindings[static_cast<std::size_t>(boundValues++)] = {
-                source, static_cast<std::uint16_t>(s), static_cast<std::uint16_t>(i),
-                engineHoldsAsFraction(s, controlAt(i)) ? 100.0f : 1.0f};
+            const auto b = static_cast<std::size_t>(boundValues++);
+            sources[b] = source;
+            targets[b] = {static_cast<std::uint16_t>(s), static_cast<std::uint16_t>(i),
+                          engineHoldsAsFraction(s, controlAt(i)) ? 100.0f : 1.0f};
+            // Not a number, so that the first read converts it.
+            lastRaw[b] = std::numeric_limits<float>::quiet_NaN();
         }
         constexpr std::array<std::string_view, 4> toggleNames{"LivPitch", "LivTone", "LivEnv",
                                                               "LivTiming"};
@@ -90,16 +101,34 @@ void ParameterSources::bind(juce::AudioProcessorValueTreeState& tree)
     bound = true;
 }
 
+void ParameterSources::convert(std::size_t b, float raw, std::array<SoundValues, numSounds>& values)
+{
+    lastRaw[b] = raw;
+    const auto& target = targets[b];
+    values[target.sound].value[target.control] = raw / target.divisor;
+}
+
 void ParameterSources::read(std::array<SoundValues, numSounds>& values, GlobalValues& globals)
 {
-    for (int b = 0; b < boundValues; ++b)
+    // Each source is read once; a register of them is compared with what was last converted,
+    // and only the ones that moved are converted again. The register is built from the
+    // values as they are read, never through memory, which would stall its load.
+    using simd::floats;
+    static_assert(lanes == simd::floatLanes);
+    const auto used = static_cast<std::size_t>(boundValues);
+    for (std::size_t first = 0; first < used; first += lanes)
     {
-        auto& binding = bindings[static_cast<std::size_t>(b)];
-        const float raw = binding.source->load(std::memory_order_relaxed);
-        if (raw == binding.lastRaw)
+        const auto* const* from = sources.data() + first;
+        const floats raw{
+            from[0]->load(std::memory_order_relaxed), from[1]->load(std::memory_order_relaxed),
+            from[2]->load(std::memory_order_relaxed), from[3]->load(std::memory_order_relaxed)};
+        if (!xsimd::any(raw != floats::load_aligned(lastRaw.data() + first)))
             continue;
-        binding.lastRaw = raw;
-        values[binding.sound].value[binding.control] = raw / binding.divisor;
+        alignas(16) std::array<float, lanes> lanesOf{};
+        raw.store_aligned(lanesOf.data());
+        for (std::size_t k = 0; k < lanes && first + k < used; ++k)
+            if (!(lanesOf[k] == lastRaw[first + k]))
+                convert(first + k, lanesOf[k], values);
     }
     for (std::size_t s = 0; s < values.size(); ++s)
     {

@@ -5,7 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
-#include <limits>
+#include <cstdint>
 
 namespace sorrelin
 {
@@ -26,17 +26,26 @@ public:
 private:
     using Source = std::atomic<float>*;
 
-    /** One parameter that exists, and where its value goes. */
-    struct ValueBinding
+    static constexpr std::size_t maxBindings = numSounds * numControlIds;
+    // Values are compared a register at a time; the slots past the last binding read a
+    // constant zero.
+    static constexpr std::size_t lanes = 4;
+    static constexpr std::size_t slots = (maxBindings + lanes - 1) / lanes * lanes;
+
+    /** Where one parameter that exists sends its value. */
+    struct Target
     {
-        Source source = nullptr;
         std::uint16_t sound = 0;
         std::uint16_t control = 0;
-        float divisor = 1.0f;                                    // 100 for values held as fractions
-        float lastRaw = std::numeric_limits<float>::quiet_NaN(); // converted only on change
+        float divisor = 1.0f; // 100 for values held as fractions
     };
 
-    std::array<ValueBinding, numSounds * numControlIds> bindings{};
+    void convert(std::size_t binding, float raw, std::array<SoundValues, numSounds>& sounds);
+
+    std::array<const std::atomic<float>*, slots> sources{};
+    // The raw values last converted, so that only changes are converted.
+    alignas(16) std::array<float, slots> lastRaw{};
+    std::array<Target, maxBindings> targets{};
     int boundValues = 0;
     std::array<std::array<Source, 4>, numSounds> toggles{}; // LivPitch, LivTone, LivEnv, LivTiming
     Source reverbSize = nullptr;

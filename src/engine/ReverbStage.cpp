@@ -1,7 +1,10 @@
 #include "engine/ReverbStage.h"
 
 #include "engine/FastBlocks.h"
+#include "engine/Simd.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace sorrelin
@@ -15,6 +18,30 @@ namespace
 constexpr float inaudibleTail = 1.0e-5f;
 constexpr float dormancySeconds = 0.1f;   // longer than any of the reverb's delay lines
 constexpr float smoothingSeconds = 0.02f; // longer than the reverb's own parameter glide
+
+/** out += level * in over a buffer; returns the largest magnitude in `in`. */
+float addScaledFindingPeak(float* __restrict out, const float* __restrict in, float level, int n)
+{
+    using simd::floats;
+    const floats gain(level);
+    floats peaks(0.0f);
+    int i = 0;
+    for (; i + simd::floatLanes <= n; i += simd::floatLanes)
+    {
+        const floats x = floats::load_unaligned(in + i);
+        (floats::load_unaligned(out + i) + gain * x).store_unaligned(out + i);
+        peaks = xsimd::max(peaks, xsimd::abs(x));
+    }
+    alignas(16) std::array<float, simd::floatLanes> lanes{};
+    peaks.store_aligned(lanes.data());
+    float peak = *std::max_element(lanes.begin(), lanes.end());
+    for (; i < n; ++i)
+    {
+        out[i] += level * in[i];
+        peak = std::max(peak, std::abs(in[i]));
+    }
+    return peak;
+}
 
 bool sameParameters(const juce::Reverb::Parameters& a, const juce::Reverb::Parameters& b)
 {
@@ -105,13 +132,11 @@ void ReverbStage::trackSilence(const float* wetLeft, const float* wetRight, int 
         quietSamples = 0;
         return;
     }
-    for (int i = 0; i < numSamples; ++i)
+    if (std::max(fastmath::peakMagnitude(wetLeft, numSamples),
+                 fastmath::peakMagnitude(wetRight, numSamples)) >= inaudibleTail)
     {
-        if (std::abs(wetLeft[i]) >= inaudibleTail || std::abs(wetRight[i]) >= inaudibleTail)
-        {
-            quietSamples = 0;
-            return;
-        }
+        quietSamples = 0;
+        return;
     }
     quietSamples += numSamples;
     if (quietSamples >= static_cast<int>(dormancySeconds * sampleRate))
@@ -146,13 +171,10 @@ void ReverbStage::process(float* sendLeft, float* sendRight, int numSamples, flo
         // The gate stays fully open over the whole block. Scaling by a fixed level keeps the
         // order of magnitudes, so the loudest return is the level times the loudest send.
         hold = std::max(0, hold - numSamples);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            outLeft[i] += returnLevel * sendLeft[i];
-            outRight[i] += returnLevel * sendRight[i];
-        }
-        peak = std::abs(returnLevel) * std::max(fastmath::peakMagnitude(sendLeft, numSamples),
-                                                fastmath::peakMagnitude(sendRight, numSamples));
+        const float loudestLeft = addScaledFindingPeak(outLeft, sendLeft, returnLevel, numSamples);
+        const float loudestRight =
+            addScaledFindingPeak(outRight, sendRight, returnLevel, numSamples);
+        peak = std::abs(returnLevel) * std::max(loudestLeft, loudestRight);
         return;
     }
     for (int i = 0; i < numSamples; ++i)

@@ -10,8 +10,8 @@ namespace sorrelin
 
 /** The Freeverb tank juce::Reverb runs (eight parallel combs and four allpasses per channel,
     the same tunings, smoothing and anti-denormal rounding, sample for sample the same
-    output), worked a block at a time: the combs run four side by side, in place on their
-    delay lines, and the allpasses and the mix over whole buffers. */
+    output), worked a chunk at a time: every stage of a register of samples in one pass, with
+    a register of combs side by side in their filters, in place on their delay lines. */
 class ReverbTank
 {
 public:
@@ -25,28 +25,37 @@ public:
     /** Replaces the two inputs by the reverb's outputs, in place. */
     void processStereo(float* left, float* right, int numSamples) noexcept;
 
+    /** Whether the tank runs on 256-bit registers; it does wherever the processor has them,
+        and both widths give the same output. Asking for them elsewhere changes nothing. */
+    void useWideRegisters(bool wanted);
+    bool usesWideRegisters() const { return wide; }
+
 private:
     static constexpr int numCombs = 8;
     static constexpr int numAllPasses = 4;
     static constexpr int maxChunk = 256;
 
+    /** A circular delay line with room past its end for one chunk, so that a chunk always
+        lies in one stretch of memory: the samples that wrap are copied there before the chunk
+        and back after it. */
     struct DelayLine
     {
         std::vector<float> buffer;
+        int length = 0;
         int index = 0;
 
         void setSize(int size);
-        int size() const { return static_cast<int>(buffer.size()); }
-        /** How many of the next `wanted` samples lie before the line wraps. */
-        int runLength(int wanted) const;
-        void moveOn(int n);
+        void clear();
+        /** The next n samples, in one stretch. */
+        float* openChunk(int n) noexcept;
+        /** Moves past the n samples of openChunk, keeping those that wrapped. */
+        void closeChunk(int n) noexcept;
     };
 
     void processChunk(float* left, float* right, int n) noexcept;
     void fillCoefficients(int n) noexcept;
-    template <bool Steady>
-    void runCombs(int offset, int n) noexcept;
-    void runAllPasses(int channel, float* signal, int n) noexcept;
+    template <typename Visit>
+    void forEachLine(Visit&& visit);
 
     std::array<std::array<DelayLine, numCombs>, 2> combs;
     std::array<std::array<float, numCombs>, 2> combLast{};
@@ -54,6 +63,9 @@ private:
     juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
     juce::Reverb::Parameters parameters;
     float gain = 0.015f;
+    // No chunk is longer than the shortest line, so that none reads what it wrote itself.
+    int chunkLimit = maxChunk;
+    bool wide = false;
     // The current chunk's coefficients when none of them glides.
     bool steady = false;
     float steadyDamp = 0.0f;
@@ -63,16 +75,14 @@ private:
     float steadyWet1 = 0.0f;
     float steadyWet2 = 0.0f;
 
-    // Scratch for one chunk: the per-sample coefficients, the input and the two channels'
-    // comb sums.
-    alignas(16) std::array<float, maxChunk> dampCoefficient{};
-    alignas(16) std::array<float, maxChunk> undampCoefficient{};
-    alignas(16) std::array<float, maxChunk> feedbackCoefficient{};
-    alignas(16) std::array<float, maxChunk> dryCoefficient{};
-    alignas(16) std::array<float, maxChunk> wet1Coefficient{};
-    alignas(16) std::array<float, maxChunk> wet2Coefficient{};
-    alignas(16) std::array<float, maxChunk> input{};
-    alignas(16) std::array<std::array<float, maxChunk>, 2> wet{};
+    // Scratch for one chunk: the per-sample coefficients and the input.
+    std::array<float, maxChunk> dampCoefficient{};
+    std::array<float, maxChunk> undampCoefficient{};
+    std::array<float, maxChunk> feedbackCoefficient{};
+    std::array<float, maxChunk> dryCoefficient{};
+    std::array<float, maxChunk> wet1Coefficient{};
+    std::array<float, maxChunk> wet2Coefficient{};
+    std::array<float, maxChunk> input{};
 };
 
 } // namespace sorrelin

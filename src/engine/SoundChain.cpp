@@ -1,14 +1,25 @@
 #include "engine/SoundChain.h"
 
 #include "engine/FastBlocks.h"
-#include "engine/Simd.h"
+#include "engine/SoundChainKernel.h"
 
 #include <cmath>
 
 namespace sorrelin
 {
+
+/** The chain's stages on 256-bit registers (SoundChainWide.cpp), and whether they were built
+    for AVX. */
+bool wideSoundChainIsAvx();
+void wideScaledTanhInPlace(float* x, int n, float inGain, float outGain);
+void runWideDistanceFilters(const DistanceFilters& filters);
+
 namespace
 {
+
+// Read once when the library loads, as the partial sums' kernel is (PartialKernels.cpp, which
+// says why AVX2 stands for AVX).
+const bool wideRuns = wideSoundChainIsAvx() && xsimd::available_architectures().avx2 != 0;
 
 constexpr float driveThreshold = 0.001f;
 constexpr float crushThreshold = 0.001f;
@@ -20,10 +31,16 @@ float crushCapture(float x, float steps)
     return std::round(steps * x) / steps;
 }
 
-void applyDrive(float* __restrict left, float* __restrict right, int n, float drive)
+void applyDrive(float* left, float* right, int n, float drive, bool wide)
 {
     const float k = 8.0f * drive + 1.0f;
     const float makeUp = 1.25f / std::sqrt(k);
+    if (wide)
+    {
+        wideScaledTanhInPlace(left, n, k, makeUp);
+        wideScaledTanhInPlace(right, n, k, makeUp);
+        return;
+    }
     fastmath::scaledTanhInPlace(left, n, k, makeUp);
     fastmath::scaledTanhInPlace(right, n, k, makeUp);
 }
@@ -48,22 +65,68 @@ CrushSettings fadedSettings(const SoundChainState& state, const CrushFade& fade,
     return crushSettings(static_cast<float>(progress) * crush);
 }
 
-void applyCrush(SoundChainState& state, const CrushFade& fade, float* __restrict left,
-                float* __restrict right, int n, float crush)
+/** The held values of one stretch at one setting: the crush clock captures a sample every
+    hold samples, and every sample of the stretch learns the value held there. The held
+    buffers have room for a register past the stretch. */
+void holdCrushed(SoundChainState& state, const CrushSettings& settings, const float* left,
+                 const float* right, float* heldLeft, float* heldRight, int n)
 {
-    auto settings = crushSettings(crush);
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n;)
     {
-        if (fade.running && i % fadeStride == 0)
-            settings = fadedSettings(state, fade, i, crush);
-        if (++state.crushCounter >= settings.hold)
+        const int capture = std::min(n, i + std::max(0, settings.hold - state.crushCounter - 1));
+        // Whole registers, past the run's end into the next run or the spare room after the
+        // stretch.
+        const simd::floats holdingLeft(state.heldLeft);
+        const simd::floats holdingRight(state.heldRight);
+        for (int k = i; k < capture; k += simd::floatLanes)
         {
-            state.crushCounter = 0;
-            state.heldLeft = crushCapture(left[i], settings.steps);
-            state.heldRight = crushCapture(right[i], settings.steps);
+            holdingLeft.store_unaligned(heldLeft + k);
+            holdingRight.store_unaligned(heldRight + k);
         }
-        left[i] += (state.heldLeft - left[i]) * settings.mix;
-        right[i] += (state.heldRight - right[i]) * settings.mix;
+        state.crushCounter += capture - i;
+        i = capture;
+        if (i == n)
+            break;
+        state.crushCounter = 0;
+        state.heldLeft = crushCapture(left[i], settings.steps);
+        state.heldRight = crushCapture(right[i], settings.steps);
+        heldLeft[i] = state.heldLeft;
+        heldRight[i] = state.heldRight;
+        ++i;
+    }
+}
+
+/** x + (held - x) * mix over a stretch, in place. */
+void mixCrushed(float* __restrict x, const float* __restrict held, int n, float mix)
+{
+    using simd::floats;
+    const floats amount(mix);
+    int i = 0;
+    for (; i + simd::floatLanes <= n; i += simd::floatLanes)
+    {
+        const floats clean = floats::load_unaligned(x + i);
+        (clean + (floats::load_unaligned(held + i) - clean) * amount).store_unaligned(x + i);
+    }
+    for (; i < n; ++i)
+        x[i] += (held[i] - x[i]) * mix;
+}
+
+void applyCrush(SoundChainState& state, const CrushFade& fade, float* left, float* right, int n,
+                float crush)
+{
+    // A stretch per setting: while the fade runs, the setting moves on every fadeStride samples.
+    constexpr int stretch = 256;
+    std::array<float, stretch + simd::floatLanes> heldLeft;
+    std::array<float, stretch + simd::floatLanes> heldRight;
+    const auto steady = crushSettings(crush);
+    const int step = fade.running ? fadeStride : stretch;
+    for (int i = 0; i < n; i += step)
+    {
+        const auto settings = fade.running ? fadedSettings(state, fade, i, crush) : steady;
+        const int m = std::min(step, n - i);
+        holdCrushed(state, settings, left + i, right + i, heldLeft.data(), heldRight.data(), m);
+        mixCrushed(left + i, heldLeft.data(), m, settings.mix);
+        mixCrushed(right + i, heldRight.data(), m, settings.mix);
     }
 }
 
@@ -83,146 +146,18 @@ float distanceCutoff(float distance)
 
 void setDistanceFilters(SoundChainState& state, float distance, float sampleRate)
 {
-    for (auto& f : state.distanceFilters)
-        setSvf(f, distanceCutoff(distance), sampleRate, 0.707f);
+    // Worked out again only when the setting moves; the filters keep their states either way.
+    if (distance == state.filtersDistance && sampleRate == state.filtersRate)
+        return;
+    auto& [left, right] = state.distanceFilters;
+    setSvf(left, distanceCutoff(distance), sampleRate, 0.707f);
+    right.k = left.k;
+    right.a1 = left.a1;
+    right.a2 = left.a2;
+    right.a3 = left.a3;
+    state.filtersDistance = distance;
+    state.filtersRate = sampleRate;
 }
-
-/** The distance filters of up to all sounds, every channel its own low-pass, stepped side by
-    side: four filters to a register and all registers in one pass over the samples, so that
-    the filters' feedback delays overlap. Each filter computes the textbook trapezoidal step
-   exactly. */
-class DistanceBank
-{
-public:
-    void add(SvfCoefficients& filter, float* channel)
-    {
-        filters[static_cast<std::size_t>(count)] = &filter;
-        channels[static_cast<std::size_t>(count)] = channel;
-        ++count;
-    }
-
-    void run(int n)
-    {
-        // Unused lanes filter a scratch channel with a scratch filter.
-        const int used = count;
-        for (std::size_t s = 0; count % 4 != 0 && s < spare.size(); ++s)
-        {
-            spareFilters[s] = {};
-            spare[s].fill(0.0f);
-            add(spareFilters[s], spare[s].data());
-        }
-        for (int done = 0; done < n; done += chunk)
-        {
-            runChunk(std::min(chunk, n - done));
-            for (std::size_t c = 0; c < static_cast<std::size_t>(used); ++c)
-                channels[c] += chunk;
-        }
-    }
-
-private:
-    static constexpr std::size_t capacity = 2 * numSounds;
-    static constexpr int chunk = 256;
-
-    void runChunk(int n)
-    {
-        switch (count / 4)
-        {
-        case 0:
-            break;
-        case 1:
-            runQuads<1>(n);
-            break;
-        case 2:
-            runQuads<2>(n);
-            break;
-        case 3:
-            runQuads<3>(n);
-            break;
-        default:
-            runQuads<4>(n);
-            break;
-        }
-    }
-
-    template <int Quads>
-    void runQuads(int n)
-    {
-        using simd::floats;
-        std::array<floats, Quads> a1, a2, a3, ic1, ic2;
-        for (std::size_t q = 0; q < static_cast<std::size_t>(Quads); ++q)
-        {
-            const auto& f0 = *filters[4 * q];
-            const auto& f1 = *filters[4 * q + 1];
-            const auto& f2 = *filters[4 * q + 2];
-            const auto& f3 = *filters[4 * q + 3];
-            a1[q] = floats{f0.a1, f1.a1, f2.a1, f3.a1};
-            a2[q] = floats{f0.a2, f1.a2, f2.a2, f3.a2};
-            a3[q] = floats{f0.a3, f1.a3, f2.a3, f3.a3};
-            ic1[q] = floats{f0.ic1eq, f1.ic1eq, f2.ic1eq, f3.ic1eq};
-            ic2[q] = floats{f0.ic2eq, f1.ic2eq, f2.ic2eq, f3.ic2eq};
-        }
-        // The trapezoidal step in four lanes.
-        const floats two(2.0f);
-        auto step = [&](std::size_t q, floats x)
-        {
-            const floats d = x - ic2[q];
-            const floats bp = a1[q] * ic1[q] + a2[q] * d;
-            const floats lp = (ic2[q] + a2[q] * ic1[q]) + a3[q] * d;
-            ic1[q] = two * bp - ic1[q];
-            ic2[q] = two * lp - ic2[q];
-            return lp;
-        };
-
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-        {
-            for (std::size_t q = 0; q < static_cast<std::size_t>(Quads); ++q)
-            {
-                std::array<floats, 4> s;
-                for (std::size_t l = 0; l < 4; ++l)
-                    s[l] = floats::load_unaligned(channels[4 * q + l] + i);
-                simd::transpose(s[0], s[1], s[2], s[3]);
-                for (auto& sample : s)
-                    sample = step(q, sample);
-                simd::transpose(s[0], s[1], s[2], s[3]);
-                for (std::size_t l = 0; l < 4; ++l)
-                    s[l].store_unaligned(channels[4 * q + l] + i);
-            }
-        }
-        for (; i < n; ++i)
-        {
-            for (std::size_t q = 0; q < static_cast<std::size_t>(Quads); ++q)
-            {
-                alignas(16) std::array<float, 4> lanes{};
-                for (std::size_t l = 0; l < 4; ++l)
-                    lanes[l] = channels[4 * q + l][i];
-                step(q, floats::load_aligned(lanes.data())).store_aligned(lanes.data());
-                for (std::size_t l = 0; l < 4; ++l)
-                    channels[4 * q + l][i] = lanes[l];
-            }
-        }
-
-        for (std::size_t q = 0; q < static_cast<std::size_t>(Quads); ++q)
-        {
-            alignas(16) std::array<float, 4> first{};
-            alignas(16) std::array<float, 4> second{};
-            ic1[q].store_aligned(first.data());
-            ic2[q].store_aligned(second.data());
-            for (std::size_t l = 0; l < 4; ++l)
-            {
-                filters[4 * q + l]->ic1eq = first[l];
-                filters[4 * q + l]->ic2eq = second[l];
-            }
-        }
-    }
-
-    std::array<SvfCoefficients*, capacity + 4> filters{};
-    std::array<float*, capacity + 4> channels{};
-    int count = 0;
-    std::array<SvfCoefficients, 4> spareFilters{};
-    // Filled only for the lanes that use it.
-    std::array<std::array<float, chunk>, 4> spare;
-};
 
 } // namespace
 
@@ -253,17 +188,28 @@ void processSoundChain(SoundChainState& state, const SoundValues& values, float*
     processSoundChains(&job, 1, n, sampleRate);
 }
 
+bool soundChainsRunWide()
+{
+    return wideRuns;
+}
+
 void processSoundChains(ChainJob* jobs, int count, int n, float sampleRate)
 {
-    ChainJob* distant[numSounds] = {};
-    int distantCount = 0;
+    processSoundChainsOn(wideRuns, jobs, count, n, sampleRate);
+}
+
+void processSoundChainsOn(bool wide, ChainJob* jobs, int count, int n, float sampleRate)
+{
+    wide = wide && wideRuns;
+    DistanceFilters distant;
+    distant.n = n;
     for (int j = 0; j < count; ++j)
     {
         auto& job = jobs[j];
         const auto& values = *job.values;
         const float drive = values[ControlId::Drive];
         if (drive > driveThreshold)
-            applyDrive(job.left, job.right, n, drive);
+            applyDrive(job.left, job.right, n, drive, wide);
         const float crush = values[ControlId::Crush];
         if (crush > crushThreshold)
             applyCrush(*job.state, crushFade(*job.state, values, sampleRate), job.left, job.right,
@@ -271,22 +217,20 @@ void processSoundChains(ChainJob* jobs, int count, int n, float sampleRate)
         job.state->samplesSinceHit += n;
 
         const float distance = values[ControlId::Distance];
-        if (distance > distanceThreshold && distantCount < numSounds)
+        if (distance > distanceThreshold && distant.count < DistanceFilters::capacity)
         {
             setDistanceFilters(*job.state, distance, sampleRate);
-            distant[distantCount++] = &job;
+            auto& [filterLeft, filterRight] = job.state->distanceFilters;
+            distant.add(filterLeft, job.left);
+            distant.add(filterRight, job.right);
         }
     }
-    if (distantCount == 0)
+    if (distant.count == 0)
         return;
-    DistanceBank bank;
-    for (int d = 0; d < distantCount; ++d)
-    {
-        auto& [filterLeft, filterRight] = distant[d]->state->distanceFilters;
-        bank.add(filterLeft, distant[d]->left);
-        bank.add(filterRight, distant[d]->right);
-    }
-    bank.run(n);
+    if (wide)
+        runWideDistanceFilters(distant);
+    else
+        chain::runDistanceFilters<simd::Arch>(distant);
 }
 
 void advanceRestingChain(SoundChainState& state, const SoundValues& values, int n, float sampleRate)

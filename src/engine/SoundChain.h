@@ -14,6 +14,9 @@ struct SoundChainState
     float heldLeft = 0.0f;
     float heldRight = 0.0f;
     double samplesSinceHit = 1.0e9; // drives Crush Fade; restarted by a note-on
+    // The Distance and sample rate the filters' coefficients were worked out for.
+    float filtersDistance = -1.0f;
+    float filtersRate = 0.0f;
 
     void reset();
 };
@@ -45,6 +48,13 @@ struct ChainJob
 /** processSoundChain for several sounds at once; all their Distance filters run side by side
     in one pass, which is the same per sound and several times as fast. */
 void processSoundChains(ChainJob* jobs, int count, int numSamples, float sampleRate);
+
+/** Whether processSoundChains runs on 256-bit registers, as it does wherever the processor has
+    them; both widths give the same output. */
+bool soundChainsRunWide();
+
+/** processSoundChains on the wide registers or not; wide only where they run. */
+void processSoundChainsOn(bool wide, ChainJob* jobs, int count, int numSamples, float sampleRate);
 
 /** What processSoundChain does to a silent sound whose chain holds nothing: the crush clock
     and the Crush Fade clock move on; the audio stays exactly silent. */

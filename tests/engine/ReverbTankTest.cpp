@@ -40,42 +40,50 @@ TEST(ReverbTank, GivesTheFrameworkReverbsOutputSampleForSample)
     };
     const Case cases[] = {
         {48000.0, 128}, {44100.0, 1}, {96000.0, 37}, {48000.0, 256}, {22050.0, 300}};
-    for (const auto& c : cases)
+    // Both register widths, wherever the processor runs the wide one.
+    for (const bool wide : {false, true})
     {
-        juce::Reverb expected;
-        ReverbTank tank;
-        expected.setSampleRate(c.sampleRate);
-        tank.setSampleRate(c.sampleRate);
-        const int length = 30000;
-        auto left = burstsOfNoise(length, 3);
-        auto right = burstsOfNoise(length, 4);
-        auto tankLeft = left;
-        auto tankRight = right;
-
-        for (int at = 0, block = 0; at < length; at += c.blockSize, ++block)
+        for (const auto& c : cases)
         {
-            // A new room now and then, so the parameter glide is covered too.
-            if (block % 97 == 0)
+            juce::Reverb expected;
+            ReverbTank tank;
+            tank.useWideRegisters(wide);
+            if (tank.usesWideRegisters() != wide)
+                continue;
+            expected.setSampleRate(c.sampleRate);
+            tank.setSampleRate(c.sampleRate);
+            const int length = 30000;
+            auto left = burstsOfNoise(length, 3);
+            auto right = burstsOfNoise(length, 4);
+            auto tankLeft = left;
+            auto tankRight = right;
+
+            for (int at = 0, block = 0; at < length; at += c.blockSize, ++block)
             {
-                const auto room = roomOf(0.3f + 0.1f * static_cast<float>(block % 5),
-                                         block % 2 == 0 ? 0.0f : 0.4f);
-                expected.setParameters(room);
-                tank.setParameters(room);
+                // A new room now and then, so the parameter glide is covered too.
+                if (block % 97 == 0)
+                {
+                    const auto room = roomOf(0.3f + 0.1f * static_cast<float>(block % 5),
+                                             block % 2 == 0 ? 0.0f : 0.4f);
+                    expected.setParameters(room);
+                    tank.setParameters(room);
+                }
+                if (block == 150)
+                {
+                    expected.reset();
+                    tank.reset();
+                }
+                const int n = std::min(c.blockSize, length - at);
+                const auto k = static_cast<std::size_t>(at);
+                expected.processStereo(left.data() + k, right.data() + k, n);
+                tank.processStereo(tankLeft.data() + k, tankRight.data() + k, n);
             }
-            if (block == 150)
-            {
-                expected.reset();
-                tank.reset();
-            }
-            const int n = std::min(c.blockSize, length - at);
-            const auto k = static_cast<std::size_t>(at);
-            expected.processStereo(left.data() + k, right.data() + k, n);
-            tank.processStereo(tankLeft.data() + k, tankRight.data() + k, n);
+            int differing = 0;
+            for (std::size_t i = 0; i < left.size(); ++i)
+                differing += (left[i] != tankLeft[i] || right[i] != tankRight[i]) ? 1 : 0;
+            EXPECT_EQ(differing, 0) << c.sampleRate << " Hz in blocks of " << c.blockSize
+                                    << (wide ? " on wide registers" : "");
         }
-        int differing = 0;
-        for (std::size_t i = 0; i < left.size(); ++i)
-            differing += (left[i] != tankLeft[i] || right[i] != tankRight[i]) ? 1 : 0;
-        EXPECT_EQ(differing, 0) << c.sampleRate << " Hz in blocks of " << c.blockSize;
     }
 }
 

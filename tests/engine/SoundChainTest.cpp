@@ -1,10 +1,16 @@
+#include "engine/SoundChain.h"
 #include "EngineHarness.h"
+#include "PerSampleVoices.h"
+#include "engine/FastBlocks.h"
+#include "engine/ParameterSources.h"
+#include "engine/RandomGenerator.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 #include <set>
+#include <tuple>
 
 namespace sorrelin::test
 {
@@ -229,6 +235,185 @@ TEST(SoundChain, DistanceAlsoRaisesTheReverbSend)
         return rmsIn(h.out.reverbLeft, 0, 48000);
     };
     EXPECT_NEAR(wet(1.0f) / wet(0.0f), 1.01, 1e-4);
+}
+
+} // namespace
+} // namespace sorrelin::test
+
+namespace sorrelin::test
+{
+namespace
+{
+
+/** A sound's settings with its chain as given, in engine units (fractions, ms). */
+SoundValues chainOf(float drive, float crush, float crushFadeMs, float distance)
+{
+    auto v = defaultSoundValues(odaiko);
+    v[ControlId::Drive] = drive;
+    v[ControlId::Crush] = crush;
+    v[ControlId::CrushFade] = crushFadeMs;
+    v[ControlId::Distance] = distance;
+    return v;
+}
+
+std::vector<float> noise(std::size_t length, std::int64_t seed, float level)
+{
+    RandomGenerator random(seed);
+    std::vector<float> x(length);
+    for (auto& v : x)
+        v = level * random.white();
+    return x;
+}
+
+TEST(SoundChain, CrushFollowsItsClockSampleBySample)
+{
+    // The crusher as described: every sample moves the clock on, every hold-th captures the
+    // input, and the held value is mixed in; while the fade runs, the strength moves on every
+    // 16 samples of a sub-block.
+    const float sampleRate = 48000.0f;
+    for (const int block : {1, 37, 128, 256})
+    {
+        const auto values = chainOf(0.0f, 0.6f, 20.0f, 0.0f);
+        const std::size_t length = 3000;
+        auto left = noise(length, 5, 0.8f);
+        auto right = noise(length, 6, 0.8f);
+        auto expectedLeft = left;
+        auto expectedRight = right;
+
+        SoundChainState state;
+        state.reset();
+        state.samplesSinceHit = 0.0;
+        SoundChainState oracle = state;
+        const double fadeSamples = 20.0 * 0.001 * sampleRate;
+        for (std::size_t at = 0; at < length; at += static_cast<std::size_t>(block))
+        {
+            const int n = std::min(block, static_cast<int>(length - at));
+            processSoundChain(state, values, left.data() + at, right.data() + at, n, sampleRate);
+
+            const bool fading = fadeSamples > oracle.samplesSinceHit;
+            auto settings = crushSettings(0.6f);
+            for (int i = 0; i < n; ++i)
+            {
+                if (fading && i % 16 == 0)
+                {
+                    const double progress =
+                        std::min((i + oracle.samplesSinceHit) / fadeSamples, 1.0);
+                    settings = crushSettings(static_cast<float>(progress) * 0.6f);
+                }
+                float& l = expectedLeft[at + static_cast<std::size_t>(i)];
+                float& r = expectedRight[at + static_cast<std::size_t>(i)];
+                if (++oracle.crushCounter >= settings.hold)
+                {
+                    oracle.crushCounter = 0;
+                    oracle.heldLeft = std::round(settings.steps * l) / settings.steps;
+                    oracle.heldRight = std::round(settings.steps * r) / settings.steps;
+                }
+                l += (oracle.heldLeft - l) * settings.mix;
+                r += (oracle.heldRight - r) * settings.mix;
+            }
+            oracle.samplesSinceHit += n;
+        }
+        EXPECT_EQ(left, expectedLeft) << "blocks of " << block;
+        EXPECT_EQ(right, expectedRight) << "blocks of " << block;
+    }
+}
+
+TEST(SoundChain, BothRegisterWidthsSoundTheSame)
+{
+    if (!soundChainsRunWide())
+        GTEST_SKIP() << "this processor runs the chain on 128-bit registers only";
+    const float sampleRate = 48000.0f;
+    // From one distant sound to all of them, so that some lanes go unused.
+    for (const int sounds : {1, 3, 5, 8})
+    {
+        for (const int block : {37, 128, 256})
+        {
+            std::array<SoundValues, numSounds> values{};
+            std::array<SoundChainState, numSounds> narrow{};
+            std::array<SoundChainState, numSounds> wide{};
+            std::vector<std::vector<float>> narrowAudio, wideAudio;
+            for (int s = 0; s < sounds; ++s)
+            {
+                const auto k = static_cast<std::size_t>(s);
+                values[k] = chainOf(0.2f * static_cast<float>(s % 4), s % 2 == 0 ? 0.3f : 0.0f,
+                                    10.0f, 0.1f + 0.1f * static_cast<float>(s));
+                narrow[k].reset();
+                narrow[k].samplesSinceHit = 0.0;
+                wide[k] = narrow[k];
+                for (int c = 0; c < 2; ++c)
+                    narrowAudio.push_back(noise(4 * 256, 10 * s + c, 0.05f + 0.3f * c));
+            }
+            wideAudio = narrowAudio;
+            for (int at = 0; at + block <= 4 * 256; at += block)
+            {
+                for (auto [states, audio, isWide] : {std::tuple{&narrow, &narrowAudio, false},
+                                                     std::tuple{&wide, &wideAudio, true}})
+                {
+                    std::array<ChainJob, numSounds> jobs{};
+                    for (int s = 0; s < sounds; ++s)
+                    {
+                        const auto k = static_cast<std::size_t>(s);
+                        jobs[k] = {&(*states)[k], &values[k], (*audio)[2 * k].data() + at,
+                                   (*audio)[2 * k + 1].data() + at};
+                    }
+                    processSoundChainsOn(isWide, jobs.data(), sounds, block, sampleRate);
+                }
+            }
+            EXPECT_EQ(narrowAudio, wideAudio) << sounds << " sounds in blocks of " << block;
+        }
+    }
+}
+
+} // namespace
+} // namespace sorrelin::test
+
+namespace sorrelin::test
+{
+namespace
+{
+
+TEST(SoundChain, DriveThenDistanceFollowTheirSampleBySampleSteps)
+{
+    // Drive shapes each sub-block as a whole (its series where the whole block stays small
+    // enough), then Distance low-passes it at 20 kHz / 2^(3 Distance), one textbook step a
+    // sample.
+    const float sampleRate = 48000.0f;
+    const float drive = 0.5f;
+    const float distance = 0.4f;
+    for (const float level : {0.002f, 0.8f})
+    {
+        for (const int block : {37, 128})
+        {
+            const auto values = chainOf(drive, 0.0f, 0.0f, distance);
+            const std::size_t length = 2000;
+            auto left = noise(length, 7, level);
+            auto right = noise(length, 8, level);
+            auto expectedLeft = left;
+            auto expectedRight = right;
+
+            SoundChainState state;
+            state.reset();
+            std::array<SvfCoefficients, 2> filters{};
+            for (auto& f : filters)
+                setSvf(f, 20000.0f * std::pow(2.0f, -3.0f * distance), sampleRate, 0.707f);
+            const float k = 8.0f * drive + 1.0f;
+            for (std::size_t at = 0; at < length; at += static_cast<std::size_t>(block))
+            {
+                const int n = std::min(block, static_cast<int>(length - at));
+                processSoundChain(state, values, left.data() + at, right.data() + at, n,
+                                  sampleRate);
+                for (std::size_t c = 0; c < 2; ++c)
+                {
+                    float* x = (c == 0 ? expectedLeft : expectedRight).data() + at;
+                    fastmath::scaledTanhInPlace(x, n, k, 1.25f / std::sqrt(k));
+                    for (int i = 0; i < n; ++i)
+                        x[i] = oracle::stepSvf(filters[c], x[i]).lowPass;
+                }
+            }
+            EXPECT_EQ(left, expectedLeft) << "level " << level << ", blocks of " << block;
+            EXPECT_EQ(right, expectedRight) << "level " << level << ", blocks of " << block;
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,211 @@
+#pragma once
+
+// The reverb tank's inner loop, written once over a register width: ReverbTank.cpp runs it on
+// the engine's 128-bit registers and ReverbTankWide.cpp on 256-bit ones. Everything here has
+// internal linkage, so that the two builds of it, one compiled for AVX, never stand in for
+// each other.
+
+#include "engine/BatchTranspose.h"
+#include "engine/Simd.h"
+
+#include <array>
+#include <cstddef>
+#include <type_traits>
+
+namespace sorrelin
+{
+
+/** One chunk of the tank: where each delay line stands, the one-pole states, the channels to
+    run in place and the coefficients. Every line holds the chunk's samples in one stretch,
+    and the chunk is no longer than the shortest line, so no sample written in it is read in
+    it again. */
+struct TankChunk
+{
+    static constexpr int combsPerChannel = 8;
+    static constexpr int allPassesPerChannel = 4;
+
+    std::array<float*, 2 * combsPerChannel> combs{};         // channel * 8 + tuning
+    std::array<float*, 2 * allPassesPerChannel> allPasses{}; // channel * 4 + tuning
+    float* combLast = nullptr;                               // 16 one-pole states, comb order
+    float* left = nullptr;
+    float* right = nullptr;
+    float* input = nullptr; // scratch for the chunk's mono input
+    int n = 0;
+    float gain = 0.0f;
+
+    // The coefficients, the same for every sample when steady, else one per sample.
+    bool steady = true;
+    float damp = 0.0f;
+    float undamp = 1.0f;
+    float feedback = 0.0f;
+    float dry = 0.0f;
+    float wet1 = 0.0f;
+    float wet2 = 0.0f;
+    const float* dampAt = nullptr;
+    const float* undampAt = nullptr;
+    const float* feedbackAt = nullptr;
+    const float* dryAt = nullptr;
+    const float* wet1At = nullptr;
+    const float* wet2At = nullptr;
+};
+
+namespace
+{
+namespace tank
+{
+
+// The framework's reverb rounds denormals away on x86 only (ARM processors flush them under
+// the processor's ScopedNoDenormals); the tank does as it does, so the two agree sample for
+// sample on both.
+constexpr bool roundsDenormalsAway = std::is_same_v<simd::Arch, xsimd::sse2>;
+
+/** The tank's anti-denormal rounding: adding and removing 0.1 flushes tiny values to zero. */
+template <typename V>
+inline V undenormalised(V x)
+{
+    if constexpr (roundsDenormalsAway)
+        return (x + V(0.1f)) - V(0.1f);
+    return x;
+}
+
+/** One sample of the framework's reverb, comb by comb and allpass by allpass, for the samples
+    that do not fill a register. */
+inline void runSample(const TankChunk& c, int i)
+{
+    constexpr int combs = TankChunk::combsPerChannel;
+    constexpr int allPasses = TankChunk::allPassesPerChannel;
+    const float in = c.input[i];
+    const float undamp = c.steady ? c.undamp : c.undampAt[i];
+    const float damp = c.steady ? c.damp : c.dampAt[i];
+    const float feedback = c.steady ? c.feedback : c.feedbackAt[i];
+    std::array<float, 2> out{};
+    for (std::size_t channel = 0; channel < 2; ++channel)
+    {
+        for (std::size_t j = 0; j < combs; ++j)
+        {
+            float* line = c.combs[channel * combs + j];
+            float& last = c.combLast[channel * combs + j];
+            const float output = line[i];
+            out[channel] += output;
+            last = undenormalised((output * undamp) + (last * damp));
+            line[i] = undenormalised(in + (last * feedback));
+        }
+        for (std::size_t j = 0; j < allPasses; ++j)
+        {
+            float* line = c.allPasses[channel * allPasses + j];
+            const float buffered = line[i];
+            line[i] = undenormalised(out[channel] + (buffered * 0.5f));
+            out[channel] = buffered - out[channel];
+        }
+    }
+    const float wet1 = c.steady ? c.wet1 : c.wet1At[i];
+    const float wet2 = c.steady ? c.wet2 : c.wet2At[i];
+    const float dry = c.steady ? c.dry : c.dryAt[i];
+    c.left[i] = out[0] * wet1 + out[1] * wet2 + c.left[i] * dry;
+    c.right[i] = out[1] * wet1 + out[0] * wet2 + c.right[i] * dry;
+}
+
+/** The whole chunk a register of samples at a time. The combs' outputs are what their lines
+    held, so the wet sums, the allpasses and the mix never wait for the combs' filters; only
+    the filters' feedback runs sample by sample, with a register of combs side by side. */
+template <typename A, bool Steady>
+void runChunk(const TankChunk& c)
+{
+    using V = xsimd::batch<float, A>;
+    constexpr int lanes = static_cast<int>(V::size);
+    constexpr std::size_t width = V::size;
+    constexpr std::size_t combs = TankChunk::combsPerChannel;
+    constexpr std::size_t allPasses = TankChunk::allPassesPerChannel;
+    constexpr std::size_t groups = 2 * combs / width;
+    static_assert(combs % width == 0);
+
+    const int whole = c.n - c.n % lanes;
+    const V gain(c.gain);
+    for (int i = 0; i < whole; i += lanes)
+        ((V::load_unaligned(c.left + i) + V::load_unaligned(c.right + i)) * gain)
+            .store_unaligned(c.input + i);
+
+    std::array<V, groups> state;
+    for (std::size_t g = 0; g < groups; ++g)
+        state[g] = V::load_unaligned(c.combLast + g * width);
+    // Copied, so that the stores into the lines evidently leave them be.
+    const V undamp(c.undamp);
+    const V damp(c.damp);
+    const V feedback(c.feedback);
+    const V half(0.5f);
+
+    for (int i = 0; i < whole; i += lanes)
+    {
+        const auto at = static_cast<std::size_t>(i);
+        std::array<V, 2> out;
+        for (std::size_t channel = 0; channel < 2; ++channel)
+        {
+            std::array<V, combs> outputs;
+            V sum(0.0f);
+            for (std::size_t j = 0; j < combs; ++j)
+            {
+                outputs[j] = V::load_unaligned(c.combs[channel * combs + j] + at);
+                sum = sum + outputs[j];
+            }
+            for (std::size_t j = 0; j < allPasses; ++j)
+            {
+                float* line = c.allPasses[channel * allPasses + j] + at;
+                const V buffered = V::load_unaligned(line);
+                undenormalised(sum + buffered * half).store_unaligned(line);
+                sum = buffered - sum;
+            }
+            out[channel] = sum;
+
+            for (std::size_t first = 0; first < combs; first += width)
+            {
+                const std::size_t g = (channel * combs + first) / width;
+                std::array<V, width> samples;
+                for (std::size_t k = 0; k < width; ++k)
+                    samples[k] = outputs[first + k];
+                batches::transpose(samples);
+                for (std::size_t k = 0; k < width; ++k)
+                {
+                    const std::size_t j = at + k;
+                    const V u = Steady ? undamp : V(c.undampAt[j]);
+                    const V d = Steady ? damp : V(c.dampAt[j]);
+                    const V f = Steady ? feedback : V(c.feedbackAt[j]);
+                    state[g] = undenormalised(samples[k] * u + state[g] * d);
+                    samples[k] = undenormalised(V(c.input[j]) + state[g] * f);
+                }
+                batches::transpose(samples);
+                for (std::size_t k = 0; k < width; ++k)
+                    samples[k].store_unaligned(c.combs[g * width + k] + at);
+            }
+        }
+
+        const V wet1 = Steady ? V(c.wet1) : V::load_unaligned(c.wet1At + at);
+        const V wet2 = Steady ? V(c.wet2) : V::load_unaligned(c.wet2At + at);
+        const V dry = Steady ? V(c.dry) : V::load_unaligned(c.dryAt + at);
+        const V left = V::load_unaligned(c.left + at);
+        const V right = V::load_unaligned(c.right + at);
+        (out[0] * wet1 + out[1] * wet2 + left * dry).store_unaligned(c.left + at);
+        (out[1] * wet1 + out[0] * wet2 + right * dry).store_unaligned(c.right + at);
+    }
+    for (std::size_t g = 0; g < groups; ++g)
+        state[g].store_unaligned(c.combLast + g * width);
+
+    for (int i = whole; i < c.n; ++i)
+    {
+        c.input[i] = (c.left[i] + c.right[i]) * c.gain;
+        runSample(c, i);
+    }
+}
+
+template <typename A>
+void runChunkOn(const TankChunk& c)
+{
+    if (c.steady)
+        runChunk<A, true>(c);
+    else
+        runChunk<A, false>(c);
+}
+
+} // namespace tank
+} // namespace
+
+} // namespace sorrelin

@@ -1,0 +1,243 @@
+#pragma once
+
+// The sounds' chain stages that run a register of samples at a time, written once over a
+// register width: SoundChain.cpp runs them on the engine's 128-bit registers and
+// SoundChainWide.cpp on 256-bit ones. Internal linkage, so that the build of them compiled
+// for AVX never stands in for the other.
+
+#include "engine/BatchTranspose.h"
+#include "engine/FastMath.h"
+#include "engine/Simd.h"
+#include "engine/SoundValues.h"
+#include "engine/Svf.h"
+
+#include <algorithm>
+#include <array>
+
+namespace sorrelin
+{
+
+/** The Distance low-passes of one sub-block: every channel of every distant sound its own
+    filter, over its own buffer, in place. */
+struct DistanceFilters
+{
+    static constexpr int capacity = 2 * numSounds;
+
+    // The first count entries are set.
+    std::array<SvfCoefficients*, capacity> filters;
+    std::array<float*, capacity> channels;
+    int count = 0;
+    int n = 0;
+
+    void add(SvfCoefficients& filter, float* channel)
+    {
+        filters[static_cast<std::size_t>(count)] = &filter;
+        channels[static_cast<std::size_t>(count)] = channel;
+        ++count;
+    }
+};
+
+namespace
+{
+namespace chain
+{
+
+/** x = tanh(x * inGain) * outGain over a buffer, in place: fastmath::scaledTanhInPlace on
+    registers of type V, lane for lane the same values. */
+template <typename A>
+void scaledTanhInPlace(float* x, int n, float inGain, float outGain)
+{
+    using V = xsimd::batch<float, A>;
+    constexpr int lanes = static_cast<int>(V::size);
+    auto map = [x, n](auto f)
+    {
+        int i = 0;
+        for (; i + lanes <= n; i += lanes)
+            f(V::load_unaligned(x + i)).store_unaligned(x + i);
+        for (; i < n; ++i)
+            x[i] = f(x[i]);
+    };
+    V peaks(0.0f);
+    int i = 0;
+    for (; i + lanes <= n; i += lanes)
+        peaks = xsimd::max(peaks, xsimd::abs(V::load_unaligned(x + i)));
+    alignas(32) std::array<float, V::size> lanesOf{};
+    peaks.store_aligned(lanesOf.data());
+    float peak = *std::max_element(lanesOf.begin(), lanesOf.end());
+    for (; i < n; ++i)
+        peak = std::max(peak, std::abs(x[i]));
+    if (peak * std::abs(inGain) <= fastmath::smallTanhBound)
+        map(
+            [inGain, outGain](auto v)
+            {
+                using T = decltype(v);
+                return fastmath::tanhSmall(v * T(inGain)) * T(outGain);
+            });
+    else
+        map(
+            [inGain, outGain](auto v)
+            {
+                using T = decltype(v);
+                return fastmath::tanh(v * T(inGain)) * T(outGain);
+            });
+}
+
+/** The distance filters stepped side by side, a register of filters at a time and all
+    registers in one pass over the samples, so that the filters' feedback delays overlap.
+    Each filter computes the textbook trapezoidal step exactly. */
+template <typename A>
+class DistanceBank
+{
+public:
+    using V = xsimd::batch<float, A>;
+    static constexpr std::size_t width = V::size;
+    static constexpr std::size_t maxGroups = (DistanceFilters::capacity + width - 1) / width;
+
+    explicit DistanceBank(const DistanceFilters& jobs)
+        : used(jobs.count)
+        , count(jobs.count)
+    {
+        std::copy_n(jobs.filters.begin(), used, filters.begin());
+        // Unused lanes filter a silent scratch channel with a silent filter: both stay zero.
+        for (; count % static_cast<int>(width) != 0; ++count)
+            filters[static_cast<std::size_t>(count)] = &spareFilter;
+        std::copy_n(jobs.channels.begin(), used, channels.begin());
+    }
+
+    void run(int n)
+    {
+        if (count > used)
+            spare.fill(0.0f);
+        for (int done = 0; done < n; done += chunk)
+            runChunk(std::min(chunk, n - done), done);
+    }
+
+private:
+    static constexpr int chunk = 256;
+
+    float* channelAt(std::size_t c, int offset)
+    {
+        return static_cast<int>(c) < used ? channels[c] + offset : spare.data();
+    }
+
+    void runChunk(int n, int offset)
+    {
+        switch (static_cast<std::size_t>(count) / width)
+        {
+        case 0:
+            break;
+        case 1:
+            runGroups<1>(n, offset);
+            break;
+        case 2:
+            runGroups<std::min<std::size_t>(2, maxGroups)>(n, offset);
+            break;
+        case 3:
+            runGroups<std::min<std::size_t>(3, maxGroups)>(n, offset);
+            break;
+        default:
+            runGroups<maxGroups>(n, offset);
+            break;
+        }
+    }
+
+    template <std::size_t Groups>
+    void runGroups(int n, int offset)
+    {
+        std::array<V, Groups> a1, a2, a3, ic1, ic2;
+        std::array<std::array<float*, width>, Groups> lines;
+        for (std::size_t g = 0; g < Groups; ++g)
+        {
+            alignas(32) std::array<std::array<float, width>, 5> lanes{};
+            for (std::size_t l = 0; l < width; ++l)
+            {
+                const auto& f = *filters[g * width + l];
+                lanes[0][l] = f.a1;
+                lanes[1][l] = f.a2;
+                lanes[2][l] = f.a3;
+                lanes[3][l] = f.ic1eq;
+                lanes[4][l] = f.ic2eq;
+                lines[g][l] = channelAt(g * width + l, offset);
+            }
+            a1[g] = V::load_unaligned(lanes[0].data());
+            a2[g] = V::load_unaligned(lanes[1].data());
+            a3[g] = V::load_unaligned(lanes[2].data());
+            ic1[g] = V::load_unaligned(lanes[3].data());
+            ic2[g] = V::load_unaligned(lanes[4].data());
+        }
+        const V two(2.0f);
+        auto step = [&](std::size_t g, V x)
+        {
+            const V d = x - ic2[g];
+            const V bp = a1[g] * ic1[g] + a2[g] * d;
+            const V lp = (ic2[g] + a2[g] * ic1[g]) + a3[g] * d;
+            ic1[g] = two * bp - ic1[g];
+            ic2[g] = two * lp - ic2[g];
+            return lp;
+        };
+
+        constexpr int lanesWide = static_cast<int>(width);
+        int i = 0;
+        for (; i + lanesWide <= n; i += lanesWide)
+        {
+            for (std::size_t g = 0; g < Groups; ++g)
+            {
+                std::array<V, width> s;
+                for (std::size_t l = 0; l < width; ++l)
+                    s[l] = V::load_unaligned(lines[g][l] + i);
+                batches::transpose(s);
+                for (auto& sample : s)
+                    sample = step(g, sample);
+                batches::transpose(s);
+                for (std::size_t l = 0; l < width; ++l)
+                    s[l].store_unaligned(lines[g][l] + i);
+            }
+        }
+        for (; i < n; ++i)
+        {
+            for (std::size_t g = 0; g < Groups; ++g)
+            {
+                alignas(32) std::array<float, width> lanes{};
+                for (std::size_t l = 0; l < width; ++l)
+                    lanes[l] = lines[g][l][i];
+                step(g, V::load_aligned(lanes.data())).store_aligned(lanes.data());
+                for (std::size_t l = 0; l < width; ++l)
+                    lines[g][l][i] = lanes[l];
+            }
+        }
+
+        for (std::size_t g = 0; g < Groups; ++g)
+        {
+            alignas(32) std::array<float, width> first{};
+            alignas(32) std::array<float, width> second{};
+            ic1[g].store_aligned(first.data());
+            ic2[g].store_aligned(second.data());
+            for (std::size_t l = 0; l < width; ++l)
+            {
+                filters[g * width + l]->ic1eq = first[l];
+                filters[g * width + l]->ic2eq = second[l];
+            }
+        }
+    }
+
+    // The first count filters and the first used channels are set.
+    std::array<SvfCoefficients*, maxGroups * width> filters;
+    std::array<float*, maxGroups * width> channels;
+    int used = 0;
+    int count = 0;
+    SvfCoefficients spareFilter{};
+    // Filled only when a lane uses it.
+    std::array<float, chunk> spare;
+};
+
+template <typename A>
+void runDistanceFilters(const DistanceFilters& jobs)
+{
+    DistanceBank<A> bank(jobs);
+    bank.run(jobs.n);
+}
+
+} // namespace chain
+} // namespace
+
+} // namespace sorrelin
