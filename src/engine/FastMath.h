@@ -79,7 +79,7 @@ inline constexpr std::array<float, 3> smallTanh{-17.0f / 315.0f, 2.0f / 15.0f, -
 template <typename V>
 inline V sinCyclesOfPhase(V phase)
 {
-    const V p = phase - xsimd::trunc(phase + V(0.5));
+    const V p = phase - simd::truncate(phase + V(0.5));
     const V a = xsimd::abs(p);
     const V x = V(twoPi) * xsimd::copysign(V(0.25) - xsimd::abs(a - V(0.25)), p); // +-pi/2
     return x * fastmath::horner(x * x, series::sine);

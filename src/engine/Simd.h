@@ -9,6 +9,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -69,6 +70,24 @@ template <typename T, typename A>
 inline xsimd::batch<T, A> divide(const xsimd::batch<T, A>& a, const xsimd::batch<T, A>& b)
 {
     return xsimd::batch<T, A>(a.data / b.data);
+}
+
+/** x rounded toward zero, lane by lane, exactly as std::trunc. xsimd 8.1 truncates doubles by
+    converting each lane to a 64-bit integer and back, which SSE2 can only do one lane at a time
+    through memory; adding and removing 2^52 rounds within the registers instead. */
+inline double truncate(double x)
+{
+    return std::trunc(x);
+}
+template <typename A>
+inline xsimd::batch<double, A> truncate(const xsimd::batch<double, A>& x)
+{
+    using V = xsimd::batch<double, A>;
+    const V magnitude = xsimd::abs(x);
+    const V twoToThe52(4503599627370496.0); // from here on every double is whole
+    const V nearest = (magnitude + twoToThe52) - twoToThe52;
+    const V down = nearest - xsimd::select(nearest > magnitude, V(1.0), V(0.0));
+    return xsimd::select(magnitude < twoToThe52, xsimd::copysign(down, x), x);
 }
 
 /** The float whose exponent field holds e + 127: 2^e, for -126 <= e <= 127 given as a

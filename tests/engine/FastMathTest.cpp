@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -20,6 +21,28 @@ TEST(FastMath, SineOfCyclesMatchesTheLibrary)
         worst = std::max(worst,
                          std::abs(fastmath::sinCycles(phase) - std::sin(fastmath::twoPi * phase)));
     EXPECT_LT(worst, tolerance);
+}
+
+// The batch's truncation rounds inside the registers; it must give std::trunc's value, sign and
+// all, on both sides of zero, around whole and half numbers and up to where doubles are whole.
+TEST(FastMath, BatchTruncationIsTheLibrarys)
+{
+    const double big = 4503599627370496.0; // 2^52
+    const std::vector<double> values{
+        0.0,       -0.0,         0.3, -0.3, 0.5,       -0.5,    0.9999,   1.0,
+        1.5,       -1.5,         2.5, -2.5, 7.0,       -7.0,    123456.5, 2147483647.75,
+        big - 0.5, -(big - 0.5), big, -big, big + 2.0, 1.0e300, -1.0e300, 1.0e-310};
+    for (std::size_t i = 0; i + 1 < values.size(); i += 2)
+    {
+        std::array<double, 2> out{};
+        simd::truncate(simd::doubles{values[i], values[i + 1]}).store_unaligned(out.data());
+        for (std::size_t j = 0; j < 2; ++j)
+        {
+            const double expected = std::trunc(values[i + j]);
+            EXPECT_EQ(out[j], expected) << values[i + j];
+            EXPECT_EQ(std::signbit(out[j]), std::signbit(expected)) << values[i + j];
+        }
+    }
 }
 
 TEST(FastMath, ExponentialsMatchTheLibrary)
