@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 namespace sorrelin
 {
@@ -53,6 +54,20 @@ void stepCoefficients(const Partials& p, std::size_t j, int n, double& scale, do
     fade = decay * decay;
 }
 
+/** A register of `Width` doubles rounded to floats: the compiler's vector of as many floats. */
+template <int Width>
+struct NarrowedFloats;
+template <>
+struct NarrowedFloats<2>
+{
+    using type = float __attribute__((vector_size(2 * sizeof(float))));
+};
+template <>
+struct NarrowedFloats<4>
+{
+    using type = float __attribute__((vector_size(4 * sizeof(float))));
+};
+
 /** The partial sum of partials 0 .. Count - 1 for samples [0, count) from the
     phasors, which stay where they are; writes whole steps: sums needs room for count + 3
     values. Each decaying partial g r^t sin(phi + t w) obeys
@@ -64,47 +79,53 @@ template <class Arch, int Count>
 void partialSumsOver(const Partials& p, float* sums, int count)
 {
     using Doubles = xsimd::batch<double, Arch>;
+    // The recurrences run on the batches' registers in the compiler's vector arithmetic (the
+    // same instructions): an array of batches would be kept in memory between the steps, and
+    // each step would wait for its loads.
+    using Register = typename Doubles::register_type;
     constexpr int width = static_cast<int>(Doubles::size);
     constexpr int stride = Count == 2 ? std::max(4, width) : width; // samples a step
-    constexpr auto registers = static_cast<std::size_t>(stride / width);
-    using Step = std::array<Doubles, registers>;
-    std::array<Step, Count> now;  // y(k) .. y(k + stride - 1)
-    std::array<Step, Count> next; // y(k + stride) .. y(k + 2 stride - 1)
-    std::array<Doubles, Count> scale;
-    std::array<Doubles, Count> fade;
-    for (std::size_t q = 0; q < static_cast<std::size_t>(Count); ++q)
+    constexpr int registers = stride / width;
+    Register now[Count][registers];  // y(k) .. y(k + stride - 1)
+    Register next[Count][registers]; // y(k + stride) .. y(k + 2 stride - 1)
+    Register scale[Count];
+    Register fade[Count];
+    for (int q = 0; q < Count; ++q)
     {
         std::array<double, 2 * stride> y;
-        firstSamples(p, q, y.data(), 2 * stride);
-        for (std::size_t h = 0; h < registers; ++h)
+        firstSamples(p, static_cast<std::size_t>(q), y.data(), 2 * stride);
+        for (int h = 0; h < registers; ++h)
         {
-            now[q][h] = Doubles::load_unaligned(y.data() + width * h);
-            next[q][h] = Doubles::load_unaligned(y.data() + stride + width * h);
+            now[q][h] = Doubles::load_unaligned(y.data() + width * h).data;
+            next[q][h] = Doubles::load_unaligned(y.data() + stride + width * h).data;
         }
         double scaleValue = 0.0;
         double fadeValue = 0.0;
-        stepCoefficients(p, q, stride, scaleValue, fadeValue);
-        scale[q] = Doubles(scaleValue);
-        fade[q] = Doubles(fadeValue);
+        stepCoefficients(p, static_cast<std::size_t>(q), stride, scaleValue, fadeValue);
+        scale[q] = Doubles(scaleValue).data;
+        fade[q] = Doubles(fadeValue).data;
     }
 
+    using Narrowed = typename NarrowedFloats<width>::type;
     for (int k = 0; k < count; k += stride)
     {
-        Step sum;
-        sum.fill(Doubles(0.0));
-        for (std::size_t q = 0; q < static_cast<std::size_t>(Count); ++q)
-            for (std::size_t h = 0; h < registers; ++h)
+        Register sum[registers];
+        for (int h = 0; h < registers; ++h)
+            sum[h] = Doubles(0.0).data;
+        for (int q = 0; q < Count; ++q)
+            for (int h = 0; h < registers; ++h)
             {
                 sum[h] = sum[h] + now[q][h];
-                const Doubles made = scale[q] * next[q][h] - fade[q] * now[q][h];
+                const Register made = scale[q] * next[q][h] - fade[q] * now[q][h];
                 now[q][h] = next[q][h];
                 next[q][h] = made;
             }
-        alignas(32) std::array<double, stride> wide;
-        for (std::size_t h = 0; h < registers; ++h)
-            sum[h].store_aligned(wide.data() + width * h);
-        for (std::size_t i = 0; i < static_cast<std::size_t>(stride); ++i)
-            sums[k + static_cast<int>(i)] = static_cast<float>(wide[i]);
+        // Rounded to floats in the registers (cvtpd2ps, fcvtn).
+        for (int h = 0; h < registers; ++h)
+        {
+            const auto narrowed = __builtin_convertvector(sum[h], Narrowed);
+            std::memcpy(sums + k + width * h, &narrowed, sizeof narrowed);
+        }
     }
 }
 
