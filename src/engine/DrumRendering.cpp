@@ -243,6 +243,127 @@ void advanceMetalPartials(Partials& metal, int n)
     advancePhasors(metal, 4, n);
 }
 
+namespace
+{
+
+/** What a block's stick and rumble came to. */
+struct StrokeNoise
+{
+    int count = 0;
+    bool finished = false;
+    // The voice is down to its partials before the block is over: the rest goes as such.
+    bool partialsOnlyNext = false;
+    // The first partial's level after the run, which decides with the noise when the voice ends.
+    float firstLevel = 0.0f;
+};
+
+/** The stick's burst and the rumble for up to `limit` samples from the voice's age, into noise
+    and rumble: sample by sample, all their envelopes and filters in one loop so that their
+    feedback delays overlap. */
+StrokeNoise stickAndRumble(const Voice& v, DrumVoice& d, int limit, RandomGenerator& random,
+                           float* noise, float* rumble)
+{
+    StrokeNoise run;
+    float level0 = d.partials.level[0];
+    const float decay0 = d.partials.decay[0];
+    const bool rumbling = d.rumble.amount > 0.0f;
+    BurstAndRumble bursts(d.stick, d.rumble);
+    DrawnAhead draws(random, mostDraws(d.stick, d.rumble, rumbling, limit));
+    auto onlyPartialsFromHere = [&]
+    {
+        const int t = v.age + run.count;
+        return !run.finished && !bursts.burstSounds() && (!rumbling || !bursts.rumbleSounds()) &&
+               t >= d.attackSamples && drumPitchSettledAt(d, t);
+    };
+    while (run.count < limit && !run.finished && !run.partialsOnlyNext)
+    {
+        const int count = run.count;
+        if (rumbling && !bursts.burstSounds() && bursts.rumbleSounds())
+        {
+            // Most of the noise phase: the stick has died away and the rumble runs on, which
+            // keeps the voice going until it has decayed.
+            const int made = bursts.rumbleAloneInto(draws, limit - count, rumble + count,
+                                                    [&](int) { level0 *= decay0; });
+            // The stick is silent throughout; its share is cleared in one go, outside the loop
+            // that waits on the rumble's filter.
+            std::fill_n(noise + count, made, 0.0f);
+            run.count += made;
+            run.finished = level0 < silentLevel && !bursts.rumbleSounds();
+            run.partialsOnlyNext = onlyPartialsFromHere();
+            continue;
+        }
+        if (rumbling && bursts.burstSounds() && bursts.rumbleSounds())
+        {
+            // The stick and the rumble together, until either has died away.
+            run.count += bursts.bothInto(draws, limit - count, noise + count, rumble + count,
+                                         [&](int) { level0 *= decay0; });
+            run.finished = level0 < silentLevel && !bursts.burstSounds() && !bursts.rumbleSounds();
+            run.partialsOnlyNext = onlyPartialsFromHere();
+            continue;
+        }
+        level0 *= decay0;
+        noise[count] = bursts.burst(draws);
+        // A drum with no rumble draws no rumble noise at all.
+        rumble[count] = rumbling ? bursts.rumble(draws) : 0.0f;
+        ++run.count;
+        run.finished =
+            level0 < silentLevel && !bursts.burstSounds() && (!rumbling || !bursts.rumbleSounds());
+        run.partialsOnlyNext = onlyPartialsFromHere();
+    }
+    bursts.storeInto(d.stick, d.rumble);
+    run.firstLevel = level0;
+    return run;
+}
+
+/** The partials' sum for `count` samples from the voice's age: while the pitch still drops,
+    from their phases, then ringing on from their phasors. */
+void dropThenRing(const Voice& v, DrumVoice& d, int count, float* partial)
+{
+    auto& partials = d.partials;
+    int gliding = 0;
+    if (!partials.rotating)
+    {
+        gliding = samplesStillDropping(d, v.age, count);
+        std::array<float, 256> pitchFactors;
+        dropPitchFactors(d, v.age, pitchFactors.data(), gliding);
+        droppingPartialSums(partials, pitchFactors.data(), partial, gliding);
+        if (gliding < count)
+            startPhasors(partials);
+    }
+    if (gliding < count)
+        partialSums(partials, partial + gliding, count - gliding);
+}
+
+/** The stroke's sum before the shaping, 1.2 (noise + partials + rumble), with a soft beater's
+    attack ramp over the partials of the first samples. */
+void strokeSum(const DrumVoice& d, int age, const float* noise, const float* partial,
+               const float* rumble, float* sum, int count)
+{
+    const int ramping = std::clamp(d.attackSamples - age, 0, count);
+    for (int k = 0; k < ramping; ++k)
+    {
+        const int t = age + k;
+        const float ramped =
+            partial[k] * static_cast<float>(t) / static_cast<float>(d.attackSamples);
+        sum[k] = 1.2f * (noise[k] + ramped + rumble[k]);
+    }
+    auto drive = [](auto x, auto p, auto r)
+    {
+        using V = decltype(x);
+        return V(1.2f) * (x + p + r);
+    };
+    int i = ramping;
+    for (; i + simd::floatLanes <= count; i += simd::floatLanes)
+    {
+        auto at = [i](const float* x) { return floats::load_unaligned(x + i); };
+        drive(at(noise), at(partial), at(rumble)).store_unaligned(sum + i);
+    }
+    for (; i < count; ++i)
+        sum[i] = drive(noise[i], partial[i], rumble[i]);
+}
+
+} // namespace
+
 void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, int n,
                      RandomGenerator& random)
 {
@@ -268,116 +389,23 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
         return;
     }
 
-    // The noise and the rumble come sample by sample, all their envelopes and filters in one
-    // loop so that their feedback delays overlap; the partial sums follow in runs: while the
-    // pitch still glides from the phases, then from the phasors.
+    // The stroke: its noise first, then its partials' sum in runs, then the shaping.
     std::array<float, 256> noise;
     std::array<float, 256> rumble;
     const int limit = samplesBeforeReleaseEnds(v, std::min(n, 256));
-    float level0 = partials.level[0];
-    const float decay0 = partials.decay[0];
-    const bool rumbling = d.rumble.amount > 0.0f;
-    int count = 0;
-    bool finished = false;
-    // Set when the voice is down to its partials before the block is over: the rest of the
-    // block then goes as such.
-    bool partialsOnlyNext = false;
-    {
-        BurstAndRumble bursts(d.stick, d.rumble);
-        DrawnAhead draws(random, mostDraws(d.stick, d.rumble, rumbling, limit));
-        auto onlyPartialsFromHere = [&]
-        {
-            const int t = v.age + count;
-            return !finished && !bursts.burstSounds() && (!rumbling || !bursts.rumbleSounds()) &&
-                   t >= d.attackSamples && drumPitchSettledAt(d, t);
-        };
-        while (count < limit && !finished && !partialsOnlyNext)
-        {
-            const auto k = static_cast<std::size_t>(count);
-            if (rumbling && !bursts.burstSounds() && bursts.rumbleSounds())
-            {
-                // Most of the noise phase: the stick has died away and the rumble runs on,
-                // which keeps the voice going until it has decayed.
-                const int made = bursts.rumbleAloneInto(draws, limit - count, rumble.data() + count,
-                                                        [&](int) { level0 *= decay0; });
-                // The stick is silent throughout; its share is cleared in one go, outside the
-                // loop that waits on the rumble's filter.
-                std::fill_n(noise.begin() + count, made, 0.0f);
-                count += made;
-                finished = level0 < silentLevel && !bursts.rumbleSounds();
-                partialsOnlyNext = onlyPartialsFromHere();
-                continue;
-            }
-            if (rumbling && bursts.burstSounds() && bursts.rumbleSounds())
-            {
-                // The stick and the rumble together, until either has died away.
-                count += bursts.bothInto(draws, limit - count, noise.data() + count,
-                                         rumble.data() + count, [&](int) { level0 *= decay0; });
-                finished = level0 < silentLevel && !bursts.burstSounds() && !bursts.rumbleSounds();
-                partialsOnlyNext = onlyPartialsFromHere();
-                continue;
-            }
-            level0 *= decay0;
-            noise[k] = bursts.burst(draws);
-            // A drum with no rumble draws no rumble noise at all.
-            rumble[k] = rumbling ? bursts.rumble(draws) : 0.0f;
-            ++count;
-            finished = level0 < silentLevel && !bursts.burstSounds() &&
-                       (!rumbling || !bursts.rumbleSounds());
-            partialsOnlyNext = onlyPartialsFromHere();
-        }
-        bursts.storeInto(d.stick, d.rumble);
-    }
-
+    const StrokeNoise run = stickAndRumble(v, d, limit, random, noise.data(), rumble.data());
+    const int count = run.count;
     std::array<float, 260> partial; // room for a last four sums
-    int gliding = 0;
-    if (!partials.rotating)
-    {
-        gliding = samplesStillDropping(d, v.age, count);
-        std::array<float, 256> pitchFactors;
-        dropPitchFactors(d, v.age, pitchFactors.data(), gliding);
-        droppingPartialSums(partials, pitchFactors.data(), partial.data(), gliding);
-        if (gliding < count)
-            startPhasors(partials);
-    }
-    if (gliding < count)
-        partialSums(partials, partial.data() + gliding, count - gliding);
-    partials.level[0] = level0;
+    dropThenRing(v, d, count, partial.data());
+    partials.level[0] = run.firstLevel;
 
     std::array<float, 256> shaped;
-    // A soft beater's attack ramp covers the first samples; the rest go as they are.
-    const int ramping = std::clamp(d.attackSamples - v.age, 0, count);
-    for (int i = 0; i < ramping; ++i)
-    {
-        const auto k = static_cast<std::size_t>(i);
-        const int t = v.age + i;
-        const float ramped =
-            partial[k] * static_cast<float>(t) / static_cast<float>(d.attackSamples);
-        shaped[k] = 1.2f * (noise[k] + ramped + rumble[k]);
-    }
-    auto drive = [](auto x, auto p, auto r)
-    {
-        using V = decltype(x);
-        return V(1.2f) * (x + p + r);
-    };
-    int i = ramping;
-    for (; i + simd::floatLanes <= count; i += simd::floatLanes)
-    {
-        auto at = [i](const std::array<float, 256>& x)
-        { return floats::load_unaligned(x.data() + i); };
-        drive(at(noise), floats::load_unaligned(partial.data() + i), at(rumble))
-            .store_unaligned(shaped.data() + i);
-    }
-    for (; i < count; ++i)
-    {
-        const auto k = static_cast<std::size_t>(i);
-        shaped[k] = drive(noise[k], partial[k], rumble[k]);
-    }
+    strokeSum(d, v.age, noise.data(), partial.data(), rumble.data(), shaped.data(), count);
     v.age += count;
     addShaped(v, shaped.data(), 1.0f, left, right, count);
-    if (finished)
+    if (run.finished)
         v.active = false;
-    if (v.active && partialsOnlyNext && count < n)
+    if (v.active && run.partialsOnlyNext && count < n)
         renderDrumPartials(v, d, left + count, right + count, n - count);
 }
 

@@ -109,6 +109,80 @@ void shapeRumbling(const float* metal, const float* glide, const float* envelope
         shaped[i] = sum(metal[i], glide[i], envelope[i], rumble != nullptr ? rumble[i] : 0.0f);
 }
 
+/** The crack while it sounds, with the rumble beside it, one sample at a time from the start of
+    `shaped`, up to n samples; returns how many, and sets finished on the last of the voice. */
+int crackSamples(ImpactVoice& impact, BurstAndRumble& bursts, DrawnAhead& draws, const float* metal,
+                 const float* glide, float* shaped, int n, bool& finished)
+{
+    auto& boom = impact.boom;
+    int count = 0;
+    while (count < n && !finished && bursts.burstSounds())
+    {
+        const float envelope = boom.level;
+        boom.level *= boom.decay;
+        impact.metal.level[0] *= impact.metal.decay[0]; // still decides when the voice ends
+        const float shape = glide[count];
+        const float crack = bursts.burst(draws);
+        // The rumble draws its noise until it has decayed, even with Sub at 0.
+        const float rumble = bursts.rumble(draws);
+        shaped[count] =
+            1.3f * (metal[count] + shape * envelope * impact.subAmount + crack + rumble);
+        ++count;
+        finished = boom.level < silentLevel && !bursts.burstSounds() && !bursts.rumbleSounds() &&
+                   impact.metal.level[0] < silentLevel;
+    }
+    return count;
+}
+
+/** Most of the voice: the crack is over and the rumble runs on, which keeps the voice going
+    until it has decayed; up to n samples, as crackSamples. */
+int rumbleSamples(ImpactVoice& impact, BurstAndRumble& bursts, DrawnAhead& draws,
+                  const float* metal, const float* glide, float* shaped, int n, bool& finished)
+{
+    float level0 = impact.boom.level;
+    float level1 = impact.metal.level[0];
+    const float decay0 = impact.boom.decay;
+    const float decay1 = impact.metal.decay[0];
+    std::array<float, 256> rumble;
+    std::array<float, 256> envelope;
+    const int made = bursts.rumbleAloneInto(draws, n, rumble.data(),
+                                            [&](int j)
+                                            {
+                                                envelope[static_cast<std::size_t>(j)] = level0;
+                                                level0 *= decay0;
+                                                level1 *= decay1;
+                                            });
+    shapeRumbling(metal, glide, envelope.data(), impact.subAmount, rumble.data(), shaped, made);
+    impact.boom.level = level0;
+    impact.metal.level[0] = level1;
+    finished = level0 < silentLevel && !bursts.rumbleSounds() && level1 < silentLevel;
+    return made;
+}
+
+/** The last of the voice: only the boom and the metal ring on; up to n samples, as
+    crackSamples. */
+int ringingSamples(ImpactVoice& impact, const float* metal, const float* glide, float* shaped,
+                   int n, bool& finished)
+{
+    float level0 = impact.boom.level;
+    float level1 = impact.metal.level[0];
+    const float decay0 = impact.boom.decay;
+    const float decay1 = impact.metal.decay[0];
+    std::array<float, 256> envelope;
+    int made = 0;
+    while (made < n && !finished)
+    {
+        envelope[static_cast<std::size_t>(made++)] = level0;
+        level0 *= decay0;
+        level1 *= decay1;
+        finished = level0 < silentLevel && level1 < silentLevel;
+    }
+    shapeRumbling(metal, glide, envelope.data(), impact.subAmount, nullptr, shaped, made);
+    impact.boom.level = level0;
+    impact.metal.level[0] = level1;
+    return made;
+}
+
 } // namespace
 
 void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right, int n,
@@ -137,8 +211,8 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
         boomShapes(sines.data(), cosines.data(), glide.data() + gliding, limit - gliding);
     }
 
-    // The envelopes, and the crack and rumble with their drawn-ahead noise, all in one loop so
-    // that their feedback delays overlap.
+    // The envelopes, and the crack and rumble with their drawn-ahead noise, in loops of their
+    // own for each part of the voice, so that their feedback delays overlap.
     std::array<float, 256> shaped;
     int count = 0;
     bool finished = false;
@@ -148,68 +222,18 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
         while (count < limit && !finished)
         {
             const auto k = static_cast<std::size_t>(count);
-            if (!bursts.burstSounds() && bursts.rumbleSounds())
-            {
-                // Most of the voice: the crack is over and the rumble runs on, which keeps the
-                // voice going until it has decayed.
-                float level0 = boom.level;
-                float level1 = impact.metal.level[0];
-                const float decay0 = boom.decay;
-                const float decay1 = impact.metal.decay[0];
-                const float sub = impact.subAmount;
-                std::array<float, 256> rumble;
-                std::array<float, 256> envelope;
-                const int made = bursts.rumbleAloneInto(draws, limit - count, rumble.data(),
-                                                        [&](int j)
-                                                        {
-                                                            envelope[static_cast<std::size_t>(j)] =
-                                                                level0;
-                                                            level0 *= decay0;
-                                                            level1 *= decay1;
-                                                        });
-                shapeRumbling(metal.data() + k, glide.data() + k, envelope.data(), sub,
-                              rumble.data(), shaped.data() + k, made);
-                count += made;
-                boom.level = level0;
-                impact.metal.level[0] = level1;
-                finished = level0 < silentLevel && !bursts.rumbleSounds() && level1 < silentLevel;
-                continue;
-            }
-            if (!bursts.burstSounds() && !bursts.rumbleSounds())
-            {
-                // The last of the voice: only the boom and the metal ring on.
-                float level0 = boom.level;
-                float level1 = impact.metal.level[0];
-                const float decay0 = boom.decay;
-                const float decay1 = impact.metal.decay[0];
-                const float sub = impact.subAmount;
-                std::array<float, 256> envelope;
-                int made = 0;
-                while (made < limit - count && !finished)
-                {
-                    envelope[static_cast<std::size_t>(made++)] = level0;
-                    level0 *= decay0;
-                    level1 *= decay1;
-                    finished = level0 < silentLevel && level1 < silentLevel;
-                }
-                shapeRumbling(metal.data() + k, glide.data() + k, envelope.data(), sub, nullptr,
-                              shaped.data() + k, made);
-                count += made;
-                boom.level = level0;
-                impact.metal.level[0] = level1;
-                continue;
-            }
-            const float envelope = boom.level;
-            boom.level *= boom.decay;
-            impact.metal.level[0] *= impact.metal.decay[0]; // still decides when the voice ends
-            const float shape = glide[k];
-            const float crack = bursts.burst(draws);
-            // The rumble draws its noise until it has decayed, even with Sub at 0.
-            const float rumble = bursts.rumble(draws);
-            shaped[k] = 1.3f * (metal[k] + shape * envelope * impact.subAmount + crack + rumble);
-            ++count;
-            finished = boom.level < silentLevel && !bursts.burstSounds() &&
-                       !bursts.rumbleSounds() && impact.metal.level[0] < silentLevel;
+            const float* metalFrom = metal.data() + k;
+            const float* glideFrom = glide.data() + k;
+            float* shapedFrom = shaped.data() + k;
+            if (bursts.burstSounds())
+                count += crackSamples(impact, bursts, draws, metalFrom, glideFrom, shapedFrom,
+                                      limit - count, finished);
+            else if (bursts.rumbleSounds())
+                count += rumbleSamples(impact, bursts, draws, metalFrom, glideFrom, shapedFrom,
+                                       limit - count, finished);
+            else
+                count += ringingSamples(impact, metalFrom, glideFrom, shapedFrom, limit - count,
+                                        finished);
         }
         bursts.storeInto(impact.crack, impact.rumble);
     }
