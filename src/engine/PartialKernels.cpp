@@ -100,18 +100,12 @@ struct DropPartials
     run. */
 void portableDroppingPartialSums(Partials& partials, const float* pitchFactors, float* sums, int n)
 {
-    alignas(16) std::array<float, 8> amplitudes{};
-    alignas(16) std::array<float, 8> levels{};
-    alignas(16) std::array<float, 8> decays{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
-    alignas(16) std::array<float, 8> increments{};
-    for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
-    {
-        const bool audible = static_cast<int>(j) < partials.audible;
-        amplitudes[j] = audible ? partials.amplitude[j] : 0.0f;
-        levels[j] = partials.level[j];
-        decays[j] = audible ? partials.decay[j] : 1.0f;
-        increments[j] = partials.increment[j];
-    }
+    // Read from the partials at the start, and written back from at the end.
+    DroppingLanes start = droppingLanes(partials);
+    const auto& amplitudes = start.amplitude;
+    auto& levels = start.level;
+    const auto& decays = start.decay;
+    const auto& increments = start.increment;
     auto fourOf = [](const std::array<float, 8>& values, std::size_t from)
     { return floats::load_aligned(values.data() + from); };
     auto foldedPair = [&partials](std::size_t from)
@@ -148,6 +142,21 @@ void portableDroppingPartialSums(Partials& partials, const float* pitchFactors, 
 }
 
 } // namespace
+
+DroppingLanes droppingLanes(const Partials& partials)
+{
+    DroppingLanes lanes;
+    for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
+    {
+        const bool audible = static_cast<int>(j) < partials.audible;
+        lanes.amplitude[j] = audible ? partials.amplitude[j] : 0.0f;
+        lanes.level[j] = partials.level[j];
+        lanes.decay[j] = audible ? partials.decay[j] : 1.0f;
+        lanes.increment[j] = partials.increment[j];
+        lanes.phase[j] = partials.phase[j];
+    }
+    return lanes;
+}
 
 bool partialKernelRuns(PartialKernel kernel)
 {

@@ -2,6 +2,7 @@
 
 #include "engine/Voice.h"
 
+#include <array>
 #include <cstddef>
 
 namespace sorrelin
@@ -31,6 +32,19 @@ void phasorPartialSumsOn(PartialKernel kernel, const Partials& partials, int sou
     each partial's sine at its phase, then the phase moves on by that sample's pitch factor
     and the levels of the audible partials decay. Every kernel gives the same values. */
 void droppingPartialSums(Partials& partials, const float* pitchFactors, float* sums, int n);
+
+/** The six partials as the dropping kernels start from them, in eight lanes: a partial that is
+    no longer audible, and the two lanes past the six, silent and not decaying. */
+struct DroppingLanes
+{
+    alignas(32) std::array<float, 8> amplitude{};
+    alignas(32) std::array<float, 8> level{};
+    alignas(32) std::array<float, 8> decay{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    alignas(32) std::array<float, 8> increment{};
+    alignas(32) std::array<double, 8> phase{};
+};
+
+DroppingLanes droppingLanes(const Partials& partials);
 
 /** The same on a chosen kernel, which must run here. */
 void droppingPartialSumsOn(PartialKernel kernel, Partials& partials, const float* pitchFactors,

@@ -78,20 +78,13 @@ void droppingSumsOver(Partials& partials, const float* pitchFactors, float* sums
     using Doubles = xsimd::batch<double, A>;
     static_assert(Floats::size == 8 && Doubles::size == 4);
 
-    alignas(32) std::array<float, 8> amplitudes{};
-    alignas(32) std::array<float, 8> levels{};
-    alignas(32) std::array<float, 8> decays{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
-    alignas(32) std::array<float, 8> increments{};
-    alignas(32) std::array<double, 8> phases{};
-    for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
-    {
-        const bool audible = static_cast<int>(j) < partials.audible;
-        amplitudes[j] = audible ? partials.amplitude[j] : 0.0f;
-        levels[j] = partials.level[j];
-        decays[j] = audible ? partials.decay[j] : 1.0f;
-        increments[j] = partials.increment[j];
-        phases[j] = partials.phase[j];
-    }
+    // Read from the partials at the start, and written back from at the end.
+    DroppingLanes start = droppingLanes(partials);
+    const auto& amplitudes = start.amplitude;
+    auto& levels = start.level;
+    const auto& decays = start.decay;
+    const auto& increments = start.increment;
+    auto& phases = start.phase;
     const Floats amplitude = Floats::load_aligned(amplitudes.data());
     const Floats decay = Floats::load_aligned(decays.data());
     const Floats increment = Floats::load_aligned(increments.data());
