@@ -149,19 +149,19 @@ void ReverbTank::processStereo(float* left, float* right, int numSamples) noexce
     }
 }
 
-void ReverbTank::fillCoefficients(int n) noexcept
+void ReverbTank::fillCoefficients(TankChunk& chunk, int n) noexcept
 {
-    steady = !damping.isSmoothing() && !feedback.isSmoothing() && !dryGain.isSmoothing() &&
-             !wetGain1.isSmoothing() && !wetGain2.isSmoothing();
-    if (steady)
+    chunk.steady = !damping.isSmoothing() && !feedback.isSmoothing() && !dryGain.isSmoothing() &&
+                   !wetGain1.isSmoothing() && !wetGain2.isSmoothing();
+    if (chunk.steady)
     {
         // Nothing glides: every sample of the chunk uses the same values.
-        steadyDamp = damping.getTargetValue();
-        steadyUndamp = 1.0f - steadyDamp;
-        steadyFeedback = feedback.getTargetValue();
-        steadyDry = dryGain.getTargetValue();
-        steadyWet1 = wetGain1.getTargetValue();
-        steadyWet2 = wetGain2.getTargetValue();
+        chunk.damp = damping.getTargetValue();
+        chunk.undamp = 1.0f - chunk.damp;
+        chunk.feedback = feedback.getTargetValue();
+        chunk.dry = dryGain.getTargetValue();
+        chunk.wet1 = wetGain1.getTargetValue();
+        chunk.wet2 = wetGain2.getTargetValue();
         return;
     }
     fillSmoothed(damping, dampCoefficient.data(), n);
@@ -176,8 +176,8 @@ void ReverbTank::fillCoefficients(int n) noexcept
 
 void ReverbTank::processChunk(float* left, float* right, int n) noexcept
 {
-    fillCoefficients(n);
     TankChunk chunk;
+    fillCoefficients(chunk, n);
     for (std::size_t c = 0; c < 2; ++c)
     {
         for (std::size_t j = 0; j < numCombs; ++j)
@@ -191,13 +191,6 @@ void ReverbTank::processChunk(float* left, float* right, int n) noexcept
     chunk.input = input.data();
     chunk.n = n;
     chunk.gain = gain;
-    chunk.steady = steady;
-    chunk.damp = steadyDamp;
-    chunk.undamp = steadyUndamp;
-    chunk.feedback = steadyFeedback;
-    chunk.dry = steadyDry;
-    chunk.wet1 = steadyWet1;
-    chunk.wet2 = steadyWet2;
     chunk.dampAt = dampCoefficient.data();
     chunk.undampAt = undampCoefficient.data();
     chunk.feedbackAt = feedbackCoefficient.data();

@@ -8,6 +8,8 @@
 namespace sorrelin
 {
 
+struct TankChunk;
+
 /** The Freeverb tank juce::Reverb runs (eight parallel combs and four allpasses per channel,
     the same tunings, smoothing and anti-denormal rounding, sample for sample the same
     output), worked a chunk at a time: every stage of a register of samples in one pass, with
@@ -53,7 +55,8 @@ private:
     };
 
     void processChunk(float* left, float* right, int n) noexcept;
-    void fillCoefficients(int n) noexcept;
+    /** The chunk's coefficients: one set when none of them glides, else one per sample. */
+    void fillCoefficients(TankChunk& chunk, int n) noexcept;
     template <typename Visit>
     void forEachLine(Visit&& visit);
 
@@ -66,14 +69,6 @@ private:
     // No chunk is longer than the shortest line, so that none reads what it wrote itself.
     int chunkLimit = maxChunk;
     bool wide = false;
-    // The current chunk's coefficients when none of them glides.
-    bool steady = false;
-    float steadyDamp = 0.0f;
-    float steadyUndamp = 1.0f;
-    float steadyFeedback = 0.0f;
-    float steadyDry = 0.0f;
-    float steadyWet1 = 0.0f;
-    float steadyWet2 = 0.0f;
 
     // Scratch for one chunk: the per-sample coefficients and the input.
     std::array<float, maxChunk> dampCoefficient{};
