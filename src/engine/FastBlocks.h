@@ -13,11 +13,11 @@ namespace sorrelin::fastmath
 {
 
 /** out[i] = f(in[i]) for a buffer, where f takes a plain value or a batch of them; in and out
-    may be the same buffer. */
-template <typename T, typename F>
+    may be the same buffer. A kernel built for wider registers names its own A. */
+template <typename A = simd::Arch, typename T, typename F>
 inline void mapInto(const T* in, T* out, int n, F&& f)
 {
-    using Batch = xsimd::batch<T, simd::Arch>;
+    using Batch = xsimd::batch<T, A>;
     constexpr int lanes = static_cast<int>(Batch::size);
     int i = 0;
     for (; i + lanes <= n; i += lanes)
@@ -72,45 +72,50 @@ inline void exp2InPlace(float* x, int n)
 }
 
 /** The largest magnitude in a buffer (0 for none). */
+template <typename A = simd::Arch>
 inline float peakMagnitude(const float* x, int n)
 {
+    using Batch = xsimd::batch<float, A>;
+    constexpr int lanes = static_cast<int>(Batch::size);
     int i = 0;
-    simd::floats peaks(0.0f);
-    for (; i + simd::floatLanes <= n; i += simd::floatLanes)
-        peaks = xsimd::max(peaks, xsimd::abs(simd::floats::load_unaligned(x + i)));
-    alignas(16) std::array<float, simd::floatLanes> lanes{};
-    peaks.store_aligned(lanes.data());
-    float peak = *std::max_element(lanes.begin(), lanes.end());
+    Batch peaks(0.0f);
+    for (; i + lanes <= n; i += lanes)
+        peaks = xsimd::max(peaks, xsimd::abs(Batch::load_unaligned(x + i)));
+    alignas(Batch::arch_type::alignment()) std::array<float, Batch::size> lanesOf{};
+    peaks.store_aligned(lanesOf.data());
+    float peak = *std::max_element(lanesOf.begin(), lanesOf.end());
     for (; i < n; ++i)
         peak = std::max(peak, std::abs(x[i]));
     return peak;
 }
 
 /** True when every value of a buffer, times gain, lies where tanhSmall holds. */
+template <typename A = simd::Arch>
 inline bool tanhStaysSmall(const float* x, int n, float gain)
 {
-    return peakMagnitude(x, n) * std::abs(gain) <= fastmath::smallTanhBound;
+    return peakMagnitude<A>(x, n) * std::abs(gain) <= fastmath::smallTanhBound;
 }
 
 /** x = tanh(x * inGain) * outGain over a buffer, in place, in one pass: fastmath::tanh a batch
     at a time, or, when the whole buffer stays where it holds, the series, without a
     division. */
+template <typename A = simd::Arch>
 inline void scaledTanhInPlace(float* x, int n, float inGain, float outGain)
 {
-    if (tanhStaysSmall(x, n, inGain))
-        mapInto(x, x, n,
-                [inGain, outGain](auto v)
-                {
-                    using V = decltype(v);
-                    return fastmath::tanhSmall(v * V(inGain)) * V(outGain);
-                });
+    if (tanhStaysSmall<A>(x, n, inGain))
+        mapInto<A>(x, x, n,
+                   [inGain, outGain](auto v)
+                   {
+                       using V = decltype(v);
+                       return fastmath::tanhSmall(v * V(inGain)) * V(outGain);
+                   });
     else
-        mapInto(x, x, n,
-                [inGain, outGain](auto v)
-                {
-                    using V = decltype(v);
-                    return fastmath::tanh(v * V(inGain)) * V(outGain);
-                });
+        mapInto<A>(x, x, n,
+                   [inGain, outGain](auto v)
+                   {
+                       using V = decltype(v);
+                       return fastmath::tanh(v * V(inGain)) * V(outGain);
+                   });
 }
 
 /** tanh over a buffer, in place: fastmath::tanh a batch at a time, or its series when the

@@ -97,11 +97,7 @@ inline float powerOfTwo(float e)
     return std::bit_cast<float>(static_cast<std::uint32_t>(static_cast<std::int32_t>(e) + 127)
                                 << 23);
 }
-inline floats powerOfTwo(floats e)
-{
-    return reinterpret<float>((xsimd::batch_cast<std::int32_t>(e) + 127) << 23);
-}
-/** The same on a kernel's own, wider registers. */
+/** The same lane by lane, on the engine's registers or a kernel's own, wider ones. */
 template <typename A>
 inline xsimd::batch<float, A> powerOfTwo(xsimd::batch<float, A> e)
 {

@@ -6,6 +6,7 @@
 // for AVX never stands in for the other.
 
 #include "engine/BatchTranspose.h"
+#include "engine/FastBlocks.h"
 #include "engine/FastMath.h"
 #include "engine/Simd.h"
 #include "engine/SoundValues.h"
@@ -41,46 +42,6 @@ namespace
 {
 namespace chain
 {
-
-/** x = tanh(x * inGain) * outGain over a buffer, in place: fastmath::scaledTanhInPlace on
-    registers of type V, lane for lane the same values. */
-template <typename A>
-void scaledTanhInPlace(float* x, int n, float inGain, float outGain)
-{
-    using V = xsimd::batch<float, A>;
-    constexpr int lanes = static_cast<int>(V::size);
-    auto map = [x, n](auto f)
-    {
-        int i = 0;
-        for (; i + lanes <= n; i += lanes)
-            f(V::load_unaligned(x + i)).store_unaligned(x + i);
-        for (; i < n; ++i)
-            x[i] = f(x[i]);
-    };
-    V peaks(0.0f);
-    int i = 0;
-    for (; i + lanes <= n; i += lanes)
-        peaks = xsimd::max(peaks, xsimd::abs(V::load_unaligned(x + i)));
-    alignas(32) std::array<float, V::size> lanesOf{};
-    peaks.store_aligned(lanesOf.data());
-    float peak = *std::max_element(lanesOf.begin(), lanesOf.end());
-    for (; i < n; ++i)
-        peak = std::max(peak, std::abs(x[i]));
-    if (peak * std::abs(inGain) <= fastmath::smallTanhBound)
-        map(
-            [inGain, outGain](auto v)
-            {
-                using T = decltype(v);
-                return fastmath::tanhSmall(v * T(inGain)) * T(outGain);
-            });
-    else
-        map(
-            [inGain, outGain](auto v)
-            {
-                using T = decltype(v);
-                return fastmath::tanh(v * T(inGain)) * T(outGain);
-            });
-}
 
 /** The distance filters stepped side by side, a register of filters at a time and all
     registers in one pass over the samples, so that the filters' feedback delays overlap.

@@ -21,7 +21,7 @@ bool wideSoundChainIsAvx()
 
 void wideScaledTanhInPlace(float* x, int n, float inGain, float outGain)
 {
-    chain::scaledTanhInPlace<Wide>(x, n, inGain, outGain);
+    fastmath::scaledTanhInPlace<Wide>(x, n, inGain, outGain);
 }
 
 void runWideDistanceFilters(const DistanceFilters& filters)
