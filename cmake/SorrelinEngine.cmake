@@ -39,12 +39,15 @@ target_link_libraries(sorrelin_engine PRIVATE juce::juce_recommended_config_flag
 target_link_libraries(sorrelin_engine INTERFACE $<LINK_ONLY:Sorrelin>)
 # The wide kernels (the partial sums, the reverb tank, the sound chain) are built for AVX on
 # x86-64 and run only where the processor has it; on other processors they are the 128-bit
-# kernels again.
+# kernels again. The partial kernels are built a second time for AVX-512, whose encoding of the
+# same 256-bit instructions has twice the registers.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
     set_property(SOURCE "${CMAKE_SOURCE_DIR}/src/engine/PartialKernelsWide.cpp"
         "${CMAKE_SOURCE_DIR}/src/engine/ReverbTankWide.cpp"
         "${CMAKE_SOURCE_DIR}/src/engine/SoundChainWide.cpp"
         APPEND PROPERTY COMPILE_OPTIONS -mavx)
+    set_property(SOURCE "${CMAKE_SOURCE_DIR}/src/engine/PartialKernelsEvex.cpp"
+        APPEND PROPERTY COMPILE_OPTIONS -mavx512f -mavx512vl)
 endif()
 # The plug-in formats are shared objects. Hidden symbols, as in the shared code: a host that loads
 # two builds of the plug-in must not have one's engine functions bind to the other's, and code

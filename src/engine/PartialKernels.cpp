@@ -5,17 +5,12 @@
 #include "engine/PartialKernels.h"
 
 #include "engine/FastMath.h"
+#include "engine/PartialKernelsWide.h"
 #include "engine/PartialSums.h"
 #include "engine/Simd.h"
 
 namespace sorrelin
 {
-
-/** The kernel on 256-bit registers (PartialKernelsWide.cpp), and whether it was built for
-    AVX. */
-bool wideKernelIsAvx();
-void widePhasorPartialSums(const Partials& partials, int sounding, float* sums, int count);
-void wideDroppingPartialSums(Partials& partials, const float* pitchFactors, float* sums, int n);
 
 namespace
 {
@@ -23,7 +18,23 @@ namespace
 // Read once when the library loads, so that the audio thread only ever reads it. xsimd 8.1
 // reads the AVX flag from the wrong CPUID leaf, so AVX2, which it reads right and which
 // implies AVX, stands for it: a processor with AVX alone runs the 128-bit kernel.
-const bool avxRuns = wideKernelIsAvx() && xsimd::available_architectures().avx2 != 0;
+const bool avxRuns = avxPartialKernels().builtForAvx && xsimd::available_architectures().avx2 != 0;
+
+/** True where the processor has AVX-512 with its vector-length forms and the system saves
+    their registers: xsimd 8.1 does not ask the system, the compiler's run-time check does. */
+bool processorRunsEvex()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+#else
+    return false;
+#endif
+}
+
+const bool evexRuns = avxRuns && evexPartialKernels().builtForAvx && processorRunsEvex();
+
+/** The 256-bit build this processor runs best. */
+const WidePartialKernels& wide = evexRuns ? evexPartialKernels() : avxPartialKernels();
 
 using simd::doubles;
 using simd::floats;
@@ -160,37 +171,70 @@ DroppingLanes droppingLanes(const Partials& partials)
 
 bool partialKernelRuns(PartialKernel kernel)
 {
-    return kernel == PartialKernel::portable || avxRuns;
+    switch (kernel)
+    {
+    case PartialKernel::portable:
+        return true;
+    case PartialKernel::avx:
+        return avxRuns;
+    case PartialKernel::avxOnEvex:
+        return evexRuns;
+    }
+    return false;
 }
+
+namespace
+{
+/** The build of a 256-bit kernel, which must run here. */
+const WidePartialKernels& wideBuild(PartialKernel kernel)
+{
+    return kernel == PartialKernel::avxOnEvex ? evexPartialKernels() : avxPartialKernels();
+}
+} // namespace
 
 void phasorPartialSumsOn(PartialKernel kernel, const Partials& p, int sounding, float* sums,
                          int count)
 {
-    if (kernel == PartialKernel::avx)
-        widePhasorPartialSums(p, sounding, sums, count);
+    if (kernel != PartialKernel::portable)
+        wideBuild(kernel).phasorPartialSums(p, sounding, sums, count);
     else
         partialSumsOn<simd::Arch>(p, sounding, sums, count);
 }
 
 void phasorPartialSums(const Partials& p, int sounding, float* sums, int count)
 {
-    phasorPartialSumsOn(avxRuns ? PartialKernel::avx : PartialKernel::portable, p, sounding, sums,
-                        count);
+    if (avxRuns)
+        wide.phasorPartialSums(p, sounding, sums, count);
+    else
+        partialSumsOn<simd::Arch>(p, sounding, sums, count);
 }
 
 void droppingPartialSumsOn(PartialKernel kernel, Partials& partials, const float* pitchFactors,
                            float* sums, int n)
 {
-    if (kernel == PartialKernel::avx)
-        wideDroppingPartialSums(partials, pitchFactors, sums, n);
+    if (kernel != PartialKernel::portable)
+        wideBuild(kernel).droppingPartialSums(partials, pitchFactors, sums, n);
     else
         portableDroppingPartialSums(partials, pitchFactors, sums, n);
 }
 
 void droppingPartialSums(Partials& partials, const float* pitchFactors, float* sums, int n)
 {
-    droppingPartialSumsOn(avxRuns ? PartialKernel::avx : PartialKernel::portable, partials,
-                          pitchFactors, sums, n);
+    if (avxRuns)
+        wide.droppingPartialSums(partials, pitchFactors, sums, n);
+    else
+        portableDroppingPartialSums(partials, pitchFactors, sums, n);
+}
+
+int wideDropPitchFactors(const PitchDrop& drop, int t0, float* factors, int n)
+{
+    return wide.dropPitchFactors(drop, t0, factors, n);
+}
+
+int wideShapedAdd(const float* sums, int n, const ShapingGains& gains, bool small, float* left,
+                  float* right)
+{
+    return wide.shapedAdd(sums, n, gains, small, left, right);
 }
 
 } // namespace sorrelin

@@ -11,8 +11,9 @@ namespace sorrelin
 /** The instruction sets the phasor partial sums can run on. */
 enum class PartialKernel
 {
-    portable, // SSE2 where there is SSE2, else plain C++
-    avx,      // 256-bit registers, four samples of a partial in each
+    portable,  // SSE2 where there is SSE2, else plain C++
+    avx,       // 256-bit registers, four samples of a partial in each
+    avxOnEvex, // the same, built for AVX-512's 32 registers: the same values
 };
 
 /** True when this processor (and its operating system) can run the kernel. */
@@ -60,7 +61,7 @@ struct PitchDrop
 
 /** The drop's pitch factors for voice times t0, t0 + 1, ... for the samples of n in whole
     eights, the same values as four lanes at a time (see DrumRendering.cpp); returns how
-    many it made. Runs only on the avx kernel. */
+    many it made. Runs only where the avx kernel does. */
 int wideDropPitchFactors(const PitchDrop& drop, int t0, float* factors, int n);
 
 /** What a drum's shaping multiplies by: its input gain, then the voice's gain and pan. */
@@ -75,7 +76,7 @@ struct ShapingGains
 /** The shaped sums added into a sound's buffers without a release, for the samples of n in
     whole eights: left += gain tanh(in x) left, and the same on the right, the tanh being
     fastmath::tanh or, when `small`, fastmath::tanhSmall. Returns how many samples it took.
-    Runs only on the avx kernel, where it computes what four lanes at a time do. */
+    Runs only where the avx kernel does, and computes what four lanes at a time do. */
 int wideShapedAdd(const float* sums, int n, const ShapingGains& gains, bool small, float* left,
                   float* right);
 

@@ -1,7 +1,9 @@
 // The partial kernels on 256-bit registers. The build compiles this file alone for AVX on
-// x86-64, and PartialKernels.cpp runs it only where the processor has AVX; elsewhere the
-// phasor sums are the 128-bit kernel again and the dropping sums are never picked.
+// x86-64, and once more (PartialKernelsEvex.cpp) for AVX-512, whose encoding gives the same
+// instructions 32 registers instead of 16; PartialKernels.cpp picks the one the processor runs.
+// Elsewhere the phasor sums are the 128-bit kernel again and the dropping sums are never picked.
 
+#include "engine/PartialKernelsWide.h"
 #include "engine/FastMath.h"
 #include "engine/PartialKernels.h"
 #include "engine/PartialSums.h"
@@ -275,30 +277,16 @@ int dropPitchFactorsOn(const PitchDrop& drop, int t0, float* factors, int n)
 
 } // namespace
 
-int wideDropPitchFactors(const PitchDrop& drop, int t0, float* factors, int n)
+#ifdef SORRELIN_EVEX_BUILD
+const WidePartialKernels& evexPartialKernels()
+#else
+const WidePartialKernels& avxPartialKernels()
+#endif
 {
-    return dropPitchFactorsOn<Wide>(drop, t0, factors, n);
-}
-
-int wideShapedAdd(const float* sums, int n, const ShapingGains& gains, bool small, float* left,
-                  float* right)
-{
-    return shapedAddOn<Wide>(sums, n, gains, small, left, right);
-}
-
-bool wideKernelIsAvx()
-{
-    return xsimd::avx::supported();
-}
-
-void widePhasorPartialSums(const Partials& p, int sounding, float* sums, int count)
-{
-    partialSumsOn<Wide>(p, sounding, sums, count);
-}
-
-void wideDroppingPartialSums(Partials& partials, const float* pitchFactors, float* sums, int n)
-{
-    droppingSumsOn<Wide>(partials, pitchFactors, sums, n);
+    static constexpr WidePartialKernels kernels{xsimd::avx::supported(), dropPitchFactorsOn<Wide>,
+                                                shapedAddOn<Wide>, partialSumsOn<Wide>,
+                                                droppingSumsOn<Wide>};
+    return kernels;
 }
 
 } // namespace sorrelin

@@ -290,6 +290,15 @@ TEST(BlockRendering, PhasorKernelsAgree)
         phasorPartialSumsOn(PartialKernel::portable, drum.partials, c.partials, portable.data(),
                             c.count);
         phasorPartialSumsOn(PartialKernel::avx, drum.partials, c.partials, avx.data(), c.count);
+        if (partialKernelRuns(PartialKernel::avxOnEvex))
+        {
+            // The build for the larger register file computes the same instructions.
+            auto evex = portable;
+            phasorPartialSumsOn(PartialKernel::avxOnEvex, drum.partials, c.partials, evex.data(),
+                                c.count);
+            for (std::size_t k = 0; k < static_cast<std::size_t>(c.count); ++k)
+                ASSERT_EQ(avx[k], evex[k]) << c.partials << " " << k;
+        }
         portable.resize(static_cast<std::size_t>(c.count));
         avx.resize(portable.size());
         EXPECT_LT(largestDifference(portable, avx), 1e-7) << c.partials;
@@ -310,6 +319,8 @@ TEST(BlockRendering, DroppingKernelsAgreeExactly)
     drum.partials.audible = 4;
     auto portable = drum.partials;
     auto avx = drum.partials;
+    auto evex = drum.partials;
+    const bool evexRuns = partialKernelRuns(PartialKernel::avxOnEvex);
     int t = 0;
     for (const int n : {0, 1, 2, 3, 4, 5, 7, 8, 13, 64, 127, 256, 3, 255})
     {
@@ -324,12 +335,24 @@ TEST(BlockRendering, DroppingKernelsAgreeExactly)
         droppingPartialSumsOn(PartialKernel::portable, portable, factors.data(),
                               fromPortable.data(), n);
         droppingPartialSumsOn(PartialKernel::avx, avx, factors.data(), fromAvx.data(), n);
+        auto fromEvex = fromAvx;
+        if (evexRuns)
+            droppingPartialSumsOn(PartialKernel::avxOnEvex, evex, factors.data(), fromEvex.data(),
+                                  n);
         for (std::size_t k = 0; k < factors.size(); ++k)
+        {
             ASSERT_EQ(fromPortable[k], fromAvx[k]) << n << " " << k;
+            ASSERT_EQ(fromAvx[k], fromEvex[k]) << n << " " << k;
+        }
         for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
         {
             ASSERT_EQ(portable.phase[j], avx.phase[j]) << n << " " << j;
             ASSERT_EQ(portable.level[j], avx.level[j]) << n << " " << j;
+            if (evexRuns)
+            {
+                ASSERT_EQ(avx.phase[j], evex.phase[j]) << n << " " << j;
+                ASSERT_EQ(avx.level[j], evex.level[j]) << n << " " << j;
+            }
         }
     }
     EXPECT_GT(largestDifference(std::vector<float>(portable.level.begin(), portable.level.end()),
