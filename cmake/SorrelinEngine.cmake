@@ -40,14 +40,19 @@ target_link_libraries(sorrelin_engine INTERFACE $<LINK_ONLY:Sorrelin>)
 # The wide kernels (the partial sums, the reverb tank, the sound chain) are built for AVX on
 # x86-64 and run only where the processor has it; on other processors they are the 128-bit
 # kernels again. The partial kernels are built a second time for AVX-512, whose encoding of the
-# same 256-bit instructions has twice the registers.
+# same 256-bit instructions has twice the registers; the random generator's streams for AVX2 and
+# for AVX-512, whose integer lanes and 64-bit multiply they need. Each runs only where the
+# processor has what it was built for.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
     set_property(SOURCE "${CMAKE_SOURCE_DIR}/src/engine/PartialKernelsWide.cpp"
         "${CMAKE_SOURCE_DIR}/src/engine/ReverbTankWide.cpp"
         "${CMAKE_SOURCE_DIR}/src/engine/SoundChainWide.cpp"
         APPEND PROPERTY COMPILE_OPTIONS -mavx)
+    set_property(SOURCE "${CMAKE_SOURCE_DIR}/src/engine/RandomStreamsWide.cpp"
+        APPEND PROPERTY COMPILE_OPTIONS -mavx2)
     set_property(SOURCE "${CMAKE_SOURCE_DIR}/src/engine/PartialKernelsEvex.cpp"
-        APPEND PROPERTY COMPILE_OPTIONS -mavx512f -mavx512vl)
+        "${CMAKE_SOURCE_DIR}/src/engine/RandomStreamsEvex.cpp"
+        APPEND PROPERTY COMPILE_OPTIONS -mavx512f -mavx512vl -mavx512dq)
 endif()
 # The plug-in formats are shared objects. Hidden symbols, as in the shared code: a host that loads
 # two builds of the plug-in must not have one's engine functions bind to the other's, and code

@@ -7,6 +7,7 @@
 #include "engine/FastMath.h"
 #include "engine/PartialKernelsWide.h"
 #include "engine/PartialSums.h"
+#include "engine/ProcessorFeatures.h"
 #include "engine/Simd.h"
 
 namespace sorrelin
@@ -19,17 +20,6 @@ namespace
 // reads the AVX flag from the wrong CPUID leaf, so AVX2, which it reads right and which
 // implies AVX, stands for it: a processor with AVX alone runs the 128-bit kernel.
 const bool avxRuns = avxPartialKernels().builtForAvx && xsimd::available_architectures().avx2 != 0;
-
-/** True where the processor has AVX-512 with its vector-length forms and the system saves
-    their registers: xsimd 8.1 does not ask the system, the compiler's run-time check does. */
-bool processorRunsEvex()
-{
-#if defined(__x86_64__) && defined(__GNUC__)
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
-#else
-    return false;
-#endif
-}
 
 const bool evexRuns = avxRuns && evexPartialKernels().builtForAvx && processorRunsEvex();
 

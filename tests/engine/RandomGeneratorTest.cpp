@@ -56,6 +56,22 @@ TEST(RandomGenerator, FilledAndSkippedDrawsAreExactlyTheNextOnes)
         skipped.skip(n);
         EXPECT_EQ(skipped.next(), stepped.next()) << n;
     }
+    // Every build of the streams this processor runs gives the same values and state.
+    for (const auto kernel : {StreamKernel::avx2, StreamKernel::avx512})
+    {
+        if (!streamKernelRuns(kernel))
+            continue;
+        for (const int n : {0, 1, 7, 8, 9, 17, 256, 513})
+        {
+            std::vector<float> portable(static_cast<std::size_t>(n), 2.0f);
+            auto wide = portable;
+            const std::uint64_t state = 142368275371840ull;
+            EXPECT_EQ(fillWhiteOn(kernel, state, wide.data(), n),
+                      fillWhiteOn(StreamKernel::portable, state, portable.data(), n))
+                << n;
+            EXPECT_EQ(wide, portable) << static_cast<int>(kernel) << " " << n;
+        }
+    }
     RandomGenerator capped(142368275371844);
     float x = 0.0f;
     capped.fillWhite(&x, 1);
