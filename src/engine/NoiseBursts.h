@@ -109,7 +109,8 @@ public:
     int rumbleAloneInto(DrawnAhead& draws, int n, float* out, PerSample&& perSample)
     {
         const int most = std::min({n, maxRumbleRun, draws.left()});
-        RunNoise noise;
+        // The draws copied, with zeros after them for the filter's steps that read past.
+        Run noise;
         std::copy_n(draws.upcoming(), most, noise.begin());
         std::fill_n(noise.begin() + most, readAhead, 0.0f);
         float level = rumbleLevel;
@@ -126,8 +127,10 @@ public:
             made = k + 1;
             return true;
         };
-        RunNoise lowPass;
+        Run lowPass;
         SvfFourPhases phases(rumbleFilter, noise.data());
+        // Four samples a step, as long as all four are wanted. A step's outputs go out before
+        // it is known how many of them are.
         int k = 0;
         for (;; k += 4)
         {
@@ -138,6 +141,7 @@ public:
                 break;
             phases.advance(noise.data() + k);
         }
+        // The last step's samples up to the one the level ends on, or the end of the run.
         while (made < std::min(most, k + 4) && wanted(made))
         {
         }
@@ -175,8 +179,8 @@ public:
     {
         using simd::floats;
         const int most = std::min({n, maxRumbleRun, draws.left() / 2});
-        RunNoise burstNoise;
-        RunNoise rumbleNoise;
+        Run burstNoise;
+        Run rumbleNoise;
         takeInTurn(draws.upcoming(), most, burstNoise, rumbleNoise);
         auto lanes = [](float a, float b, float c, float d)
         {
@@ -197,10 +201,11 @@ public:
             made = k + 1;
             return true;
         };
-        RunNoise bandPass;
-        RunNoise lowPass;
+        Run bandPass;
+        Run lowPass;
         SvfFourPhases burstPhases(burstFilter, burstNoise.data());
         SvfFourPhases rumblePhases(rumbleFilter, rumbleNoise.data());
+        // Four samples a step, as rumbleAloneInto takes them.
         int k = 0;
         for (;; k += 4)
         {
@@ -271,12 +276,13 @@ public:
 
 private:
     static constexpr int maxRumbleRun = 256;
-    // The filters' steps of four read up to this many samples past the end of a run.
+    // A run's draws or outputs, with room for the filters' steps of four, which read and
+    // write up to readAhead samples past its end.
     static constexpr int readAhead = 4;
-    using RunNoise = std::array<float, maxRumbleRun + readAhead>;
+    using Run = std::array<float, maxRumbleRun + readAhead>;
 
     /** n pairs of draws, taken in turn by two parts, into one run each, with zeros after. */
-    static void takeInTurn(const float* draws, int n, RunNoise& first, RunNoise& second)
+    static void takeInTurn(const float* draws, int n, Run& first, Run& second)
     {
         using simd::floats;
         int k = 0;

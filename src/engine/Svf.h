@@ -140,8 +140,8 @@ class SvfFourPhases
     using floats = simd::floats;
 
 public:
-    /** Lanes for the first four samples of x, which must hold three samples more than are
-        stepped past (see advance). */
+    /** The lanes for the first four samples of the inputs x: the stepper's integrators, then
+        theirs after step() on x[0] .. x[2]. */
     SvfFourPhases(const SvfStepper& f, const float* x)
     {
         SvfStepper stepper = f;
