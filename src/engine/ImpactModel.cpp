@@ -109,18 +109,58 @@ void shapeRumbling(const float* metal, const float* glide, const float* envelope
         shaped[i] = sum(metal[i], glide[i], envelope[i], rumble != nullptr ? rumble[i] : 0.0f);
 }
 
-/** The crack while it sounds, with the rumble beside it, one sample at a time from the start of
-    `shaped`, up to n samples; returns how many, and sets finished on the last of the voice. */
+/** The crack while it sounds, with the rumble beside it, from the start of `shaped`, up to n
+    samples; returns how many, and sets finished on the last of the voice. While both sound
+    they are worked a run at a time, as the Drum's stick and rumble are; a crack outlasting its
+    rumble goes on one sample at a time. */
 int crackSamples(ImpactVoice& impact, BurstAndRumble& bursts, DrawnAhead& draws, const float* metal,
                  const float* glide, float* shaped, int n, bool& finished)
 {
     auto& boom = impact.boom;
     int count = 0;
+    if (bursts.rumbleSounds())
+    {
+        float level0 = boom.level;
+        float level1 = impact.metal.level[0];
+        const float decay0 = boom.decay;
+        const float decay1 = impact.metal.decay[0];
+        std::array<float, 256> crack;
+        std::array<float, 256> rumble;
+        std::array<float, 256> envelope;
+        count = bursts.bothInto(draws, n, crack.data(), rumble.data(),
+                                [&](int j)
+                                {
+                                    envelope[static_cast<std::size_t>(j)] = level0;
+                                    level0 *= decay0;
+                                    level1 *= decay1; // still decides when the voice ends
+                                });
+        auto sum = [sub = impact.subAmount](auto m, auto g, auto e, auto c, auto r)
+        {
+            using V = decltype(m);
+            return V(1.3f) * (m + g * e * V(sub) + c + r);
+        };
+        int i = 0;
+        for (; i + simd::floatLanes <= count; i += simd::floatLanes)
+        {
+            auto at = [i](const float* p) { return simd::floats::load_unaligned(p + i); };
+            sum(at(metal), at(glide), at(envelope.data()), at(crack.data()), at(rumble.data()))
+                .store_unaligned(shaped + i);
+        }
+        for (; i < count; ++i)
+        {
+            const auto j = static_cast<std::size_t>(i);
+            shaped[i] = sum(metal[i], glide[i], envelope[j], crack[j], rumble[j]);
+        }
+        boom.level = level0;
+        impact.metal.level[0] = level1;
+        finished = count > 0 && boom.level < silentLevel && !bursts.burstSounds() &&
+                   !bursts.rumbleSounds() && impact.metal.level[0] < silentLevel;
+    }
     while (count < n && !finished && bursts.burstSounds())
     {
         const float envelope = boom.level;
         boom.level *= boom.decay;
-        impact.metal.level[0] *= impact.metal.decay[0]; // still decides when the voice ends
+        impact.metal.level[0] *= impact.metal.decay[0];
         const float shape = glide[count];
         const float crack = bursts.burst(draws);
         // The rumble draws its noise until it has decayed, even with Sub at 0.

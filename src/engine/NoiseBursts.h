@@ -101,55 +101,69 @@ public:
 
     /** Once the burst is over and while the rumble sounds: up to n samples of the rumble
         (at most a block's worth, 256) into out, calling perSample(k) for each; returns how
-        many it made: n, or fewer when the rumble falls silent after the last of them. Only
-        the filter's two integrators wait on each other sample by sample, beside the levels;
-        the low-pass output and the scaling follow in a pass of their own. */
+        many it made: n, or fewer when the rumble falls silent after the last of them. The
+        level moves sample by sample, as rumble() moves it, since it decides when the rumble
+        ends; the filter moves four samples a step beside it, and the scaling follows in a
+        pass of its own. */
     template <typename PerSample>
     int rumbleAloneInto(DrawnAhead& draws, int n, float* out, PerSample&& perSample)
     {
-        std::array<float, maxRumbleRun> levels;
-        std::array<float, 2 * maxRumbleRun> states;
-        const float* noise = draws.upcoming();
+        const int most = std::min({n, maxRumbleRun, draws.left()});
+        // The draws copied, with zeros after them for the filter's steps that read past.
+        Run noise;
+        std::copy_n(draws.upcoming(), most, noise.begin());
+        std::fill_n(noise.begin() + most, readAhead, 0.0f);
         float level = rumbleLevel;
         const float decay = rumbleDecay;
-        const int made =
-            rumbleFilter.runWhile(noise, states.data(), std::min({n, maxRumbleRun, draws.left()}),
-                                  [&](int k)
-                                  {
-                                      if (!(level > silentLevel))
-                                          return false;
-                                      levels[static_cast<std::size_t>(k)] = level;
-                                      level *= decay;
-                                      perSample(k);
-                                      return true;
-                                  });
+        std::array<float, maxRumbleRun> levels;
+        int made = 0;
+        auto wanted = [&](int k)
+        {
+            if (!(level > silentLevel))
+                return false;
+            levels[static_cast<std::size_t>(k)] = level;
+            level *= decay;
+            perSample(k);
+            made = k + 1;
+            return true;
+        };
+        Run lowPass;
+        SvfFourPhases phases(rumbleFilter, noise.data());
+        // Four samples a step, as long as all four are wanted. A step's outputs go out before
+        // it is known how many of them are.
+        int k = 0;
+        for (;; k += 4)
+        {
+            rumbleFilter
+                .lowPassFrom(simd::floats::load_unaligned(noise.data() + k), phases.ic1, phases.ic2)
+                .store_unaligned(lowPass.data() + k);
+            if (!(k + 4 <= most && wanted(k) && wanted(k + 1) && wanted(k + 2) && wanted(k + 3)))
+                break;
+            phases.advance(noise.data() + k);
+        }
+        // The last step's samples up to the one the level ends on, or the end of the run.
+        while (made < std::min(most, k + 4) && wanted(made))
+        {
+        }
+        phases.storeInto(rumbleFilter, made - k);
         rumbleLevel = level;
         draws.pass(made);
-        const float a2 = rumbleFilter.a2;
-        const float a3 = rumbleFilter.a3;
-        const float scale = rumbleScale;
-        // As SvfStepper::step's low-pass, from the integrators before each step.
-        auto sample = [a2, a3, scale](auto x, auto ic1, auto ic2, auto gain)
+
+        auto scaled = [scale = rumbleScale](auto filtered, auto gain)
         {
-            using V = decltype(x);
-            const V lowPass = ic2 + V(a2) * ic1 + V(a3) * (x - ic2);
-            return V(scale) * gain * lowPass;
+            using V = decltype(filtered);
+            return V(scale) * gain * filtered;
         };
-        int k = 0;
-        for (; k + simd::floatLanes <= made; k += simd::floatLanes)
+        using simd::floats;
+        int i = 0;
+        for (; i + simd::floatLanes <= made; i += simd::floatLanes)
+            scaled(floats::load_unaligned(lowPass.data() + i),
+                   floats::load_unaligned(levels.data() + i))
+                .store_unaligned(out + i);
+        for (; i < made; ++i)
         {
-            const auto first = simd::floats::load_unaligned(states.data() + 2 * k).data;
-            const auto second = simd::floats::load_unaligned(states.data() + 2 * k + 4).data;
-            const simd::floats ic1(__builtin_shufflevector(first, second, 0, 2, 4, 6));
-            const simd::floats ic2(__builtin_shufflevector(first, second, 1, 3, 5, 7));
-            sample(simd::floats::load_unaligned(noise + k), ic1, ic2,
-                   simd::floats::load_unaligned(levels.data() + k))
-                .store_unaligned(out + k);
-        }
-        for (; k < made; ++k)
-        {
-            const auto j = static_cast<std::size_t>(k);
-            out[k] = sample(noise[k], states[2 * j], states[2 * j + 1], levels[j]);
+            const auto j = static_cast<std::size_t>(i);
+            out[i] = scaled(lowPass[j], levels[j]);
         }
         return made;
     }
@@ -157,99 +171,97 @@ public:
     /** While both the burst and the rumble sound: up to n samples of each (at most a block's
         worth, 256) into burstOut and rumbleOut, calling perSample(k) for each; returns how
         many it made, fewer than n when either falls silent after the last of them. Each
-        sample takes the burst's draw, then the rumble's, as burst() and rumble() do. The two
-        filters share a register, burst then rumble, and so do their levels; the outputs
-        follow in a pass of their own. */
+        sample takes the burst's draw, then the rumble's, as burst() and rumble() do. The
+        levels share a register, burst then rumble, and move sample by sample; the filters
+        move four samples a step beside them, and the scaling follows in a pass of its own. */
     template <typename PerSample>
     int bothInto(DrawnAhead& draws, int n, float* burstOut, float* rumbleOut, PerSample&& perSample)
     {
         using simd::floats;
+        const int most = std::min({n, maxRumbleRun, draws.left() / 2});
+        Run burstNoise;
+        Run rumbleNoise;
+        takeInTurn(draws.upcoming(), most, burstNoise, rumbleNoise);
         auto lanes = [](float a, float b, float c, float d)
         {
             const std::array<float, 4> values{a, b, c, d};
             return floats::load_unaligned(values.data());
         };
-        const auto& b = burstFilter;
-        const auto& r = rumbleFilter;
-        const floats own = lanes(b.m11, b.m22, r.m11, r.m22);
-        const floats other = lanes(b.m12, b.m21, r.m12, r.m21);
-        const floats input = lanes(b.b1, b.b2, r.b1, r.b2);
         const floats decay = lanes(burstDecay, burstDecay, rumbleDecay, rumbleDecay);
-        floats s = lanes(b.ic1, b.ic2, r.ic1, r.ic2);
         floats level = lanes(burstLevel, burstLevel, rumbleLevel, rumbleLevel);
-        const float* noise = draws.upcoming();
-        const int most = std::min({n, maxRumbleRun, draws.left() / 2});
-        std::array<float, 4 * maxRumbleRun> states;
         std::array<float, 4 * maxRumbleRun> levels;
-        int k = 0;
-        for (; k < most && xsimd::all(level > floats(silentLevel)); ++k)
+        int made = 0;
+        auto wanted = [&](int k)
         {
-            const auto j = static_cast<std::size_t>(4 * k);
-            s.store_unaligned(states.data() + j);
-            level.store_unaligned(levels.data() + j);
+            if (!xsimd::all(level > floats(silentLevel)))
+                return false;
+            level.store_unaligned(levels.data() + 4 * k);
             level = level * decay;
             perSample(k);
-            // This sample's two draws, the burst's in the lower lanes and the rumble's above.
-            floats pair(0.0f);
-            __builtin_memcpy(&pair.data, noise + 2 * k, 2 * sizeof(float));
-            const floats both = xsimd::zip_lo(pair, pair);
-            const floats swapped(__builtin_shufflevector(s.data, s.data, 1, 0, 3, 2));
-            s = own * s + (other * swapped + input * both);
+            made = k + 1;
+            return true;
+        };
+        Run bandPass;
+        Run lowPass;
+        SvfFourPhases burstPhases(burstFilter, burstNoise.data());
+        SvfFourPhases rumblePhases(rumbleFilter, rumbleNoise.data());
+        // Four samples a step, as rumbleAloneInto takes them.
+        int k = 0;
+        for (;; k += 4)
+        {
+            burstFilter
+                .bandPassFrom(floats::load_unaligned(burstNoise.data() + k), burstPhases.ic1,
+                              burstPhases.ic2)
+                .store_unaligned(bandPass.data() + k);
+            rumbleFilter
+                .lowPassFrom(floats::load_unaligned(rumbleNoise.data() + k), rumblePhases.ic1,
+                             rumblePhases.ic2)
+                .store_unaligned(lowPass.data() + k);
+            if (!(k + 4 <= most && wanted(k) && wanted(k + 1) && wanted(k + 2) && wanted(k + 3)))
+                break;
+            burstPhases.advance(burstNoise.data() + k);
+            rumblePhases.advance(rumbleNoise.data() + k);
         }
-        const int made = k;
+        while (made < std::min(most, k + 4) && wanted(made))
+        {
+        }
+        burstPhases.storeInto(burstFilter, made - k);
+        rumblePhases.storeInto(rumbleFilter, made - k);
         alignas(16) std::array<float, 4> last{};
-        s.store_aligned(last.data());
-        burstFilter.ic1 = last[0];
-        burstFilter.ic2 = last[1];
-        rumbleFilter.ic1 = last[2];
-        rumbleFilter.ic2 = last[3];
         level.store_aligned(last.data());
         burstLevel = last[0];
         rumbleLevel = last[2];
         draws.pass(2 * made);
 
-        // As SvfStepper::step's band-pass and low-pass, from the integrators before each step.
-        const float burstScaleNow = burstScale;
-        const float rumbleScaleNow = rumbleScale;
-        auto burstSample = [&b, burstScaleNow](auto x, auto ic1, auto ic2, auto gain)
+        auto burstScaled = [scale = burstScale](auto filtered, auto gain)
         {
-            using V = decltype(x);
-            return (V(b.a1) * ic1 + V(b.a2) * (x - ic2)) * V(burstScaleNow) * gain;
+            using V = decltype(filtered);
+            return filtered * V(scale) * gain;
         };
-        auto rumbleSample = [&r, rumbleScaleNow](auto x, auto ic1, auto ic2, auto gain)
+        auto rumbleScaled = [scale = rumbleScale](auto filtered, auto gain)
         {
-            using V = decltype(x);
-            return V(rumbleScaleNow) * gain * (ic2 + V(r.a2) * ic1 + V(r.a3) * (x - ic2));
+            using V = decltype(filtered);
+            return V(scale) * gain * filtered;
         };
         int i = 0;
         for (; i + simd::floatLanes <= made; i += simd::floatLanes)
         {
-            auto four = [i](const std::array<float, 4 * maxRumbleRun>& x, floats& l0, floats& l1,
-                            floats& l2, floats& l3)
-            {
-                const auto j = static_cast<std::size_t>(4 * i);
-                l0 = floats::load_unaligned(x.data() + j);
-                l1 = floats::load_unaligned(x.data() + j + 4);
-                l2 = floats::load_unaligned(x.data() + j + 8);
-                l3 = floats::load_unaligned(x.data() + j + 12);
-                simd::transpose(l0, l1, l2, l3);
-            };
-            floats burst1, burst2, rumble1, rumble2, burstGain, unused, rumbleGain, unused2;
-            four(states, burst1, burst2, rumble1, rumble2);
-            four(levels, burstGain, unused, rumbleGain, unused2);
-            const auto x0 = floats::load_unaligned(noise + 2 * i).data;
-            const auto x1 = floats::load_unaligned(noise + 2 * i + 4).data;
-            const floats burstNoise(__builtin_shufflevector(x0, x1, 0, 2, 4, 6));
-            const floats rumbleNoise(__builtin_shufflevector(x0, x1, 1, 3, 5, 7));
-            burstSample(burstNoise, burst1, burst2, burstGain).store_unaligned(burstOut + i);
-            rumbleSample(rumbleNoise, rumble1, rumble2, rumbleGain).store_unaligned(rumbleOut + i);
+            const auto j = static_cast<std::size_t>(4 * i);
+            floats burstGain = floats::load_unaligned(levels.data() + j);
+            floats unused = floats::load_unaligned(levels.data() + j + 4);
+            floats rumbleGain = floats::load_unaligned(levels.data() + j + 8);
+            floats unused2 = floats::load_unaligned(levels.data() + j + 12);
+            simd::transpose(burstGain, unused, rumbleGain, unused2);
+            burstScaled(floats::load_unaligned(bandPass.data() + i), burstGain)
+                .store_unaligned(burstOut + i);
+            rumbleScaled(floats::load_unaligned(lowPass.data() + i), rumbleGain)
+                .store_unaligned(rumbleOut + i);
         }
         for (; i < made; ++i)
         {
-            const auto j = static_cast<std::size_t>(4 * i);
-            burstOut[i] = burstSample(noise[2 * i], states[j], states[j + 1], levels[j]);
-            rumbleOut[i] =
-                rumbleSample(noise[2 * i + 1], states[j + 2], states[j + 3], levels[j + 2]);
+            const auto j = static_cast<std::size_t>(i);
+            burstOut[i] = burstScaled(bandPass[j], levels[4 * j]);
+            rumbleOut[i] = rumbleScaled(lowPass[j], levels[4 * j + 2]);
         }
         return made;
     }
@@ -264,6 +276,32 @@ public:
 
 private:
     static constexpr int maxRumbleRun = 256;
+    // A run's draws or outputs, with room for the filters' steps of four, which read and
+    // write up to readAhead samples past its end.
+    static constexpr int readAhead = 4;
+    using Run = std::array<float, maxRumbleRun + readAhead>;
+
+    /** n pairs of draws, taken in turn by two parts, into one run each, with zeros after. */
+    static void takeInTurn(const float* draws, int n, Run& first, Run& second)
+    {
+        using simd::floats;
+        int k = 0;
+        for (; k + simd::floatLanes <= n; k += simd::floatLanes)
+        {
+            const auto x0 = floats::load_unaligned(draws + 2 * k).data;
+            const auto x1 = floats::load_unaligned(draws + 2 * k + 4).data;
+            floats(__builtin_shufflevector(x0, x1, 0, 2, 4, 6)).store_unaligned(first.data() + k);
+            floats(__builtin_shufflevector(x0, x1, 1, 3, 5, 7)).store_unaligned(second.data() + k);
+        }
+        for (; k < n; ++k)
+        {
+            const auto j = static_cast<std::size_t>(k);
+            first[j] = draws[2 * j];
+            second[j] = draws[2 * j + 1];
+        }
+        std::fill_n(first.begin() + n, readAhead, 0.0f);
+        std::fill_n(second.begin() + n, readAhead, 0.0f);
+    }
 
     SvfStepper burstFilter;
     SvfStepper rumbleFilter;

@@ -68,13 +68,25 @@ struct SvfStepper
 
     SvfOutput step(float x)
     {
-        const float d = x - ic2;
-        const SvfOutput out{a1 * ic1 + a2 * d, ic2 + a2 * ic1 + a3 * d};
+        const SvfOutput out{bandPassFrom(x, ic1, ic2), lowPassFrom(x, ic1, ic2)};
         const float next1 = m11 * ic1 + (m12 * ic2 + b1 * x);
         const float next2 = m22 * ic2 + (m21 * ic1 + b2 * x);
         ic1 = next1;
         ic2 = next2;
         return out;
+    }
+
+    /** A step's outputs for input x from the integrators before it, for one sample or for
+        lanes of them. */
+    template <typename V>
+    V bandPassFrom(V x, V before1, V before2) const
+    {
+        return V(a1) * before1 + V(a2) * (x - before2);
+    }
+    template <typename V>
+    V lowPassFrom(V x, V before1, V before2) const
+    {
+        return before2 + V(a2) * before1 + V(a3) * (x - before2);
     }
 
     /** Up to n steps of the integrators alone, as step() moves them, for the inputs x, while
@@ -114,6 +126,93 @@ struct SvfStepper
     }
 
     float a1, a2, a3, ic1, ic2, m11, m12, m21, m22, b1, b2;
+};
+
+/** SvfStepper's integrators for four samples side by side, lane j for sample k + j, each lane
+    moved four samples on at a time. Between two samples they move as s' = M s + b x, so
+    s(t + 4) = M^4 s(t) + (the sum over i < 4 of M^(3-i) b x(t + i)): the input terms wait on
+    nothing, so from one step of four to the next each lane waits on one product and two sums,
+    where step() waits on four times that. The lanes start from the stepper's state and three
+    steps of step(); M^4 and the input terms are worked in double and rounded once, so from
+    there on this rounds differently from step(), by a few parts in 10^7 of the states. */
+class SvfFourPhases
+{
+    using floats = simd::floats;
+
+public:
+    /** The lanes for the first four samples of the inputs x: the stepper's integrators, then
+        theirs after step() on x[0] .. x[2]. */
+    SvfFourPhases(const SvfStepper& f, const float* x)
+    {
+        SvfStepper stepper = f;
+        std::array<float, 4> first1{};
+        std::array<float, 4> first2{};
+        for (std::size_t j = 0; j < 4; ++j)
+        {
+            first1[j] = stepper.ic1;
+            first2[j] = stepper.ic2;
+            if (j < 3)
+                stepper.step(x[j]);
+        }
+        ic1 = floats::load_unaligned(first1.data());
+        ic2 = floats::load_unaligned(first2.data());
+
+        // M^d and the share M^d b of the input of sample 3 - d, for d = 0 .. 3, then M^4.
+        const double m11 = f.m11, m12 = f.m12, m21 = f.m21, m22 = f.m22;
+        double p11 = 1.0, p12 = 0.0, p21 = 0.0, p22 = 1.0;
+        for (std::size_t d = 0; d < 4; ++d)
+        {
+            inputTo1[3 - d] = floats(static_cast<float>(p11 * f.b1 + p12 * f.b2));
+            inputTo2[3 - d] = floats(static_cast<float>(p21 * f.b1 + p22 * f.b2));
+            const double n11 = m11 * p11 + m12 * p21, n12 = m11 * p12 + m12 * p22;
+            const double n21 = m21 * p11 + m22 * p21, n22 = m21 * p12 + m22 * p22;
+            p11 = n11;
+            p12 = n12;
+            p21 = n21;
+            p22 = n22;
+        }
+        own1 = floats(static_cast<float>(p11));
+        other1 = floats(static_cast<float>(p12));
+        other2 = floats(static_cast<float>(p21));
+        own2 = floats(static_cast<float>(p22));
+    }
+
+    /** Moves every lane four samples on, x pointing at the input of the first lane's sample:
+        reads x[0] .. x[6]. */
+    void advance(const float* x)
+    {
+        const auto x0 = floats::load_unaligned(x);
+        const auto x1 = floats::load_unaligned(x + 1);
+        const auto x2 = floats::load_unaligned(x + 2);
+        const auto x3 = floats::load_unaligned(x + 3);
+        const floats in1 =
+            (inputTo1[0] * x0 + inputTo1[1] * x1) + (inputTo1[2] * x2 + inputTo1[3] * x3);
+        const floats in2 =
+            (inputTo2[0] * x0 + inputTo2[1] * x1) + (inputTo2[2] * x2 + inputTo2[3] * x3);
+        const floats next1 = own1 * ic1 + (other1 * ic2 + in1);
+        const floats next2 = own2 * ic2 + (other2 * ic1 + in2);
+        ic1 = next1;
+        ic2 = next2;
+    }
+
+    /** Hands one lane's integrators back to the stepper. */
+    void storeInto(SvfStepper& f, int lane) const
+    {
+        const auto j = static_cast<std::size_t>(lane);
+        std::array<float, 4> lanes{};
+        ic1.store_unaligned(lanes.data());
+        f.ic1 = lanes[j];
+        ic2.store_unaligned(lanes.data());
+        f.ic2 = lanes[j];
+    }
+
+    // The integrators before the four samples, the first lane's and the three after it.
+    floats ic1;
+    floats ic2;
+
+private:
+    floats own1, other1, other2, own2;
+    std::array<floats, 4> inputTo1, inputTo2;
 };
 
 /** True once both integrators hold (next to) nothing. Clearing them there keeps long,
