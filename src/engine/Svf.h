@@ -89,36 +89,6 @@ struct SvfStepper
         return before2 + V(a2) * before1 + V(a3) * (x - before2);
     }
 
-    /** Up to n steps of the integrators alone, as step() moves them, for the inputs x, while
-        goesOn(k) says sample k is wanted; returns how many. Each step's integrators before it
-        go to states (ic1, ic2 in turn), from which its outputs follow. Both integrators share
-        a register: lane by lane, m11 ic1 + (m12 ic2 + b1 x) and m22 ic2 + (m21 ic1 + b2 x),
-        the other integrator from the swapped lanes. */
-    template <typename GoesOn>
-    int runWhile(const float* x, float* states, int n, GoesOn&& goesOn)
-    {
-        using simd::floats;
-        auto pair = [](float a, float b)
-        {
-            const std::array<float, 4> lanes{a, b, 0.0f, 0.0f};
-            return floats::load_unaligned(lanes.data());
-        };
-        const floats own = pair(m11, m22);
-        const floats other = pair(m12, m21);
-        const floats input = pair(b1, b2);
-        floats s = pair(ic1, ic2);
-        int k = 0;
-        for (; k < n && goesOn(k); ++k)
-        {
-            __builtin_memcpy(states + 2 * k, &s.data, 2 * sizeof(float));
-            const floats swapped(__builtin_shufflevector(s.data, s.data, 1, 0, 2, 3));
-            s = own * s + (other * swapped + input * floats(x[k]));
-        }
-        ic1 = s.get(0);
-        ic2 = s.get(1);
-        return k;
-    }
-
     void storeInto(SvfCoefficients& f) const
     {
         f.ic1eq = ic1;
