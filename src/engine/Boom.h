@@ -32,17 +32,31 @@ inline void startBoomPhasor(Boom& boom)
     Returns how many samples it covered. */
 inline int fallingBoomPhases(Boom& boom, int t0, int limit, double* phases)
 {
-    // The phase runs on in a local, which the stores to `phases` cannot alias.
-    double phase = boom.phase;
+    // The steps, with their division, come four at a time ahead of the phase's sum, which has to
+    // go one by one, so that they overlap it. The phase runs on in a local, which the stores to
+    // `phases` cannot alias.
     const float span = boom.glideStart - boom.glideEnd;
+    const simd::floats glideSamples(boom.glideSamples);
+    double phase = boom.phase;
     int gliding = 0;
-    for (; gliding < limit && static_cast<float>(t0 + gliding) < boom.glideSamples; ++gliding)
+    for (bool glides = true; glides && gliding < limit;)
     {
-        const float c = 1.0f - std::min(static_cast<float>(t0 + gliding) / boom.glideSamples, 1.0f);
-        phase += span * c * c + boom.glideEnd;
-        if (phase >= 1.0)
-            phase -= 1.0;
-        phases[gliding] = phase;
+        const int t = t0 + gliding;
+        const simd::floats time = simd::toFloat(simd::ints(t) + simd::ints{0, 1, 2, 3});
+        const simd::floats c =
+            1.0f - xsimd::min(simd::divide(time, glideSamples), simd::floats(1.0f));
+        std::array<float, simd::floatLanes> steps;
+        (span * c * c + boom.glideEnd).store_unaligned(steps.data());
+        for (std::size_t j = 0; j < steps.size(); ++j)
+        {
+            glides = gliding < limit && static_cast<float>(t0 + gliding) < boom.glideSamples;
+            if (!glides)
+                break;
+            phase += steps[j];
+            if (phase >= 1.0)
+                phase -= 1.0;
+            phases[gliding++] = phase;
+        }
     }
     boom.phase = phase;
     return gliding;
