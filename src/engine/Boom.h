@@ -4,9 +4,9 @@
 #include "engine/Simd.h"
 #include "engine/Voice.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 
 namespace sorrelin
 {
