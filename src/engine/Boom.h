@@ -4,8 +4,9 @@
 #include "engine/Simd.h"
 #include "engine/Voice.h"
 
-#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 
 namespace sorrelin
 {
@@ -31,70 +32,127 @@ inline void startBoomPhasor(Boom& boom)
     Returns how many samples it covered. */
 inline int fallingBoomPhases(Boom& boom, int t0, int limit, double* phases)
 {
-    // The phase runs on in a local, which the stores to `phases` cannot alias.
-    double phase = boom.phase;
+    // The steps, with their division, come four at a time ahead of the phase's sum, which has to
+    // go one by one, so that they overlap it. The phase runs on in a local, which the stores to
+    // `phases` cannot alias.
     const float span = boom.glideStart - boom.glideEnd;
+    const simd::floats glideSamples(boom.glideSamples);
+    double phase = boom.phase;
     int gliding = 0;
-    for (; gliding < limit && static_cast<float>(t0 + gliding) < boom.glideSamples; ++gliding)
+    for (bool glides = true; glides && gliding < limit;)
     {
-        const float c = 1.0f - std::min(static_cast<float>(t0 + gliding) / boom.glideSamples, 1.0f);
-        phase += span * c * c + boom.glideEnd;
-        if (phase >= 1.0)
-            phase -= 1.0;
-        phases[gliding] = phase;
+        const int t = t0 + gliding;
+        const simd::floats time = simd::toFloat(simd::ints(t) + simd::ints{0, 1, 2, 3});
+        const simd::floats c =
+            1.0f - xsimd::min(simd::divide(time, glideSamples), simd::floats(1.0f));
+        std::array<float, simd::floatLanes> steps;
+        (span * c * c + boom.glideEnd).store_unaligned(steps.data());
+        for (std::size_t j = 0; j < steps.size(); ++j)
+        {
+            glides = gliding < limit && static_cast<float>(t0 + gliding) < boom.glideSamples;
+            if (!glides)
+                break;
+            phase += steps[j];
+            if (phase >= 1.0)
+                phase -= 1.0;
+            phases[gliding++] = phase;
+        }
     }
     boom.phase = phase;
     return gliding;
 }
 
+/** A rotation by twice the angle of the one with sine rs and cosine rc. */
+inline void doubleRotation(double& rs, double& rc)
+{
+    const double sine = 2.0 * rs * rc;
+    rc = rc * rc - rs * rs;
+    rs = sine;
+}
+
 /** Moves the boom's phasor, once its pitch holds, on over n samples, keeping the sine
-    and cosine after each sample's rotation. Two neighbouring samples are worked side by side,
-    each turned by two samples' rotation a step, so that the rotations wait on one another
-    half as often; they round differently from single steps by parts in 10^16. */
+    and cosine after each sample's rotation. Eight neighbouring samples are worked side by side,
+    each turned by eight samples' rotation a step, so that the rotations wait on one another an
+    eighth as often; they round differently from single steps by parts in 10^16. */
 inline void runBoomPhasor(Boom& boom, int n, double* sines, double* cosines)
 {
-    double s = boom.phasor.sine;
-    double c = boom.phasor.cosine;
-    const double rs = boom.phasor.rotationSine;
-    const double rc = boom.phasor.rotationCosine;
-    auto rotate = [rs, rc](double& sine, double& cosine)
+    if (n <= 0)
+        return;
+    using simd::doubles;
+    auto rotate = [](doubles& sine, doubles& cosine, const doubles& rs, const doubles& rc)
     {
-        const double rotated = sine * rc + cosine * rs;
+        const doubles rotated = sine * rc + cosine * rs;
         cosine = cosine * rc - sine * rs;
         sine = rotated;
     };
+    const double rs = boom.phasor.rotationSine;
+    const double rc = boom.phasor.rotationCosine;
+    double twiceSine = rs;
+    double twiceCosine = rc;
+    doubleRotation(twiceSine, twiceCosine);
+    double fourSine = twiceSine;
+    double fourCosine = twiceCosine;
+    doubleRotation(fourSine, fourCosine);
+    double eightSine = fourSine;
+    double eightCosine = fourCosine;
+    doubleRotation(eightSine, eightCosine);
+
+    // The first eight samples: one and two rotations on from where the phasor stands, two on
+    // from those, then four on from all four. Each pair of lanes is a variable of its own, as
+    // the compiler would leave an array of them in memory.
+    doubles sine0(boom.phasor.sine);
+    doubles cosine0(boom.phasor.cosine);
+    rotate(sine0, cosine0, doubles{rs, twiceSine}, doubles{rc, twiceCosine});
+    doubles sine1 = sine0;
+    doubles cosine1 = cosine0;
+    rotate(sine1, cosine1, doubles(twiceSine), doubles(twiceCosine));
+    doubles sine2 = sine0;
+    doubles cosine2 = cosine0;
+    rotate(sine2, cosine2, doubles(fourSine), doubles(fourCosine));
+    doubles sine3 = sine1;
+    doubles cosine3 = cosine1;
+    rotate(sine3, cosine3, doubles(fourSine), doubles(fourCosine));
+
+    const doubles stepSine(eightSine);
+    const doubles stepCosine(eightCosine);
+    auto keepAndTurn = [&](doubles& sine, doubles& cosine, std::ptrdiff_t at)
+    {
+        sine.store_unaligned(sines + at);
+        cosine.store_unaligned(cosines + at);
+        rotate(sine, cosine, stepSine, stepCosine);
+    };
+    constexpr int lanes = 8;
     int k = 0;
-    if (n >= 2)
+    for (; k + lanes <= n; k += lanes)
     {
-        double s1 = s;
-        double c1 = c;
-        rotate(s1, c1);
-        double s2 = s1;
-        double c2 = c1;
-        rotate(s2, c2);
-        simd::doubles pairSin{s1, s2};
-        simd::doubles pairCos{c1, c2};
-        const simd::doubles twiceSin(2.0 * rs * rc);
-        const simd::doubles twiceCos(rc * rc - rs * rs);
-        for (; k + 2 <= n; k += 2)
+        keepAndTurn(sine0, cosine0, k);
+        keepAndTurn(sine1, cosine1, k + 2);
+        keepAndTurn(sine2, cosine2, k + 4);
+        keepAndTurn(sine3, cosine3, k + 6);
+    }
+
+    // The lanes hold the samples after the last whole step: the last few come from them.
+    if (k < n)
+    {
+        std::array<double, lanes> lastSines;
+        std::array<double, lanes> lastCosines;
+        auto keep = [&](const doubles& sine, const doubles& cosine, std::size_t at)
         {
-            pairSin.store_unaligned(sines + k);
-            pairCos.store_unaligned(cosines + k);
-            const simd::doubles rotated = pairSin * twiceCos + pairCos * twiceSin;
-            pairCos = pairCos * twiceCos - pairSin * twiceSin;
-            pairSin = rotated;
+            sine.store_unaligned(lastSines.data() + at);
+            cosine.store_unaligned(lastCosines.data() + at);
+        };
+        keep(sine0, cosine0, 0);
+        keep(sine1, cosine1, 2);
+        keep(sine2, cosine2, 4);
+        keep(sine3, cosine3, 6);
+        for (std::size_t j = 0; k < n; ++k, ++j)
+        {
+            sines[k] = lastSines[j];
+            cosines[k] = lastCosines[j];
         }
-        s = sines[k - 1];
-        c = cosines[k - 1];
     }
-    for (; k < n; ++k)
-    {
-        rotate(s, c);
-        sines[k] = s;
-        cosines[k] = c;
-    }
-    boom.phasor.sine = s;
-    boom.phasor.cosine = c;
+    boom.phasor.sine = sines[n - 1];
+    boom.phasor.cosine = cosines[n - 1];
 }
 
 } // namespace sorrelin

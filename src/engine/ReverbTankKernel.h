@@ -107,7 +107,9 @@ inline void runSample(const TankChunk& c, int i)
 
 /** The whole chunk a register of samples at a time. The combs' outputs are what their lines
     held, so the wet sums, the allpasses and the mix never wait for the combs' filters; only
-    the filters' feedback runs sample by sample, with a register of combs side by side. */
+    the filters' feedback runs sample by sample, with a register of combs side by side, and
+    every register of combs takes its step of a sample together, so that their feedback
+    delays overlap rather than follow one another. */
 template <typename A, bool Steady>
 void runChunk(const TankChunk& c)
 {
@@ -137,15 +139,19 @@ void runChunk(const TankChunk& c)
     for (int i = 0; i < whole; i += lanes)
     {
         const auto at = static_cast<std::size_t>(i);
+        // Each register of combs' outputs, a row per comb, and so a sample's column per row
+        // once turned.
+        std::array<std::array<V, width>, groups> samples;
         std::array<V, 2> out;
         for (std::size_t channel = 0; channel < 2; ++channel)
         {
-            std::array<V, combs> outputs;
             V sum(0.0f);
             for (std::size_t j = 0; j < combs; ++j)
             {
-                outputs[j] = V::load_unaligned(c.combs[channel * combs + j] + at);
-                sum = sum + outputs[j];
+                const std::size_t comb = channel * combs + j;
+                const V output = V::load_unaligned(c.combs[comb] + at);
+                samples[comb / width][comb % width] = output;
+                sum = sum + output;
             }
             for (std::size_t j = 0; j < allPasses; ++j)
             {
@@ -155,27 +161,28 @@ void runChunk(const TankChunk& c)
                 sum = buffered - sum;
             }
             out[channel] = sum;
+        }
 
-            for (std::size_t first = 0; first < combs; first += width)
+        for (auto& rows : samples)
+            batches::transpose(rows);
+        for (std::size_t k = 0; k < width; ++k)
+        {
+            const std::size_t j = at + k;
+            const V u = Steady ? undamp : V(c.undampAt[j]);
+            const V d = Steady ? damp : V(c.dampAt[j]);
+            const V f = Steady ? feedback : V(c.feedbackAt[j]);
+            const V in(c.input[j]);
+            for (std::size_t g = 0; g < groups; ++g)
             {
-                const std::size_t g = (channel * combs + first) / width;
-                std::array<V, width> samples;
-                for (std::size_t k = 0; k < width; ++k)
-                    samples[k] = outputs[first + k];
-                batches::transpose(samples);
-                for (std::size_t k = 0; k < width; ++k)
-                {
-                    const std::size_t j = at + k;
-                    const V u = Steady ? undamp : V(c.undampAt[j]);
-                    const V d = Steady ? damp : V(c.dampAt[j]);
-                    const V f = Steady ? feedback : V(c.feedbackAt[j]);
-                    state[g] = undenormalised(samples[k] * u + state[g] * d);
-                    samples[k] = undenormalised(V(c.input[j]) + state[g] * f);
-                }
-                batches::transpose(samples);
-                for (std::size_t k = 0; k < width; ++k)
-                    samples[k].store_unaligned(c.combs[g * width + k] + at);
+                state[g] = undenormalised(samples[g][k] * u + state[g] * d);
+                samples[g][k] = undenormalised(in + state[g] * f);
             }
+        }
+        for (std::size_t g = 0; g < groups; ++g)
+        {
+            batches::transpose(samples[g]);
+            for (std::size_t k = 0; k < width; ++k)
+                samples[g][k].store_unaligned(c.combs[g * width + k] + at);
         }
 
         const V wet1 = Steady ? V(c.wet1) : V::load_unaligned(c.wet1At + at);

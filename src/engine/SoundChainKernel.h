@@ -141,17 +141,23 @@ private:
         int i = 0;
         for (; i + lanesWide <= n; i += lanesWide)
         {
+            // Every register of filters takes its step of a sample together, so that their
+            // delays overlap rather than follow one another.
+            std::array<std::array<V, width>, Groups> s;
             for (std::size_t g = 0; g < Groups; ++g)
             {
-                std::array<V, width> s;
                 for (std::size_t l = 0; l < width; ++l)
-                    s[l] = V::load_unaligned(lines[g][l] + i);
-                batches::transpose(s);
-                for (auto& sample : s)
-                    sample = step(g, sample);
-                batches::transpose(s);
+                    s[g][l] = V::load_unaligned(lines[g][l] + i);
+                batches::transpose(s[g]);
+            }
+            for (std::size_t k = 0; k < width; ++k)
+                for (std::size_t g = 0; g < Groups; ++g)
+                    s[g][k] = step(g, s[g][k]);
+            for (std::size_t g = 0; g < Groups; ++g)
+            {
+                batches::transpose(s[g]);
                 for (std::size_t l = 0; l < width; ++l)
-                    s[l].store_unaligned(lines[g][l] + i);
+                    s[g][l].store_unaligned(lines[g][l] + i);
             }
         }
         for (; i < n; ++i)
