@@ -21,7 +21,9 @@ constexpr auto initName = "Init";
 
 bool makeFolder(const juce::File& folder)
 {
-    return folder.isDirectory() || folder.createDirectory().wasOk();
+    // Another instance (a host scanning plug-ins, the command-line renderer) may make it
+    // between the check and the creation, which then fails although the folder is there.
+    return folder.isDirectory() || folder.createDirectory().wasOk() || folder.isDirectory();
 }
 
 // Upper-case forms code point by code point; equal texts fall back to exact order, so that
