@@ -5,6 +5,7 @@
 #include "presets/StateTree.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace sorrelin
 {
@@ -21,9 +22,14 @@ constexpr auto initName = "Init";
 
 bool makeFolder(const juce::File& folder)
 {
-    // Another instance (a host scanning plug-ins, the command-line renderer) may make it
-    // between the check and the creation, which then fails although the folder is there.
-    return folder.isDirectory() || folder.createDirectory().wasOk() || folder.isDirectory();
+    if (folder.isDirectory())
+        return true;
+    // Not juce::File::createDirectory: when another instance (a host scanning plug-ins, the
+    // command-line renderer) makes one of the folders on the way a moment earlier, it fails
+    // and gives up on the rest. The standard library takes a folder that is already there.
+    std::error_code error;
+    std::filesystem::create_directories(folder.getFullPathName().toStdString(), error);
+    return folder.isDirectory();
 }
 
 // Upper-case forms code point by code point; equal texts fall back to exact order, so that

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
 #include <unistd.h>
 
 namespace sorrelin::test
@@ -162,6 +166,37 @@ TEST_F(RendererCommandLine, RendersTheKitAndTheDemoGroove)
     EXPECT_EQ(wav.reader->numChannels, 2u);
     EXPECT_EQ(wav.reader->sampleRate, 44100.0);
     EXPECT_GT(wav.audio.getNumSamples(), 15 * 44100); // eight bars near 112 bpm, and the tail
+}
+
+TEST_F(RendererCommandLine, InstancesStartingTogetherEachFindTheFactoryPresets)
+{
+    // Several programs starting at once on a fresh installation, as a host scanning plug-ins
+    // beside another might: each installs the factory presets while the others do, and each
+    // must then find the one it was asked for.
+    const juce::String configHome = std::getenv("XDG_CONFIG_HOME");
+    for (int round = 0; round < 12; ++round)
+    {
+        const auto fresh = outputs.getChildFile("config " + juce::String(round));
+        ::setenv("XDG_CONFIG_HOME", fresh.getFullPathName().toRawUTF8(), 1);
+        std::vector<std::unique_ptr<juce::ChildProcess>> programs;
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto out =
+                outputs.getChildFile("round " + juce::String(round) + "." + juce::String(i));
+            programs.push_back(std::make_unique<juce::ChildProcess>());
+            ASSERT_TRUE(programs.back()->start(juce::StringArray{SORRELIN_RENDER_TOOL, "--kit",
+                                                                 "--preset", "Factory/Gated Hits",
+                                                                 "--out", out.getFullPathName()},
+                                               juce::ChildProcess::wantStdErr));
+        }
+        for (auto& program : programs)
+        {
+            const auto err = program->readAllProcessOutput();
+            program->waitForProcessToFinish(120000);
+            EXPECT_EQ(program->getExitCode(), 0u) << round << ": " << err;
+        }
+    }
+    ::setenv("XDG_CONFIG_HOME", configHome.toRawUTF8(), 1);
 }
 
 } // namespace
