@@ -162,21 +162,13 @@ void riseShapes(const SwellVoice& v, int t0, int n, bool falling, float* x)
         x[k] = shapeAt(static_cast<float>(t0 + k));
 }
 
-/** The rising tone for n samples of shape x: its pitch sweeps with x, and so does its level. */
-void riserTone(SwellVoice& v, const float* x, int n, float sampleRate, float* tone)
+/** The rising tone's step in cycles for each of n samples of shape x: the start pitch times
+    the sweep, which is two octaves over the rise, over the rate. */
+void riserSteps(const SwellVoice& v, const float* x, int n, float sampleRate, float* steps)
 {
-    if (v.riserAmount == 0.0f)
-    {
-        // Silent: its phase has nothing to keep up with.
-        std::fill_n(tone, n, 0.0f);
-        return;
-    }
-    // Each sample's step in cycles, the start pitch times the sweep over the rate, worked a
-    // batch at a time so that the phase's sum is all that is left one sample at a time.
-    std::array<float, swellChunk> steps;
     const float start = v.riserStartHz;
     if (static_cast<double>(v.riserEndHz / v.riserStartHz) == 4.0)
-        fastmath::mapInto(x, steps.data(), n,
+        fastmath::mapInto(x, steps, n,
                           [start, sampleRate](auto shape)
                           {
                               using V = decltype(shape);
@@ -184,33 +176,8 @@ void riserTone(SwellVoice& v, const float* x, int n, float sampleRate, float* to
                                                   V(sampleRate));
                           });
     else
-        for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
+        for (int k = 0; k < n; ++k)
             steps[k] = start * swell::riserSweep(v, x[k]) / sampleRate;
-
-    std::array<double, swellChunk> phases;
-    double phase = v.riserPhase;
-#pragma GCC unroll 4
-    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
-    {
-        phase += static_cast<double>(steps[k]);
-        if (phase >= 1.0)
-            phase -= 1.0;
-        phases[k] = phase;
-    }
-    v.riserPhase = phase;
-    // sinCyclesFloat of each phase, at the level x times the amount, in the same pass.
-    const float amount = v.riserAmount;
-    int k = 0;
-    for (; k + 4 <= n; k += 4)
-    {
-        const floats folded = simd::narrow(
-            fastmath::foldedCycles(simd::doubles::load_unaligned(phases.data() + k)),
-            fastmath::foldedCycles(simd::doubles::load_unaligned(phases.data() + k + 2)));
-        (fastmath::sinFolded(folded) * floats::load_unaligned(x + k) * floats(amount))
-            .store_unaligned(tone + k);
-    }
-    for (; k < n; ++k)
-        tone[k] = fastmath::sinCyclesFloat(phases[static_cast<std::size_t>(k)]) * x[k] * amount;
 }
 
 /** The coefficients a1, a2 and a3 setSvf gives four filters of damping 1 / q at these
@@ -233,50 +200,81 @@ SvfQuad svfQuad(floats cutoff, float sampleRate, float q)
     return {a1, a2, g * a2};
 }
 
+/** The bands retune every 16 samples of voice time; a chunk holds at most this many. */
+constexpr int mostRetunes = swellChunk / 16 + 1;
+
+/** The bands' coefficients for a chunk's retunes, two retunes to a quad: (lower, upper) of
+    the even one in the low lanes, of the odd one in the high lanes. Their cutoffs follow the
+    rise's shape at the retune's sample, the upper band's a tenth above the lower one's. */
+class Retunes
+{
+public:
+    /** The retunes at samples first, first + 16, ... of n, at shapes x. */
+    Retunes(const SwellVoice& v, int first, int n, const float* x, float sampleRate)
+        : count(first < n ? (n - first + 15) / 16 : 0)
+    {
+        const float octaves = fastmath::log2f(v.riseCutoff / 250.0f);
+        const floats spread{1.0f, 1.1f, 1.0f, 1.1f};
+        for (int r = 0; r < count; r += 2)
+        {
+            const float even = x[first + 16 * r];
+            const float odd = r + 1 < count ? x[first + 16 * (r + 1)] : even;
+            const floats cutoff = floats(250.0f) *
+                                  fastmath::exp2f(floats{even, even, odd, odd} * floats(octaves)) *
+                                  spread;
+            quads[static_cast<std::size_t>(r / 2)] = svfQuad(cutoff, sampleRate, 1.2f);
+        }
+    }
+
+    int size() const { return count; }
+
+    /** Retune r's coefficients (lower, upper) in the low two lanes. */
+    SvfQuad at(int r) const
+    {
+        const auto& q = quads[static_cast<std::size_t>(r / 2)];
+        if (r % 2 == 0)
+            return q;
+        return {simd::highHalves(q.a1, q.a1), simd::highHalves(q.a2, q.a2),
+                simd::highHalves(q.a3, q.a3)};
+    }
+
+private:
+    int count;
+    std::array<SvfQuad, (mostRetunes + 1) / 2> quads;
+};
+
 /** Room for a block's band outputs, (lower, upper) a sample, and the two a last single
     sample writes past them. */
 using BandOutputs = std::array<float, 2 * swellChunk + 2>;
 
-/** The rise's noise bands for n samples from voice time t0 at shapes x, from two draws a
-    sample: their cutoffs follow the rise every 16 samples, all of a block's retunes worked
-    four at a time; in between, the filters run side by side in registers, two samples a step.
-    Each sample's (lower, upper) goes to `bands`, not yet scaled by x. */
-void riseBands(SwellVoice& v, int t0, int n, const float* x, const float* noise, float sampleRate,
-               BandOutputs& bands)
+/** The rising tone's phase, moved on sample by sample by its steps and kept in [0, 1). */
+struct RiserPhase
 {
-    constexpr int most = swellChunk / 16 + 4; // retunes in a chunk, rounded up to quads
-    const int first = (16 - t0 % 16) % 16;
-    const int retunes = first < n ? (n - first + 15) / 16 : 0;
+    const float* steps;
+    double* phases;
+    double now;
 
-    // The lower band's coefficients in lane 0 and the upper one's in lane 1, per retune.
-    alignas(16) std::array<float, 4 * most> a1Pairs, a2Pairs, a3Pairs;
-    const float octaves = fastmath::log2f(v.riseCutoff / 250.0f);
-    for (int r = 0; r < retunes; r += 4)
+    void advance(int k)
     {
-        alignas(16) std::array<float, 4> shapes{};
-        for (int j = 0; j < 4 && r + j < retunes; ++j)
-            shapes[static_cast<std::size_t>(j)] = x[first + 16 * (r + j)];
-        const floats cutoff =
-            floats(250.0f) * fastmath::exp2f(floats::load_aligned(shapes.data()) * floats(octaves));
-        const auto low = svfQuad(cutoff, sampleRate, 1.2f);
-        const auto high = svfQuad(floats(1.1f) * cutoff, sampleRate, 1.2f);
-        // Retune j's pair (lower, upper) starts at 4 (r + j); lanes 2 and 3 are not read.
-        auto pairUp = [r](floats lows, floats highs, std::array<float, 4 * most>& pairs)
-        {
-            float* at = pairs.data() + 4 * r;
-            const floats front = xsimd::zip_lo(lows, highs);
-            const floats back = xsimd::zip_hi(lows, highs);
-            front.store_aligned(at);
-            simd::highHalves(front, lows).store_aligned(at + 4);
-            back.store_aligned(at + 8);
-            simd::highHalves(back, lows).store_aligned(at + 12);
-        };
-        pairUp(low.a1, high.a1, a1Pairs);
-        pairUp(low.a2, high.a2, a2Pairs);
-        pairUp(low.a3, high.a3, a3Pairs);
+        now += static_cast<double>(steps[k]);
+        if (now >= 1.0)
+            now -= 1.0;
+        phases[k] = now;
     }
+};
 
+/** The rise's recurrences for n samples from voice time t0, each waiting on its last sample,
+    worked in one pass so that they run side by side: the noise bands from two draws a sample,
+    their cutoffs following the rise every 16 samples, and, `withTone`, the rising tone's phase.
+    Each sample's (lower, upper) goes to `bands`, not yet scaled by x, its phase to `phases`. */
+template <bool withTone>
+void riseRecurrences(SwellVoice& v, int t0, int n, const float* x, const float* steps,
+                     const float* noise, float sampleRate, BandOutputs& bands, double* phases)
+{
+    const int first = (16 - t0 % 16) % 16;
+    const Retunes retunes(v, first, n, x, sampleRate);
     BandPair pair(v.lowerBand, v.upperBand);
+    RiserPhase riser{steps, phases, v.riserPhase};
     constexpr float gain = 1.0f / 1.2f;
     float* out = bands.data();
     int k = 0;
@@ -285,32 +283,62 @@ void riseBands(SwellVoice& v, int t0, int n, const float* x, const float* noise,
         const int end = std::min(n, first + 16 * r);
 #pragma GCC unroll 2
         for (; k + 2 <= end; k += 2)
+        {
+            if (withTone)
+            {
+                riser.advance(k);
+                riser.advance(k + 1);
+            }
             pair.twoSamples(noise + 2 * k).store_unaligned(out + 2 * k);
+        }
         if (k < end)
         {
+            if (withTone)
+                riser.advance(k);
             pair.oneSample(noise + 2 * k).store_unaligned(out + 2 * k);
             ++k;
         }
         if (k >= n)
             break;
-        const auto at = static_cast<std::size_t>(4 * r);
-        pair.retune(floats::load_aligned(a1Pairs.data() + at),
-                    floats::load_aligned(a2Pairs.data() + at),
-                    floats::load_aligned(a3Pairs.data() + at), gain);
+        const SvfQuad q = retunes.at(r);
+        pair.retune(q.a1, q.a2, q.a3, gain);
     }
+    if (withTone)
+        v.riserPhase = riser.now;
     pair.storeInto(v.lowerBand, v.upperBand);
-    if (retunes > 0)
+    if (retunes.size() == 0)
+        return;
+    alignas(16) std::array<float, 4> a1{}, a2{}, a3{};
+    const SvfQuad last = retunes.at(retunes.size() - 1);
+    last.a1.store_aligned(a1.data());
+    last.a2.store_aligned(a2.data());
+    last.a3.store_aligned(a3.data());
+    for (std::size_t band = 0; band < 2; ++band)
     {
-        const auto last = static_cast<std::size_t>(4 * (retunes - 1));
-        for (std::size_t band = 0; band < 2; ++band)
-        {
-            auto& f = band == 0 ? v.lowerBand : v.upperBand;
-            f.k = gain;
-            f.a1 = a1Pairs[last + band];
-            f.a2 = a2Pairs[last + band];
-            f.a3 = a3Pairs[last + band];
-        }
+        auto& f = band == 0 ? v.lowerBand : v.upperBand;
+        f.k = gain;
+        f.a1 = a1[band];
+        f.a2 = a2[band];
+        f.a3 = a3[band];
     }
+}
+
+/** The rising tone for n samples of shape x at the phases: sinCyclesFloat of each, at the
+    level x times the amount. */
+void riserTone(const SwellVoice& v, const float* x, const double* phases, int n, float* tone)
+{
+    const float amount = v.riserAmount;
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        const floats folded =
+            simd::narrow(fastmath::foldedCycles(simd::doubles::load_unaligned(phases + k)),
+                         fastmath::foldedCycles(simd::doubles::load_unaligned(phases + k + 2)));
+        (fastmath::sinFolded(folded) * floats::load_unaligned(x + k) * floats(amount))
+            .store_unaligned(tone + k);
+    }
+    for (; k < n; ++k)
+        tone[k] = fastmath::sinCyclesFloat(phases[k]) * x[k] * amount;
 }
 
 /** One sample of the rise from its bands b (lower) and a (upper), each times x, and its tone:
@@ -329,11 +357,22 @@ void mixRise(V lower, V upper, V x, V tone, V& left, V& right)
 void riseBlock(SwellVoice& v, int t0, int n, const float* x, const float* noise, float sampleRate,
                float* __restrict outLeft, float* __restrict outRight)
 {
-    std::array<float, swellChunk> tone;
-    riserTone(v, x, n, sampleRate, tone.data());
-
     BandOutputs bands;
-    riseBands(v, t0, n, x, noise, sampleRate, bands);
+    std::array<float, swellChunk> tone;
+    if (v.riserAmount == 0.0f)
+    {
+        // Silent: its phase has nothing to keep up with.
+        riseRecurrences<false>(v, t0, n, x, nullptr, noise, sampleRate, bands, nullptr);
+        std::fill_n(tone.data(), n, 0.0f);
+    }
+    else
+    {
+        std::array<float, swellChunk> steps;
+        riserSteps(v, x, n, sampleRate, steps.data());
+        std::array<double, swellChunk> phases;
+        riseRecurrences<true>(v, t0, n, x, steps.data(), noise, sampleRate, bands, phases.data());
+        riserTone(v, x, phases.data(), n, tone.data());
+    }
     int k = 0;
     for (; k + 4 <= n; k += 4)
     {
