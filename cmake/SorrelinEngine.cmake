@@ -37,13 +37,14 @@ target_compile_options(sorrelin_engine PRIVATE
 target_link_libraries(sorrelin_engine PRIVATE juce::juce_recommended_config_flags)
 # The JUCE code the engine calls lives in the shared-code library, linked after it.
 target_link_libraries(sorrelin_engine INTERFACE $<LINK_ONLY:Sorrelin>)
-# The wide kernels (the partial sums, the reverb tank, the sound chain) are built for AVX on
-# x86-64 and run only where the processor has it; on other processors they are the 128-bit
-# kernels again.
+# The wide kernels (the partial sums, the reverb tank, the sound chain, the Swell) are built
+# for AVX on x86-64 and run only where the processor has it; on other processors they are the
+# 128-bit kernels again.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
     set_property(SOURCE "${CMAKE_SOURCE_DIR}/src/engine/PartialKernelsWide.cpp"
         "${CMAKE_SOURCE_DIR}/src/engine/ReverbTankWide.cpp"
         "${CMAKE_SOURCE_DIR}/src/engine/SoundChainWide.cpp"
+        "${CMAKE_SOURCE_DIR}/src/engine/SwellKernelsWide.cpp"
         APPEND PROPERTY COMPILE_OPTIONS -mavx)
 endif()
 # The plug-in formats are shared objects. Hidden symbols, as in the shared code: a host that loads

@@ -115,12 +115,14 @@ inline doubles powerOfTwo(doubles e)
     return reinterpret<double>(reinterpret<std::uint64_t>(e + (1023.0 + 0x1p52)) << 52);
 }
 
-/** The bits of a float as a signed integer, and back. */
+/** The bits of a float as a signed integer, and back, for a value or a batch of them on the
+    engine's registers or a kernel's own, wider ones. */
 inline std::int32_t bitsOf(float x)
 {
     return std::bit_cast<std::int32_t>(x);
 }
-inline ints bitsOf(floats x)
+template <typename A>
+inline xsimd::batch<std::int32_t, A> bitsOf(xsimd::batch<float, A> x)
 {
     return reinterpret<std::int32_t>(x);
 }
@@ -128,7 +130,8 @@ inline float fromBits(std::int32_t bits)
 {
     return std::bit_cast<float>(bits);
 }
-inline floats fromBits(ints bits)
+template <typename A>
+inline xsimd::batch<float, A> fromBits(xsimd::batch<std::int32_t, A> bits)
 {
     return reinterpret<float>(bits);
 }
@@ -136,7 +139,8 @@ inline float toFloat(std::int32_t x)
 {
     return static_cast<float>(x);
 }
-inline floats toFloat(ints x)
+template <typename A>
+inline xsimd::batch<float, A> toFloat(xsimd::batch<std::int32_t, A> x)
 {
     return xsimd::batch_cast<float>(x);
 }

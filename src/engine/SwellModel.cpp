@@ -3,10 +3,25 @@
 #include "engine/Boom.h"
 #include "engine/FastBlocks.h"
 #include "engine/NoiseBursts.h"
+#include "engine/PartialKernels.h"
 #include "engine/Simd.h"
+#include "engine/SwellKernels.h"
 
 namespace sorrelin
 {
+
+namespace swell
+{
+
+/** Whether the kernels (SwellKernelsWide.cpp) were built for AVX. */
+bool wideSwellKernelsAreAvx();
+
+bool wideSwellKernelsRun()
+{
+    return wideSwellKernelsAreAvx() && partialKernelRuns(PartialKernel::avx);
+}
+
+} // namespace swell
 
 int swellBeats(float lengthChoice)
 {
@@ -143,23 +158,17 @@ private:
     const floats shaping{1.6f, 1.0f, 1.6f, 1.0f};
 };
 
-/** The rise's shape x for n samples from voice time t0: its progress, or falling what is left
-    of it, to the power of its curve. */
+/** The rise's shape x for n samples from voice time t0, eight at a time where the wide
+    kernels run. */
 void riseShapes(const SwellVoice& v, int t0, int n, bool falling, float* x)
 {
-    const float length = static_cast<float>(v.riseSamples);
-    const float curve = v.riseCurve;
-    auto shapeAt = [length, curve, falling](auto time)
-    {
-        using V = decltype(time);
-        const V progress = simd::divide(time, V(length));
-        return fastmath::powUnit(falling ? V(1.0f) - progress : progress, V(curve));
-    };
-    int k = 0;
+    const swell::RiseShape shape{static_cast<float>(v.riseSamples), v.riseCurve, falling};
+    int k = swell::wideSwellKernelsRun() ? swell::wideRiseShapes(shape, t0, n, x) : 0;
     for (; k + simd::floatLanes <= n; k += simd::floatLanes)
-        shapeAt(simd::toFloat(simd::ints(t0 + k) + simd::ints{0, 1, 2, 3})).store_unaligned(x + k);
+        swell::riseShapeAt(shape, simd::toFloat(simd::ints(t0 + k) + simd::ints{0, 1, 2, 3}))
+            .store_unaligned(x + k);
     for (; k < n; ++k)
-        x[k] = shapeAt(static_cast<float>(t0 + k));
+        x[k] = swell::riseShapeAt(shape, static_cast<float>(t0 + k));
 }
 
 /** The rising tone's step in cycles for each of n samples of shape x: the start pitch times
@@ -167,17 +176,17 @@ void riseShapes(const SwellVoice& v, int t0, int n, bool falling, float* x)
 void riserSteps(const SwellVoice& v, const float* x, int n, float sampleRate, float* steps)
 {
     const float start = v.riserStartHz;
-    if (static_cast<double>(v.riserEndHz / v.riserStartHz) == 4.0)
-        fastmath::mapInto(x, steps, n,
-                          [start, sampleRate](auto shape)
-                          {
-                              using V = decltype(shape);
-                              return simd::divide(V(start) * fastmath::exp2f(V(2.0f) * shape),
-                                                  V(sampleRate));
-                          });
-    else
+    if (static_cast<double>(v.riserEndHz / v.riserStartHz) != 4.0)
+    {
         for (int k = 0; k < n; ++k)
             steps[k] = start * swell::riserSweep(v, x[k]) / sampleRate;
+        return;
+    }
+    const int wide =
+        swell::wideSwellKernelsRun() ? swell::wideRiserSteps(start, sampleRate, x, n, steps) : 0;
+    fastmath::mapInto(x + wide, steps + wide, n - wide,
+                      [start, sampleRate](auto shape)
+                      { return swell::riserStepAt(start, sampleRate, shape); });
 }
 
 /** The coefficients a1, a2 and a3 setSvf gives four filters of damping 1 / q at these
@@ -328,17 +337,17 @@ void riseRecurrences(SwellVoice& v, int t0, int n, const float* x, const float* 
 void riserTone(const SwellVoice& v, const float* x, const double* phases, int n, float* tone)
 {
     const float amount = v.riserAmount;
-    int k = 0;
+    int k = swell::wideSwellKernelsRun() ? swell::wideRiserTone(phases, x, amount, n, tone) : 0;
     for (; k + 4 <= n; k += 4)
     {
         const floats folded =
             simd::narrow(fastmath::foldedCycles(simd::doubles::load_unaligned(phases + k)),
                          fastmath::foldedCycles(simd::doubles::load_unaligned(phases + k + 2)));
-        (fastmath::sinFolded(folded) * floats::load_unaligned(x + k) * floats(amount))
-            .store_unaligned(tone + k);
+        swell::riserToneAt(folded, floats::load_unaligned(x + k), amount).store_unaligned(tone + k);
     }
     for (; k < n; ++k)
-        tone[k] = fastmath::sinCyclesFloat(phases[k]) * x[k] * amount;
+        tone[k] =
+            swell::riserToneAt(static_cast<float>(fastmath::foldedCycles(phases[k])), x[k], amount);
 }
 
 /** One sample of the rise from its bands b (lower) and a (upper), each times x, and its tone:

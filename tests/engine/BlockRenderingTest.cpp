@@ -3,6 +3,7 @@
 #include "engine/ImpactModel.h"
 #include "engine/ParameterSources.h"
 #include "engine/PartialKernels.h"
+#include "engine/SwellKernels.h"
 #include "engine/SwellModel.h"
 
 #include <gtest/gtest.h>
@@ -363,6 +364,45 @@ TEST(BlockRendering, WideShapingAddsWhatEachSampleWould)
             EXPECT_EQ(left[k], i < took ? 0.25f + y * gains.left : 0.25f) << i;
             EXPECT_EQ(right[k], i < took ? 0.25f + y * gains.right : 0.25f) << i;
         }
+    }
+}
+
+TEST(BlockRendering, WideSwellKernelsWorkWhatEachSampleWould)
+{
+    if (!swell::wideSwellKernelsRun())
+        GTEST_SKIP() << "this processor has no AVX";
+    // A rise from an odd voice time, forwards and falling, its tone's steps and its tone at
+    // phases on both sides of the fold: each sample as the scalar function gives it, in its
+    // place, and the odd samples past the last eight are left alone.
+    const int n = 37;
+    const int t0 = 1001;
+    for (const bool falling : {false, true})
+    {
+        const swell::RiseShape shape{3000.0f, 2.5f, falling};
+        std::vector<float> x(static_cast<std::size_t>(n), -1.0f);
+        EXPECT_EQ(swell::wideRiseShapes(shape, t0, n, x.data()), 32);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(x[static_cast<std::size_t>(i)],
+                      i < 32 ? swell::riseShapeAt(shape, static_cast<float>(t0 + i)) : -1.0f)
+                << i;
+    }
+    std::vector<float> shapes(static_cast<std::size_t>(n));
+    std::vector<double> phases(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+    {
+        shapes[static_cast<std::size_t>(i)] = static_cast<float>(i) / static_cast<float>(n);
+        phases[static_cast<std::size_t>(i)] = std::fmod(0.137 * i, 1.0);
+    }
+    std::vector<float> steps(shapes.size(), -1.0f);
+    std::vector<float> tone(shapes.size(), -1.0f);
+    EXPECT_EQ(swell::wideRiserSteps(220.0f, 48000.0f, shapes.data(), n, steps.data()), 32);
+    EXPECT_EQ(swell::wideRiserTone(phases.data(), shapes.data(), 0.3f, n, tone.data()), 32);
+    for (int i = 0; i < n; ++i)
+    {
+        const auto k = static_cast<std::size_t>(i);
+        const float folded = static_cast<float>(fastmath::foldedCycles(phases[k]));
+        EXPECT_EQ(steps[k], i < 32 ? swell::riserStepAt(220.0f, 48000.0f, shapes[k]) : -1.0f) << i;
+        EXPECT_EQ(tone[k], i < 32 ? swell::riserToneAt(folded, shapes[k], 0.3f) : -1.0f) << i;
     }
 }
 

@@ -1,0 +1,123 @@
+// The Swell's throughput kernels on 256-bit registers. The build compiles this file alone for
+// AVX on x86-64, and SwellModel.cpp runs it only where the processor has AVX; elsewhere the
+// kernels take no samples and are never picked.
+
+#include "engine/SwellKernels.h"
+
+#include <array>
+#include <cstdint>
+#include <type_traits>
+
+namespace sorrelin::swell
+{
+
+namespace
+{
+using Wide = std::conditional_t<xsimd::avx::supported(), xsimd::avx, simd::Arch>;
+
+template <class A>
+constexpr bool eightLanes = xsimd::batch<float, A>::size == 8;
+
+template <class A>
+int riseShapesOver(const RiseShape& shape, int t0, int n, float* x)
+{
+    using Ints = xsimd::batch<std::int32_t, A>;
+    alignas(32) constexpr std::array<std::int32_t, 8> steps{0, 1, 2, 3, 4, 5, 6, 7};
+    const Ints step = Ints::load_aligned(steps.data());
+    const int whole = n - n % 8;
+    for (int k = 0; k < whole; k += 8)
+        riseShapeAt(shape, simd::toFloat(Ints(t0 + k) + step)).store_unaligned(x + k);
+    return whole;
+}
+
+template <class A>
+int riserStepsOver(float startHz, float sampleRate, const float* shapes, int n, float* steps)
+{
+    using Floats = xsimd::batch<float, A>;
+    const int whole = n - n % 8;
+    for (int k = 0; k < whole; k += 8)
+        riserStepAt(startHz, sampleRate, Floats::load_unaligned(shapes + k))
+            .store_unaligned(steps + k);
+    return whole;
+}
+
+/** Eight floats from two fours of doubles, rounded, written element by element, which GCC
+    turns into one conversion each. */
+template <class A>
+xsimd::batch<float, A> narrowEight(xsimd::batch<double, A> low, xsimd::batch<double, A> high)
+{
+    auto f = [](double x) { return static_cast<float>(x); };
+    const typename xsimd::batch<float, A>::register_type narrow{
+        f(low.data[0]),  f(low.data[1]),  f(low.data[2]),  f(low.data[3]),
+        f(high.data[0]), f(high.data[1]), f(high.data[2]), f(high.data[3])};
+    return narrow;
+}
+
+template <class A>
+int riserToneOver(const double* phases, const float* shapes, float amount, int n, float* tone)
+{
+    using Floats = xsimd::batch<float, A>;
+    using Doubles = xsimd::batch<double, A>;
+    const int whole = n - n % 8;
+    for (int k = 0; k < whole; k += 8)
+    {
+        const Floats folded =
+            narrowEight(fastmath::foldedCycles(Doubles::load_unaligned(phases + k)),
+                        fastmath::foldedCycles(Doubles::load_unaligned(phases + k + 4)));
+        riserToneAt(folded, Floats::load_unaligned(shapes + k), amount).store_unaligned(tone + k);
+    }
+    return whole;
+}
+
+/** The kernels where the registers hold eight floats; nothing elsewhere, where they are never
+    picked. */
+template <class A>
+int riseShapesOn(const RiseShape& shape, int t0, int n, float* x)
+{
+    if constexpr (eightLanes<A>)
+        return riseShapesOver<A>(shape, t0, n, x);
+    else
+        return 0;
+}
+
+template <class A>
+int riserStepsOn(float startHz, float sampleRate, const float* shapes, int n, float* steps)
+{
+    if constexpr (eightLanes<A>)
+        return riserStepsOver<A>(startHz, sampleRate, shapes, n, steps);
+    else
+        return 0;
+}
+
+template <class A>
+int riserToneOn(const double* phases, const float* shapes, float amount, int n, float* tone)
+{
+    if constexpr (eightLanes<A>)
+        return riserToneOver<A>(phases, shapes, amount, n, tone);
+    else
+        return 0;
+}
+
+} // namespace
+
+bool wideSwellKernelsAreAvx()
+{
+    return xsimd::avx::supported();
+}
+
+int wideRiseShapes(const RiseShape& shape, int t0, int n, float* x)
+{
+    return riseShapesOn<Wide>(shape, t0, n, x);
+}
+
+int wideRiserSteps(float startHz, float sampleRate, const float* shapes, int n, float* steps)
+{
+    return riserStepsOn<Wide>(startHz, sampleRate, shapes, n, steps);
+}
+
+int wideRiserTone(const double* phases, const float* shapes, float amount, int n, float* tone)
+{
+    return riserToneOn<Wide>(phases, shapes, amount, n, tone);
+}
+
+} // namespace sorrelin::swell
