@@ -48,11 +48,19 @@ inline double select(bool condition, double a, double b)
 {
     return condition ? a : b;
 }
+/** On AVX, GCC takes xsimd's select apart lane by lane, so the choice is made with the mask's
+    bits there, which gives the same lanes. */
 template <typename T, typename A>
 xsimd::batch<T, A> select(const xsimd::batch_bool<T, A>& condition, const xsimd::batch<T, A>& a,
                           const xsimd::batch<T, A>& b)
 {
-    return xsimd::select(condition, a, b);
+    if constexpr (std::is_same_v<A, xsimd::avx>)
+    {
+        const xsimd::batch<T, A> mask(condition.data);
+        return (mask & a) | xsimd::bitwise_andnot(mask, b);
+    }
+    else
+        return xsimd::select(condition, a, b);
 }
 
 /** a / b lane by lane, correctly rounded like the scalar division: xsimd 8.1 divides NEON
