@@ -23,6 +23,9 @@ bool wideSwellKernelsRun()
 
 } // namespace swell
 
+/** The sound chain's shaping on 256-bit registers (SoundChainWide.cpp), built alongside. */
+void wideScaledTanhInPlace(float* x, int n, float inGain, float outGain);
+
 int swellBeats(float lengthChoice)
 {
     constexpr std::array<int, 5> beats{1, 2, 4, 8, 16};
@@ -495,15 +498,20 @@ HitRun hitBlock(SwellVoice& v, int h0, int n, bool mayEnd, Draw&& drawAt, bool a
     }
     const int filtered = count;
     // The noise has died away under both its thresholds, where falling further changes
-    // nothing, so only the boom's envelope runs on. That only falls too: four samples that
-    // have not ended the hit by their last have not ended it before, and the four that do are
-    // worked again one at a time.
+    // nothing, so only the boom's envelope runs on, each sample's boom shaped as it goes. That
+    // only falls too: four samples that have not ended the hit by their last have not ended it
+    // before, and the four that do are worked again one at a time.
+    auto boomAlone = [&](int k, float envelope)
+    {
+        const auto at = static_cast<std::size_t>(k);
+        shaped[at] = 1.3f * (sine[at] * envelope + 0.0f);
+    };
     while (count + 4 <= n && !finished)
     {
         const float before = level0;
         for (int j = 0; j < 4; ++j)
         {
-            shaped[static_cast<std::size_t>(count + j)] = level0;
+            boomAlone(count + j, level0);
             level0 *= decay0;
         }
         if (mayEnd && level0 < silentLevel)
@@ -515,17 +523,18 @@ HitRun hitBlock(SwellVoice& v, int h0, int n, bool mayEnd, Draw&& drawAt, bool a
     }
     while (count < n && !finished)
     {
-        shaped[static_cast<std::size_t>(count)] = level0;
+        boomAlone(count, level0);
         level0 *= decay0;
         ++count;
         finished = mayEnd && level0 < silentLevel;
     }
-    for (auto k = static_cast<std::size_t>(filtered); k < static_cast<std::size_t>(count); ++k)
-        shaped[k] = 1.3f * (sine[k] * shaped[k] + 0.0f);
     v.boom.level = level0;
     v.hitNoise.level = level;
 
-    fastmath::scaledTanhInPlace(shaped.data(), count, 1.0f, v.hitAmount);
+    if (swell::wideSwellKernelsRun())
+        wideScaledTanhInPlace(shaped.data(), count, 1.0f, v.hitAmount);
+    else
+        fastmath::scaledTanhInPlace(shaped.data(), count, 1.0f, v.hitAmount);
     if (adding)
         for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
         {
