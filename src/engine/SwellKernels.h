@@ -3,6 +3,8 @@
 #include "engine/FastMath.h"
 #include "engine/Simd.h"
 
+#include <array>
+
 // The Swell's per-sample arithmetic that is pure throughput, written once for a value or a
 // batch of any width: the 128-bit loops in SwellModel.cpp and their 256-bit kernels
 // (SwellKernelsWide.cpp) work every sample alike.
@@ -42,6 +44,41 @@ inline V riserToneAt(V folded, V shape, float amount)
     return fastmath::sinFolded(folded) * shape * V(amount);
 }
 
+/** The coefficients a1, a2 and a3 setSvf gives filters of damping 1 / q at these cutoffs,
+    lane by lane: its arithmetic, with the tangent worked by `tangent` on the batch's width. */
+template <typename V>
+struct SvfLanes
+{
+    V a1, a2, a3;
+};
+
+template <typename V, typename Tangent>
+inline SvfLanes<V> svfLanes(V cutoff, float sampleRate, float q, Tangent&& tangent)
+{
+    const V limited = xsimd::min(xsimd::max(cutoff, V(10.0f)), V(0.45f * sampleRate));
+    // At most 0.45 pi, inside the range of the tangent's series.
+    const V angle = simd::divide(V(3.14159265358979f) * limited, V(sampleRate));
+    const V g = tangent(angle);
+    const V one(1.0f);
+    const V a1 = simd::divide(one, one + g * (g + V(1.0f / q)));
+    const V a2 = g * a1;
+    return {a1, a2, g * a2};
+}
+
+/** The rise's noise bands' cutoffs at their retunes' shapes, given twice each, lower and
+    upper in turn: from 250 Hz up by the cutoff's octaves over the rise, the upper band's a
+    tenth above the lower one's. */
+template <typename V>
+inline V bandCutoffs(V shapesTwice, float octaves)
+{
+    alignas(32) constexpr std::array<float, 8> spread{1.0f, 1.1f, 1.0f, 1.1f,
+                                                      1.0f, 1.1f, 1.0f, 1.1f};
+    return V(250.0f) * fastmath::exp2f(shapesTwice * V(octaves)) * V::load_aligned(spread.data());
+}
+
+/** The bands' damping, 1 / q. */
+inline constexpr float bandQ = 1.2f;
+
 /** True where the 256-bit kernels below run: on processors with AVX. */
 bool wideSwellKernelsRun();
 
@@ -56,5 +93,10 @@ int wideRiserSteps(float startHz, float sampleRate, const float* shapes, int n, 
 
 /** riserToneAt for each phase in [0, 1) cycles and shape. */
 int wideRiserTone(const double* phases, const float* shapes, float amount, int n, float* tone);
+
+/** The bands' coefficients for `count` retunes at these shapes, (lower, upper) for retune r at
+    2 r of a1, a2 and a3, in whole fours of retunes. */
+int wideBandRetunes(const float* shapes, int count, float octaves, float sampleRate, float* a1,
+                    float* a2, float* a3);
 
 } // namespace sorrelin::swell

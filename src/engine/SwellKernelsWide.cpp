@@ -53,6 +53,46 @@ xsimd::batch<float, A> narrowEight(xsimd::batch<double, A> low, xsimd::batch<dou
     return narrow;
 }
 
+/** The lower and the upper four of eight floats, as doubles. */
+template <class A>
+xsimd::batch<double, A> widenLowerFour(xsimd::batch<float, A> x)
+{
+    const typename xsimd::batch<double, A>::register_type wide{x.data[0], x.data[1], x.data[2],
+                                                               x.data[3]};
+    return wide;
+}
+
+template <class A>
+xsimd::batch<double, A> widenUpperFour(xsimd::batch<float, A> x)
+{
+    const typename xsimd::batch<double, A>::register_type wide{x.data[4], x.data[5], x.data[6],
+                                                               x.data[7]};
+    return wide;
+}
+
+template <class A>
+int bandRetunesOver(const float* shapes, int count, float octaves, float sampleRate, float* a1,
+                    float* a2, float* a3)
+{
+    using Floats = xsimd::batch<float, A>;
+    auto tangent = [](Floats angle)
+    {
+        return narrowEight(fastmath::tanOfAngleWide(widenLowerFour(angle)),
+                           fastmath::tanOfAngleWide(widenUpperFour(angle)));
+    };
+    const int whole = count - count % 4;
+    for (int r = 0; r < whole; r += 4)
+    {
+        const Floats twice{shapes[r],     shapes[r],     shapes[r + 1], shapes[r + 1],
+                           shapes[r + 2], shapes[r + 2], shapes[r + 3], shapes[r + 3]};
+        const auto lanes = svfLanes(bandCutoffs(twice, octaves), sampleRate, bandQ, tangent);
+        lanes.a1.store_unaligned(a1 + 2 * r);
+        lanes.a2.store_unaligned(a2 + 2 * r);
+        lanes.a3.store_unaligned(a3 + 2 * r);
+    }
+    return whole;
+}
+
 template <class A>
 int riserToneOver(const double* phases, const float* shapes, float amount, int n, float* tone)
 {
@@ -98,6 +138,16 @@ int riserToneOn(const double* phases, const float* shapes, float amount, int n, 
         return 0;
 }
 
+template <class A>
+int bandRetunesOn(const float* shapes, int count, float octaves, float sampleRate, float* a1,
+                  float* a2, float* a3)
+{
+    if constexpr (eightLanes<A>)
+        return bandRetunesOver<A>(shapes, count, octaves, sampleRate, a1, a2, a3);
+    else
+        return 0;
+}
+
 } // namespace
 
 bool wideSwellKernelsAreAvx()
@@ -118,6 +168,12 @@ int wideRiserSteps(float startHz, float sampleRate, const float* shapes, int n, 
 int wideRiserTone(const double* phases, const float* shapes, float amount, int n, float* tone)
 {
     return riserToneOn<Wide>(phases, shapes, amount, n, tone);
+}
+
+int wideBandRetunes(const float* shapes, int count, float octaves, float sampleRate, float* a1,
+                    float* a2, float* a3)
+{
+    return bandRetunesOn<Wide>(shapes, count, octaves, sampleRate, a1, a2, a3);
 }
 
 } // namespace sorrelin::swell

@@ -192,32 +192,11 @@ void riserSteps(const SwellVoice& v, const float* x, int n, float sampleRate, fl
                       { return swell::riserStepAt(start, sampleRate, shape); });
 }
 
-/** The coefficients a1, a2 and a3 setSvf gives four filters of damping 1 / q at these
-    cutoffs: its arithmetic, lane by lane. */
-struct SvfQuad
-{
-    floats a1, a2, a3;
-};
-
-SvfQuad svfQuad(floats cutoff, float sampleRate, float q)
-{
-    const floats limited =
-        xsimd::min(xsimd::max(cutoff, floats(10.0f)), floats(0.45f * sampleRate));
-    // At most 0.45 pi, inside the range of the tangent's series.
-    const floats angle = simd::divide(floats(3.14159265358979f) * limited, floats(sampleRate));
-    const floats g = fastmath::tanOfAngle(angle);
-    const floats one(1.0f);
-    const floats a1 = simd::divide(one, one + g * (g + floats(1.0f / q)));
-    const floats a2 = g * a1;
-    return {a1, a2, g * a2};
-}
-
 /** The bands retune every 16 samples of voice time; a chunk holds at most this many. */
 constexpr int mostRetunes = swellChunk / 16 + 1;
 
-/** The bands' coefficients for a chunk's retunes, two retunes to a quad: (lower, upper) of
-    the even one in the low lanes, of the odd one in the high lanes. Their cutoffs follow the
-    rise's shape at the retune's sample, the upper band's a tenth above the lower one's. */
+/** The bands' coefficients for a chunk's retunes, (lower, upper) for retune r at 2 r, worked
+    eight lanes at a time where the wide kernels run, else four. */
 class Retunes
 {
 public:
@@ -225,34 +204,41 @@ public:
     Retunes(const SwellVoice& v, int first, int n, const float* x, float sampleRate)
         : count(first < n ? (n - first + 15) / 16 : 0)
     {
+        std::array<float, mostRetunes + 1> shapes{};
+        for (int r = 0; r < count; ++r)
+            shapes[static_cast<std::size_t>(r)] = x[first + 16 * r];
         const float octaves = fastmath::log2f(v.riseCutoff / 250.0f);
-        const floats spread{1.0f, 1.1f, 1.0f, 1.1f};
-        for (int r = 0; r < count; r += 2)
+        int r = swell::wideSwellKernelsRun()
+                    ? swell::wideBandRetunes(shapes.data(), count, octaves, sampleRate, a1.data(),
+                                             a2.data(), a3.data())
+                    : 0;
+        auto tangent = [](floats angle) { return fastmath::tanOfAngle(angle); };
+        for (; r < count; r += 2)
         {
-            const float even = x[first + 16 * r];
-            const float odd = r + 1 < count ? x[first + 16 * (r + 1)] : even;
-            const floats cutoff = floats(250.0f) *
-                                  fastmath::exp2f(floats{even, even, odd, odd} * floats(octaves)) *
-                                  spread;
-            quads[static_cast<std::size_t>(r / 2)] = svfQuad(cutoff, sampleRate, 1.2f);
+            const auto at = static_cast<std::size_t>(r);
+            const floats twice{shapes[at], shapes[at], shapes[at + 1], shapes[at + 1]};
+            const auto lanes = swell::svfLanes(swell::bandCutoffs(twice, octaves), sampleRate,
+                                               swell::bandQ, tangent);
+            lanes.a1.store_unaligned(a1.data() + 2 * r);
+            lanes.a2.store_unaligned(a2.data() + 2 * r);
+            lanes.a3.store_unaligned(a3.data() + 2 * r);
         }
     }
 
     int size() const { return count; }
 
     /** Retune r's coefficients (lower, upper) in the low two lanes. */
-    SvfQuad at(int r) const
+    swell::SvfLanes<floats> at(int r) const
     {
-        const auto& q = quads[static_cast<std::size_t>(r / 2)];
-        if (r % 2 == 0)
-            return q;
-        return {simd::highHalves(q.a1, q.a1), simd::highHalves(q.a2, q.a2),
-                simd::highHalves(q.a3, q.a3)};
+        return {floats::load_unaligned(a1.data() + 2 * r),
+                floats::load_unaligned(a2.data() + 2 * r),
+                floats::load_unaligned(a3.data() + 2 * r)};
     }
 
 private:
     int count;
-    std::array<SvfQuad, (mostRetunes + 1) / 2> quads;
+    // Room for the retune past an odd count, and the two lanes a last load reads past it.
+    std::array<float, 2 * mostRetunes + 4> a1{}, a2{}, a3{};
 };
 
 /** Room for a block's band outputs, (lower, upper) a sample, and the two a last single
@@ -287,7 +273,7 @@ void riseRecurrences(SwellVoice& v, int t0, int n, const float* x, const float* 
     const Retunes retunes(v, first, n, x, sampleRate);
     BandPair pair(v.lowerBand, v.upperBand);
     RiserPhase riser{steps, phases, v.riserPhase};
-    constexpr float gain = 1.0f / 1.2f;
+    constexpr float gain = 1.0f / swell::bandQ;
     float* out = bands.data();
     int k = 0;
     for (int r = 0;; ++r)
@@ -312,7 +298,7 @@ void riseRecurrences(SwellVoice& v, int t0, int n, const float* x, const float* 
         }
         if (k >= n)
             break;
-        const SvfQuad q = retunes.at(r);
+        const auto q = retunes.at(r);
         pair.retune(q.a1, q.a2, q.a3, gain);
     }
     if (withTone)
@@ -321,7 +307,7 @@ void riseRecurrences(SwellVoice& v, int t0, int n, const float* x, const float* 
     if (retunes.size() == 0)
         return;
     alignas(16) std::array<float, 4> a1{}, a2{}, a3{};
-    const SvfQuad last = retunes.at(retunes.size() - 1);
+    const auto last = retunes.at(retunes.size() - 1);
     last.a1.store_aligned(a1.data());
     last.a2.store_aligned(a2.data());
     last.a3.store_aligned(a3.data());

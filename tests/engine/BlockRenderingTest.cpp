@@ -404,6 +404,30 @@ TEST(BlockRendering, WideSwellKernelsWorkWhatEachSampleWould)
         EXPECT_EQ(steps[k], i < 32 ? swell::riserStepAt(220.0f, 48000.0f, shapes[k]) : -1.0f) << i;
         EXPECT_EQ(tone[k], i < 32 ? swell::riserToneAt(folded, shapes[k], 0.3f) : -1.0f) << i;
     }
+
+    // The bands' retunes: each one's lower and upper coefficients side by side, as the 128-bit
+    // lanes give them, for the whole fours of seven.
+    const int retunes = 7;
+    std::vector<float> a1(2 * retunes, -1.0f);
+    auto a2 = a1;
+    auto a3 = a1;
+    EXPECT_EQ(swell::wideBandRetunes(shapes.data(), retunes, 5.0f, 48000.0f, a1.data(), a2.data(),
+                                     a3.data()),
+              4);
+    for (int r = 0; r < retunes; ++r)
+    {
+        const float shape = shapes[static_cast<std::size_t>(r)];
+        const auto lanes =
+            swell::svfLanes(swell::bandCutoffs(simd::floats(shape), 5.0f), 48000.0f, swell::bandQ,
+                            [](simd::floats a) { return fastmath::tanOfAngle(a); });
+        for (std::size_t band = 0; band < 2; ++band)
+        {
+            const auto k = static_cast<std::size_t>(2 * r) + band;
+            EXPECT_EQ(a1[k], r < 4 ? lanes.a1.get(band) : -1.0f) << r;
+            EXPECT_EQ(a2[k], r < 4 ? lanes.a2.get(band) : -1.0f) << r;
+            EXPECT_EQ(a3[k], r < 4 ? lanes.a3.get(band) : -1.0f) << r;
+        }
+    }
 }
 
 } // namespace
