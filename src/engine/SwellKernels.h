@@ -4,6 +4,7 @@
 #include "engine/Simd.h"
 
 #include <array>
+#include <cstdint>
 
 // The Swell's per-sample arithmetic that is pure throughput, written once for a value or a
 // batch of any width: the 128-bit loops in SwellModel.cpp and their 256-bit kernels
@@ -19,13 +20,42 @@ struct RiseShape
     bool falling = false;
 };
 
-/** The rise's shape x at voice time `time`: its progress, or falling what is left of it, to
-    the power of its curve. */
+/** The rise's progress at voice time `time`, or falling what is left of it. */
+template <typename V>
+inline V riseProgressAt(const RiseShape& s, V time)
+{
+    const V progress = simd::divide(time, V(s.length));
+    return s.falling ? V(1.0f) - progress : progress;
+}
+
+/** The rise's shape x at voice time `time`: its progress to the power of its curve. */
 template <typename V>
 inline V riseShapeAt(const RiseShape& s, V time)
 {
-    const V progress = simd::divide(time, V(s.length));
-    return fastmath::powUnit(s.falling ? V(1.0f) - progress : progress, V(s.curve));
+    return fastmath::powUnit(riseProgressAt(s, time), V(s.curve));
+}
+
+/** riseShapeAt for voice times t0, t0 + 1, ... for the samples of n in whole batches of A's
+    width; returns how many it made. powUnit's two halves take a pass each: the whole of its
+    chain in one would keep more waiting than the core holds, and the passes overlap their
+    iterations instead. */
+template <class A>
+inline int riseShapesOf(const RiseShape& shape, int t0, int n, float* x)
+{
+    using Floats = xsimd::batch<float, A>;
+    using Ints = xsimd::batch<std::int32_t, A>;
+    constexpr int lanes = static_cast<int>(Floats::size);
+    alignas(32) constexpr std::array<std::int32_t, 8> steps{0, 1, 2, 3, 4, 5, 6, 7};
+    const Ints step = Ints::load_aligned(steps.data());
+    auto progressAt = [&](int k)
+    { return riseProgressAt(shape, simd::toFloat(Ints(t0 + k) + step)); };
+    const int whole = n - n % lanes;
+    for (int k = 0; k < whole; k += lanes)
+        fastmath::powUnitExponent(progressAt(k), Floats(shape.curve)).store_unaligned(x + k);
+    for (int k = 0; k < whole; k += lanes)
+        fastmath::powUnitOfExponent(progressAt(k), Floats::load_unaligned(x + k))
+            .store_unaligned(x + k);
+    return whole;
 }
 
 /** The rising tone's step in cycles at shape x over its usual two octaves: the start pitch

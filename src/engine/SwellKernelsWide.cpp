@@ -19,18 +19,6 @@ template <class A>
 constexpr bool eightLanes = xsimd::batch<float, A>::size == 8;
 
 template <class A>
-int riseShapesOver(const RiseShape& shape, int t0, int n, float* x)
-{
-    using Ints = xsimd::batch<std::int32_t, A>;
-    alignas(32) constexpr std::array<std::int32_t, 8> steps{0, 1, 2, 3, 4, 5, 6, 7};
-    const Ints step = Ints::load_aligned(steps.data());
-    const int whole = n - n % 8;
-    for (int k = 0; k < whole; k += 8)
-        riseShapeAt(shape, simd::toFloat(Ints(t0 + k) + step)).store_unaligned(x + k);
-    return whole;
-}
-
-template <class A>
 int riserStepsOver(float startHz, float sampleRate, const float* shapes, int n, float* steps)
 {
     using Floats = xsimd::batch<float, A>;
@@ -115,7 +103,7 @@ template <class A>
 int riseShapesOn(const RiseShape& shape, int t0, int n, float* x)
 {
     if constexpr (eightLanes<A>)
-        return riseShapesOver<A>(shape, t0, n, x);
+        return riseShapesOf<A>(shape, t0, n, x);
     else
         return 0;
 }

@@ -167,9 +167,7 @@ void riseShapes(const SwellVoice& v, int t0, int n, bool falling, float* x)
 {
     const swell::RiseShape shape{static_cast<float>(v.riseSamples), v.riseCurve, falling};
     int k = swell::wideSwellKernelsRun() ? swell::wideRiseShapes(shape, t0, n, x) : 0;
-    for (; k + simd::floatLanes <= n; k += simd::floatLanes)
-        swell::riseShapeAt(shape, simd::toFloat(simd::ints(t0 + k) + simd::ints{0, 1, 2, 3}))
-            .store_unaligned(x + k);
+    k += swell::riseShapesOf<simd::Arch>(shape, t0 + k, n - k, x + k);
     for (; k < n; ++k)
         x[k] = swell::riseShapeAt(shape, static_cast<float>(t0 + k));
 }
