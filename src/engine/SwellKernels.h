@@ -74,6 +74,17 @@ inline V riserToneAt(V folded, V shape, float amount)
     return fastmath::sinFolded(folded) * shape * V(amount);
 }
 
+/** One sample of the rise from its bands' lower and upper outputs, each times x, and its
+    tone: the upper band only widens the image. */
+template <typename V>
+inline void riseMixAt(V lower, V upper, V x, V tone, V& left, V& right)
+{
+    const V b = lower * x;
+    const V a = upper * x;
+    left = V(0.0f) + (a + b + tone);
+    right = V(0.0f) + (b - a + tone);
+}
+
 /** The coefficients a1, a2 and a3 setSvf gives filters of damping 1 / q at these cutoffs,
     lane by lane: its arithmetic, with the tangent worked by `tangent` on the batch's width. */
 template <typename V>
@@ -121,8 +132,10 @@ int wideRiseShapes(const RiseShape& shape, int t0, int n, float* x);
 /** riserStepAt for each shape. */
 int wideRiserSteps(float startHz, float sampleRate, const float* shapes, int n, float* steps);
 
-/** riserToneAt for each phase in [0, 1) cycles and shape. */
-int wideRiserTone(const double* phases, const float* shapes, float amount, int n, float* tone);
+/** The rise's outputs, riseMixAt for each sample, from its bands' (lower, upper) outputs, its
+    shapes and the riser's tone at each phase in [0, 1) cycles, or without phases silent. */
+int wideRiseMix(const float* bands, const float* shapes, const double* phases, float amount, int n,
+                float* left, float* right);
 
 /** The bands' coefficients for `count` retunes at these shapes, (lower, upper) for retune r at
     2 r of a1, a2 and a3, in whole fours of retunes. */

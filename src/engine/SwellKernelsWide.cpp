@@ -81,18 +81,31 @@ int bandRetunesOver(const float* shapes, int count, float octaves, float sampleR
     return whole;
 }
 
-template <class A>
-int riserToneOver(const double* phases, const float* shapes, float amount, int n, float* tone)
+template <class A, bool withTone>
+int riseMixOver(const float* bands, const float* shapes, const double* phases, float amount, int n,
+                float* left, float* right)
 {
     using Floats = xsimd::batch<float, A>;
     using Doubles = xsimd::batch<double, A>;
     const int whole = n - n % 8;
     for (int k = 0; k < whole; k += 8)
     {
-        const Floats folded =
-            narrowEight(fastmath::foldedCycles(Doubles::load_unaligned(phases + k)),
-                        fastmath::foldedCycles(Doubles::load_unaligned(phases + k + 4)));
-        riserToneAt(folded, Floats::load_unaligned(shapes + k), amount).store_unaligned(tone + k);
+        const auto front = Floats::load_unaligned(bands + 2 * k).data;
+        const auto back = Floats::load_unaligned(bands + 2 * k + 8).data;
+        const Floats lower(__builtin_shufflevector(front, back, 0, 2, 4, 6, 8, 10, 12, 14));
+        const Floats upper(__builtin_shufflevector(front, back, 1, 3, 5, 7, 9, 11, 13, 15));
+        const Floats x = Floats::load_unaligned(shapes + k);
+        Floats tone(0.0f);
+        if constexpr (withTone)
+            tone = riserToneAt(
+                narrowEight(fastmath::foldedCycles(Doubles::load_unaligned(phases + k)),
+                            fastmath::foldedCycles(Doubles::load_unaligned(phases + k + 4))),
+                x, amount);
+        Floats l;
+        Floats r;
+        riseMixAt(lower, upper, x, tone, l, r);
+        l.store_unaligned(left + k);
+        r.store_unaligned(right + k);
     }
     return whole;
 }
@@ -118,12 +131,15 @@ int riserStepsOn(float startHz, float sampleRate, const float* shapes, int n, fl
 }
 
 template <class A>
-int riserToneOn(const double* phases, const float* shapes, float amount, int n, float* tone)
+int riseMixOn(const float* bands, const float* shapes, const double* phases, float amount, int n,
+              float* left, float* right)
 {
-    if constexpr (eightLanes<A>)
-        return riserToneOver<A>(phases, shapes, amount, n, tone);
-    else
+    if constexpr (!eightLanes<A>)
         return 0;
+    else if (phases != nullptr)
+        return riseMixOver<A, true>(bands, shapes, phases, amount, n, left, right);
+    else
+        return riseMixOver<A, false>(bands, shapes, phases, amount, n, left, right);
 }
 
 template <class A>
@@ -153,9 +169,10 @@ int wideRiserSteps(float startHz, float sampleRate, const float* shapes, int n, 
     return riserStepsOn<Wide>(startHz, sampleRate, shapes, n, steps);
 }
 
-int wideRiserTone(const double* phases, const float* shapes, float amount, int n, float* tone)
+int wideRiseMix(const float* bands, const float* shapes, const double* phases, float amount, int n,
+                float* left, float* right)
 {
-    return riserToneOn<Wide>(phases, shapes, amount, n, tone);
+    return riseMixOn<Wide>(bands, shapes, phases, amount, n, left, right);
 }
 
 int wideBandRetunes(const float* shapes, int count, float octaves, float sampleRate, float* a1,

@@ -319,76 +319,59 @@ void riseRecurrences(SwellVoice& v, int t0, int n, const float* x, const float* 
     }
 }
 
-/** The rising tone for n samples of shape x at the phases: sinCyclesFloat of each, at the
-    level x times the amount. */
-void riserTone(const SwellVoice& v, const float* x, const double* phases, int n, float* tone)
-{
-    const float amount = v.riserAmount;
-    int k = swell::wideSwellKernelsRun() ? swell::wideRiserTone(phases, x, amount, n, tone) : 0;
-    for (; k + 4 <= n; k += 4)
-    {
-        const floats folded =
-            simd::narrow(fastmath::foldedCycles(simd::doubles::load_unaligned(phases + k)),
-                         fastmath::foldedCycles(simd::doubles::load_unaligned(phases + k + 2)));
-        swell::riserToneAt(folded, floats::load_unaligned(x + k), amount).store_unaligned(tone + k);
-    }
-    for (; k < n; ++k)
-        tone[k] =
-            swell::riserToneAt(static_cast<float>(fastmath::foldedCycles(phases[k])), x[k], amount);
-}
-
-/** One sample of the rise from its bands b (lower) and a (upper), each times x, and its tone:
-    the upper band only widens the image. */
-template <typename V>
-void mixRise(V lower, V upper, V x, V tone, V& left, V& right)
-{
-    const V b = lower * x;
-    const V a = upper * x;
-    left = V(0.0f) + (a + b + tone);
-    right = V(0.0f) + (b - a + tone);
-}
-
 /** n samples of the rise from voice time t0 at shapes x, from two draws a sample (the lower
     band's, then the upper one's), into the two outputs. */
 void riseBlock(SwellVoice& v, int t0, int n, const float* x, const float* noise, float sampleRate,
                float* __restrict outLeft, float* __restrict outRight)
 {
     BandOutputs bands;
-    std::array<float, swellChunk> tone;
-    if (v.riserAmount == 0.0f)
-    {
-        // Silent: its phase has nothing to keep up with.
-        riseRecurrences<false>(v, t0, n, x, nullptr, noise, sampleRate, bands, nullptr);
-        std::fill_n(tone.data(), n, 0.0f);
-    }
-    else
+    std::array<double, swellChunk> phases;
+    // Silent, the riser's phase has nothing to keep up with.
+    const bool withTone = v.riserAmount != 0.0f;
+    if (withTone)
     {
         std::array<float, swellChunk> steps;
         riserSteps(v, x, n, sampleRate, steps.data());
-        std::array<double, swellChunk> phases;
         riseRecurrences<true>(v, t0, n, x, steps.data(), noise, sampleRate, bands, phases.data());
-        riserTone(v, x, phases.data(), n, tone.data());
     }
-    int k = 0;
+    else
+        riseRecurrences<false>(v, t0, n, x, nullptr, noise, sampleRate, bands, nullptr);
+
+    // Each sample's outputs from its bands, shape and tone.
+    const double* tonePhases = withTone ? phases.data() : nullptr;
+    const float amount = v.riserAmount;
+    int k = swell::wideSwellKernelsRun()
+                ? swell::wideRiseMix(bands.data(), x, tonePhases, amount, n, outLeft, outRight)
+                : 0;
     for (; k + 4 <= n; k += 4)
     {
         const auto front = floats::load_unaligned(bands.data() + 2 * k);
         const auto back = floats::load_unaligned(bands.data() + 2 * k + 4);
         const floats firstHalves = xsimd::zip_lo(front, back);
         const floats secondHalves = xsimd::zip_hi(front, back);
+        const floats shapes = floats::load_unaligned(x + k);
+        floats tone(0.0f);
+        if (withTone)
+            tone = swell::riserToneAt(
+                simd::narrow(
+                    fastmath::foldedCycles(simd::doubles::load_unaligned(phases.data() + k)),
+                    fastmath::foldedCycles(simd::doubles::load_unaligned(phases.data() + k + 2))),
+                shapes, amount);
         floats left;
         floats right;
-        mixRise(xsimd::zip_lo(firstHalves, secondHalves), xsimd::zip_hi(firstHalves, secondHalves),
-                floats::load_unaligned(x + k), floats::load_unaligned(tone.data() + k), left,
-                right);
+        swell::riseMixAt(xsimd::zip_lo(firstHalves, secondHalves),
+                         xsimd::zip_hi(firstHalves, secondHalves), shapes, tone, left, right);
         left.store_unaligned(outLeft + k);
         right.store_unaligned(outRight + k);
     }
     for (; k < n; ++k)
     {
         const auto at = static_cast<std::size_t>(2 * k);
-        mixRise(bands[at], bands[at + 1], x[k], tone[static_cast<std::size_t>(k)], outLeft[k],
-                outRight[k]);
+        const float tone = withTone ? swell::riserToneAt(static_cast<float>(fastmath::foldedCycles(
+                                                             phases[static_cast<std::size_t>(k)])),
+                                                         x[k], amount)
+                                    : 0.0f;
+        swell::riseMixAt(bands[at], bands[at + 1], x[k], tone, outLeft[k], outRight[k]);
     }
 }
 

@@ -371,9 +371,9 @@ TEST(BlockRendering, WideSwellKernelsWorkWhatEachSampleWould)
 {
     if (!swell::wideSwellKernelsRun())
         GTEST_SKIP() << "this processor has no AVX";
-    // A rise from an odd voice time, forwards and falling, its tone's steps and its tone at
-    // phases on both sides of the fold: each sample as the scalar function gives it, in its
-    // place, and the odd samples past the last eight are left alone.
+    // A rise from an odd voice time, forwards and falling, its tone's steps, and its outputs
+    // with the tone at phases on both sides of the fold: each sample as the scalar function
+    // gives it, in its place, and the odd samples past the last eight are left alone.
     const int n = 37;
     const int t0 = 1001;
     for (const bool falling : {false, true})
@@ -394,15 +394,37 @@ TEST(BlockRendering, WideSwellKernelsWorkWhatEachSampleWould)
         phases[static_cast<std::size_t>(i)] = std::fmod(0.137 * i, 1.0);
     }
     std::vector<float> steps(shapes.size(), -1.0f);
-    std::vector<float> tone(shapes.size(), -1.0f);
     EXPECT_EQ(swell::wideRiserSteps(220.0f, 48000.0f, shapes.data(), n, steps.data()), 32);
-    EXPECT_EQ(swell::wideRiserTone(phases.data(), shapes.data(), 0.3f, n, tone.data()), 32);
     for (int i = 0; i < n; ++i)
     {
         const auto k = static_cast<std::size_t>(i);
-        const float folded = static_cast<float>(fastmath::foldedCycles(phases[k]));
         EXPECT_EQ(steps[k], i < 32 ? swell::riserStepAt(220.0f, 48000.0f, shapes[k]) : -1.0f) << i;
-        EXPECT_EQ(tone[k], i < 32 ? swell::riserToneAt(folded, shapes[k], 0.3f) : -1.0f) << i;
+    }
+
+    // The outputs from the bands' (lower, upper) pairs, with and without the tone.
+    std::vector<float> bands(2 * shapes.size());
+    for (std::size_t k = 0; k < bands.size(); ++k)
+        bands[k] = std::sin(1.3f * static_cast<float>(k));
+    for (const bool withTone : {false, true})
+    {
+        std::vector<float> left(shapes.size(), -1.0f);
+        auto right = left;
+        EXPECT_EQ(swell::wideRiseMix(bands.data(), shapes.data(),
+                                     withTone ? phases.data() : nullptr, 0.3f, n, left.data(),
+                                     right.data()),
+                  32);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto k = static_cast<std::size_t>(i);
+            const float folded = static_cast<float>(fastmath::foldedCycles(phases[k]));
+            const float tone = withTone ? swell::riserToneAt(folded, shapes[k], 0.3f) : 0.0f;
+            float l = -1.0f;
+            float r = -1.0f;
+            if (i < 32)
+                swell::riseMixAt(bands[2 * k], bands[2 * k + 1], shapes[k], tone, l, r);
+            EXPECT_EQ(left[k], l) << i;
+            EXPECT_EQ(right[k], r) << i;
+        }
     }
 
     // The bands' retunes: each one's lower and upper coefficients side by side, as the 128-bit
