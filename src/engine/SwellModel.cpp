@@ -319,6 +319,46 @@ void riseRecurrences(SwellVoice& v, int t0, int n, const float* x, const float* 
     }
 }
 
+/** The rise's outputs for n samples from its bands' (lower, upper) outputs and shapes x, with
+    the riser's tone at its phases, or without phases silent. */
+void riseOutputs(const BandOutputs& bands, const float* x, const double* phases, float amount,
+                 int n, float* __restrict outLeft, float* __restrict outRight)
+{
+    int k = swell::wideSwellKernelsRun()
+                ? swell::wideRiseMix(bands.data(), x, phases, amount, n, outLeft, outRight)
+                : 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        const auto front = floats::load_unaligned(bands.data() + 2 * k);
+        const auto back = floats::load_unaligned(bands.data() + 2 * k + 4);
+        const floats firstHalves = xsimd::zip_lo(front, back);
+        const floats secondHalves = xsimd::zip_hi(front, back);
+        const floats shapes = floats::load_unaligned(x + k);
+        floats tone(0.0f);
+        if (phases != nullptr)
+            tone = swell::riserToneAt(
+                simd::narrow(fastmath::foldedCycles(simd::doubles::load_unaligned(phases + k)),
+                             fastmath::foldedCycles(simd::doubles::load_unaligned(phases + k + 2))),
+                shapes, amount);
+        floats left;
+        floats right;
+        swell::riseMixAt(xsimd::zip_lo(firstHalves, secondHalves),
+                         xsimd::zip_hi(firstHalves, secondHalves), shapes, tone, left, right);
+        left.store_unaligned(outLeft + k);
+        right.store_unaligned(outRight + k);
+    }
+    for (; k < n; ++k)
+    {
+        const auto at = static_cast<std::size_t>(2 * k);
+        const float tone =
+            phases != nullptr
+                ? swell::riserToneAt(static_cast<float>(fastmath::foldedCycles(phases[k])), x[k],
+                                     amount)
+                : 0.0f;
+        swell::riseMixAt(bands[at], bands[at + 1], x[k], tone, outLeft[k], outRight[k]);
+    }
+}
+
 /** n samples of the rise from voice time t0 at shapes x, from two draws a sample (the lower
     band's, then the upper one's), into the two outputs. */
 void riseBlock(SwellVoice& v, int t0, int n, const float* x, const float* noise, float sampleRate,
@@ -336,43 +376,7 @@ void riseBlock(SwellVoice& v, int t0, int n, const float* x, const float* noise,
     }
     else
         riseRecurrences<false>(v, t0, n, x, nullptr, noise, sampleRate, bands, nullptr);
-
-    // Each sample's outputs from its bands, shape and tone.
-    const double* tonePhases = withTone ? phases.data() : nullptr;
-    const float amount = v.riserAmount;
-    int k = swell::wideSwellKernelsRun()
-                ? swell::wideRiseMix(bands.data(), x, tonePhases, amount, n, outLeft, outRight)
-                : 0;
-    for (; k + 4 <= n; k += 4)
-    {
-        const auto front = floats::load_unaligned(bands.data() + 2 * k);
-        const auto back = floats::load_unaligned(bands.data() + 2 * k + 4);
-        const floats firstHalves = xsimd::zip_lo(front, back);
-        const floats secondHalves = xsimd::zip_hi(front, back);
-        const floats shapes = floats::load_unaligned(x + k);
-        floats tone(0.0f);
-        if (withTone)
-            tone = swell::riserToneAt(
-                simd::narrow(
-                    fastmath::foldedCycles(simd::doubles::load_unaligned(phases.data() + k)),
-                    fastmath::foldedCycles(simd::doubles::load_unaligned(phases.data() + k + 2))),
-                shapes, amount);
-        floats left;
-        floats right;
-        swell::riseMixAt(xsimd::zip_lo(firstHalves, secondHalves),
-                         xsimd::zip_hi(firstHalves, secondHalves), shapes, tone, left, right);
-        left.store_unaligned(outLeft + k);
-        right.store_unaligned(outRight + k);
-    }
-    for (; k < n; ++k)
-    {
-        const auto at = static_cast<std::size_t>(2 * k);
-        const float tone = withTone ? swell::riserToneAt(static_cast<float>(fastmath::foldedCycles(
-                                                             phases[static_cast<std::size_t>(k)])),
-                                                         x[k], amount)
-                                    : 0.0f;
-        swell::riseMixAt(bands[at], bands[at + 1], x[k], tone, outLeft[k], outRight[k]);
-    }
+    riseOutputs(bands, x, withTone ? phases.data() : nullptr, v.riserAmount, n, outLeft, outRight);
 }
 
 /** The sine of the landing boom while its pitch still falls, for at most `limit` samples from
