@@ -180,12 +180,25 @@ inline V log2f(V x)
     return exponent + s * fastmath::horner(s * s, series::logarithm);
 }
 
+/** The exponent powUnit raises 2 to for p^c: c log2 p, kept within exp2f's range. */
+template <typename V>
+inline V powUnitExponent(V p, V c)
+{
+    return xsimd::max(c * fastmath::log2f(p), V(-126.0f));
+}
+
+/** powUnit from p and its exponent; 0^c is 0. */
+template <typename V>
+inline V powUnitOfExponent(V p, V exponent)
+{
+    return simd::select(p > V(0.0f), fastmath::exp2f(exponent), V(0.0f));
+}
+
 /** p^c for p in [0, 1] and c >= 0, absolute error below 1e-6; 0^c is 0. */
 template <typename V>
 inline V powUnit(V p, V c)
 {
-    const V power = fastmath::exp2f(xsimd::max(c * fastmath::log2f(p), V(-126.0f)));
-    return simd::select(p > V(0.0f), power, V(0.0f));
+    return fastmath::powUnitOfExponent(p, fastmath::powUnitExponent(p, c));
 }
 
 /** tanh(x) with an absolute error below 4e-7: a rational minimax fit on [-7.9, 7.9], beyond

@@ -48,11 +48,19 @@ inline double select(bool condition, double a, double b)
 {
     return condition ? a : b;
 }
+/** On AVX, GCC takes xsimd's select apart lane by lane, so the choice is made with the mask's
+    bits there, which gives the same lanes. */
 template <typename T, typename A>
 xsimd::batch<T, A> select(const xsimd::batch_bool<T, A>& condition, const xsimd::batch<T, A>& a,
                           const xsimd::batch<T, A>& b)
 {
-    return xsimd::select(condition, a, b);
+    if constexpr (std::is_same_v<A, xsimd::avx>)
+    {
+        const xsimd::batch<T, A> mask(condition.data);
+        return (mask & a) | xsimd::bitwise_andnot(mask, b);
+    }
+    else
+        return xsimd::select(condition, a, b);
 }
 
 /** a / b lane by lane, correctly rounded like the scalar division: xsimd 8.1 divides NEON
@@ -115,12 +123,14 @@ inline doubles powerOfTwo(doubles e)
     return reinterpret<double>(reinterpret<std::uint64_t>(e + (1023.0 + 0x1p52)) << 52);
 }
 
-/** The bits of a float as a signed integer, and back. */
+/** The bits of a float as a signed integer, and back, for a value or a batch of them on the
+    engine's registers or a kernel's own, wider ones. */
 inline std::int32_t bitsOf(float x)
 {
     return std::bit_cast<std::int32_t>(x);
 }
-inline ints bitsOf(floats x)
+template <typename A>
+inline xsimd::batch<std::int32_t, A> bitsOf(xsimd::batch<float, A> x)
 {
     return reinterpret<std::int32_t>(x);
 }
@@ -128,7 +138,8 @@ inline float fromBits(std::int32_t bits)
 {
     return std::bit_cast<float>(bits);
 }
-inline floats fromBits(ints bits)
+template <typename A>
+inline xsimd::batch<float, A> fromBits(xsimd::batch<std::int32_t, A> bits)
 {
     return reinterpret<float>(bits);
 }
@@ -136,7 +147,8 @@ inline float toFloat(std::int32_t x)
 {
     return static_cast<float>(x);
 }
-inline floats toFloat(ints x)
+template <typename A>
+inline xsimd::batch<float, A> toFloat(xsimd::batch<std::int32_t, A> x)
 {
     return xsimd::batch_cast<float>(x);
 }

@@ -3,10 +3,28 @@
 #include "engine/Boom.h"
 #include "engine/FastBlocks.h"
 #include "engine/NoiseBursts.h"
+#include "engine/PartialKernels.h"
 #include "engine/Simd.h"
+#include "engine/SwellKernels.h"
 
 namespace sorrelin
 {
+
+namespace swell
+{
+
+/** Whether the kernels (SwellKernelsWide.cpp) were built for AVX. */
+bool wideSwellKernelsAreAvx();
+
+bool wideSwellKernelsRun()
+{
+    return wideSwellKernelsAreAvx() && partialKernelRuns(PartialKernel::avx);
+}
+
+} // namespace swell
+
+/** The sound chain's shaping on 256-bit registers (SoundChainWide.cpp), built alongside. */
+void wideScaledTanhInPlace(float* x, int n, float inGain, float outGain);
 
 int swellBeats(float lengthChoice)
 {
@@ -143,141 +161,117 @@ private:
     const floats shaping{1.6f, 1.0f, 1.6f, 1.0f};
 };
 
-/** The rise's shape x for n samples from voice time t0: its progress, or falling what is left
-    of it, to the power of its curve. */
+/** The rise's shape x for n samples from voice time t0, eight at a time where the wide
+    kernels run. */
 void riseShapes(const SwellVoice& v, int t0, int n, bool falling, float* x)
 {
-    const float length = static_cast<float>(v.riseSamples);
-    const float curve = v.riseCurve;
-    auto shapeAt = [length, curve, falling](auto time)
-    {
-        using V = decltype(time);
-        const V progress = simd::divide(time, V(length));
-        return fastmath::powUnit(falling ? V(1.0f) - progress : progress, V(curve));
-    };
-    int k = 0;
-    for (; k + simd::floatLanes <= n; k += simd::floatLanes)
-        shapeAt(simd::toFloat(simd::ints(t0 + k) + simd::ints{0, 1, 2, 3})).store_unaligned(x + k);
+    const swell::RiseShape shape{static_cast<float>(v.riseSamples), v.riseCurve, falling};
+    int k = swell::wideSwellKernelsRun() ? swell::wideRiseShapes(shape, t0, n, x) : 0;
+    k += swell::riseShapesOf<simd::Arch>(shape, t0 + k, n - k, x + k);
     for (; k < n; ++k)
-        x[k] = shapeAt(static_cast<float>(t0 + k));
+        x[k] = swell::riseShapeAt(shape, static_cast<float>(t0 + k));
 }
 
-/** The rising tone for n samples of shape x: its pitch sweeps with x, and so does its level. */
-void riserTone(SwellVoice& v, const float* x, int n, float sampleRate, float* tone)
+/** The rising tone's step in cycles for each of n samples of shape x: the start pitch times
+    the sweep, which is two octaves over the rise, over the rate. */
+void riserSteps(const SwellVoice& v, const float* x, int n, float sampleRate, float* steps)
 {
-    if (v.riserAmount == 0.0f)
+    const float start = v.riserStartHz;
+    if (static_cast<double>(v.riserEndHz / v.riserStartHz) != 4.0)
     {
-        // Silent: its phase has nothing to keep up with.
-        std::fill_n(tone, n, 0.0f);
+        for (int k = 0; k < n; ++k)
+            steps[k] = start * swell::riserSweep(v, x[k]) / sampleRate;
         return;
     }
-    // Each sample's step in cycles, the start pitch times the sweep over the rate, worked a
-    // batch at a time so that the phase's sum is all that is left one sample at a time.
-    std::array<float, swellChunk> steps;
-    const float start = v.riserStartHz;
-    if (static_cast<double>(v.riserEndHz / v.riserStartHz) == 4.0)
-        fastmath::mapInto(x, steps.data(), n,
-                          [start, sampleRate](auto shape)
-                          {
-                              using V = decltype(shape);
-                              return simd::divide(V(start) * fastmath::exp2f(V(2.0f) * shape),
-                                                  V(sampleRate));
-                          });
-    else
-        for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
-            steps[k] = start * swell::riserSweep(v, x[k]) / sampleRate;
-
-    std::array<double, swellChunk> phases;
-    double phase = v.riserPhase;
-#pragma GCC unroll 4
-    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
-    {
-        phase += static_cast<double>(steps[k]);
-        if (phase >= 1.0)
-            phase -= 1.0;
-        phases[k] = phase;
-    }
-    v.riserPhase = phase;
-    // sinCyclesFloat of each phase, at the level x times the amount, in the same pass.
-    const float amount = v.riserAmount;
-    int k = 0;
-    for (; k + 4 <= n; k += 4)
-    {
-        const floats folded = simd::narrow(
-            fastmath::foldedCycles(simd::doubles::load_unaligned(phases.data() + k)),
-            fastmath::foldedCycles(simd::doubles::load_unaligned(phases.data() + k + 2)));
-        (fastmath::sinFolded(folded) * floats::load_unaligned(x + k) * floats(amount))
-            .store_unaligned(tone + k);
-    }
-    for (; k < n; ++k)
-        tone[k] = fastmath::sinCyclesFloat(phases[static_cast<std::size_t>(k)]) * x[k] * amount;
+    const int wide =
+        swell::wideSwellKernelsRun() ? swell::wideRiserSteps(start, sampleRate, x, n, steps) : 0;
+    fastmath::mapInto(x + wide, steps + wide, n - wide,
+                      [start, sampleRate](auto shape)
+                      { return swell::riserStepAt(start, sampleRate, shape); });
 }
 
-/** The coefficients a1, a2 and a3 setSvf gives four filters of damping 1 / q at these
-    cutoffs: its arithmetic, lane by lane. */
-struct SvfQuad
+/** The bands retune every 16 samples of voice time; a chunk holds at most this many. */
+constexpr int mostRetunes = swellChunk / 16 + 1;
+
+/** The bands' coefficients for a chunk's retunes, (lower, upper) for retune r at 2 r, worked
+    eight lanes at a time where the wide kernels run, else four. */
+class Retunes
 {
-    floats a1, a2, a3;
+public:
+    /** The retunes at samples first, first + 16, ... of n, at shapes x. */
+    Retunes(const SwellVoice& v, int first, int n, const float* x, float sampleRate)
+        : count(first < n ? (n - first + 15) / 16 : 0)
+    {
+        std::array<float, mostRetunes + 1> shapes{};
+        for (int r = 0; r < count; ++r)
+            shapes[static_cast<std::size_t>(r)] = x[first + 16 * r];
+        const float octaves = fastmath::log2f(v.riseCutoff / 250.0f);
+        int r = swell::wideSwellKernelsRun()
+                    ? swell::wideBandRetunes(shapes.data(), count, octaves, sampleRate, a1.data(),
+                                             a2.data(), a3.data())
+                    : 0;
+        auto tangent = [](floats angle) { return fastmath::tanOfAngle(angle); };
+        for (; r < count; r += 2)
+        {
+            const auto at = static_cast<std::size_t>(r);
+            const floats twice{shapes[at], shapes[at], shapes[at + 1], shapes[at + 1]};
+            const auto lanes = swell::svfLanes(swell::bandCutoffs(twice, octaves), sampleRate,
+                                               swell::bandQ, tangent);
+            lanes.a1.store_unaligned(a1.data() + 2 * r);
+            lanes.a2.store_unaligned(a2.data() + 2 * r);
+            lanes.a3.store_unaligned(a3.data() + 2 * r);
+        }
+    }
+
+    int size() const { return count; }
+
+    /** Retune r's coefficients (lower, upper) in the low two lanes. */
+    swell::SvfLanes<floats> at(int r) const
+    {
+        return {floats::load_unaligned(a1.data() + 2 * r),
+                floats::load_unaligned(a2.data() + 2 * r),
+                floats::load_unaligned(a3.data() + 2 * r)};
+    }
+
+private:
+    int count;
+    // Room for the retune past an odd count, and the two lanes a last load reads past it.
+    std::array<float, 2 * mostRetunes + 4> a1{}, a2{}, a3{};
 };
-
-SvfQuad svfQuad(floats cutoff, float sampleRate, float q)
-{
-    const floats limited =
-        xsimd::min(xsimd::max(cutoff, floats(10.0f)), floats(0.45f * sampleRate));
-    // At most 0.45 pi, inside the range of the tangent's series.
-    const floats angle = simd::divide(floats(3.14159265358979f) * limited, floats(sampleRate));
-    const floats g = fastmath::tanOfAngle(angle);
-    const floats one(1.0f);
-    const floats a1 = simd::divide(one, one + g * (g + floats(1.0f / q)));
-    const floats a2 = g * a1;
-    return {a1, a2, g * a2};
-}
 
 /** Room for a block's band outputs, (lower, upper) a sample, and the two a last single
     sample writes past them. */
 using BandOutputs = std::array<float, 2 * swellChunk + 2>;
 
-/** The rise's noise bands for n samples from voice time t0 at shapes x, from two draws a
-    sample: their cutoffs follow the rise every 16 samples, all of a block's retunes worked
-    four at a time; in between, the filters run side by side in registers, two samples a step.
-    Each sample's (lower, upper) goes to `bands`, not yet scaled by x. */
-void riseBands(SwellVoice& v, int t0, int n, const float* x, const float* noise, float sampleRate,
-               BandOutputs& bands)
+/** The rising tone's phase, moved on sample by sample by its steps and kept in [0, 1). */
+struct RiserPhase
 {
-    constexpr int most = swellChunk / 16 + 4; // retunes in a chunk, rounded up to quads
-    const int first = (16 - t0 % 16) % 16;
-    const int retunes = first < n ? (n - first + 15) / 16 : 0;
+    const float* steps;
+    double* phases;
+    double now;
 
-    // The lower band's coefficients in lane 0 and the upper one's in lane 1, per retune.
-    alignas(16) std::array<float, 4 * most> a1Pairs, a2Pairs, a3Pairs;
-    const float octaves = fastmath::log2f(v.riseCutoff / 250.0f);
-    for (int r = 0; r < retunes; r += 4)
+    void advance(int k)
     {
-        alignas(16) std::array<float, 4> shapes{};
-        for (int j = 0; j < 4 && r + j < retunes; ++j)
-            shapes[static_cast<std::size_t>(j)] = x[first + 16 * (r + j)];
-        const floats cutoff =
-            floats(250.0f) * fastmath::exp2f(floats::load_aligned(shapes.data()) * floats(octaves));
-        const auto low = svfQuad(cutoff, sampleRate, 1.2f);
-        const auto high = svfQuad(floats(1.1f) * cutoff, sampleRate, 1.2f);
-        // Retune j's pair (lower, upper) starts at 4 (r + j); lanes 2 and 3 are not read.
-        auto pairUp = [r](floats lows, floats highs, std::array<float, 4 * most>& pairs)
-        {
-            float* at = pairs.data() + 4 * r;
-            const floats front = xsimd::zip_lo(lows, highs);
-            const floats back = xsimd::zip_hi(lows, highs);
-            front.store_aligned(at);
-            simd::highHalves(front, lows).store_aligned(at + 4);
-            back.store_aligned(at + 8);
-            simd::highHalves(back, lows).store_aligned(at + 12);
-        };
-        pairUp(low.a1, high.a1, a1Pairs);
-        pairUp(low.a2, high.a2, a2Pairs);
-        pairUp(low.a3, high.a3, a3Pairs);
+        now += static_cast<double>(steps[k]);
+        if (now >= 1.0)
+            now -= 1.0;
+        phases[k] = now;
     }
+};
 
+/** The rise's recurrences for n samples from voice time t0, each waiting on its last sample,
+    worked in one pass so that they run side by side: the noise bands from two draws a sample,
+    their cutoffs following the rise every 16 samples, and, `withTone`, the rising tone's phase.
+    Each sample's (lower, upper) goes to `bands`, not yet scaled by x, its phase to `phases`. */
+template <bool withTone>
+void riseRecurrences(SwellVoice& v, int t0, int n, const float* x, const float* steps,
+                     const float* noise, float sampleRate, BandOutputs& bands, double* phases)
+{
+    const int first = (16 - t0 % 16) % 16;
+    const Retunes retunes(v, first, n, x, sampleRate);
     BandPair pair(v.lowerBand, v.upperBand);
-    constexpr float gain = 1.0f / 1.2f;
+    RiserPhase riser{steps, phases, v.riserPhase};
+    constexpr float gain = 1.0f / swell::bandQ;
     float* out = bands.data();
     int k = 0;
     for (int r = 0;; ++r)
@@ -285,43 +279,84 @@ void riseBands(SwellVoice& v, int t0, int n, const float* x, const float* noise,
         const int end = std::min(n, first + 16 * r);
 #pragma GCC unroll 2
         for (; k + 2 <= end; k += 2)
+        {
+            if (withTone)
+            {
+                riser.advance(k);
+                riser.advance(k + 1);
+            }
             pair.twoSamples(noise + 2 * k).store_unaligned(out + 2 * k);
+        }
         if (k < end)
         {
+            if (withTone)
+                riser.advance(k);
             pair.oneSample(noise + 2 * k).store_unaligned(out + 2 * k);
             ++k;
         }
         if (k >= n)
             break;
-        const auto at = static_cast<std::size_t>(4 * r);
-        pair.retune(floats::load_aligned(a1Pairs.data() + at),
-                    floats::load_aligned(a2Pairs.data() + at),
-                    floats::load_aligned(a3Pairs.data() + at), gain);
+        const auto q = retunes.at(r);
+        pair.retune(q.a1, q.a2, q.a3, gain);
     }
+    if (withTone)
+        v.riserPhase = riser.now;
     pair.storeInto(v.lowerBand, v.upperBand);
-    if (retunes > 0)
+    if (retunes.size() == 0)
+        return;
+    alignas(16) std::array<float, 4> a1{}, a2{}, a3{};
+    const auto last = retunes.at(retunes.size() - 1);
+    last.a1.store_aligned(a1.data());
+    last.a2.store_aligned(a2.data());
+    last.a3.store_aligned(a3.data());
+    for (std::size_t band = 0; band < 2; ++band)
     {
-        const auto last = static_cast<std::size_t>(4 * (retunes - 1));
-        for (std::size_t band = 0; band < 2; ++band)
-        {
-            auto& f = band == 0 ? v.lowerBand : v.upperBand;
-            f.k = gain;
-            f.a1 = a1Pairs[last + band];
-            f.a2 = a2Pairs[last + band];
-            f.a3 = a3Pairs[last + band];
-        }
+        auto& f = band == 0 ? v.lowerBand : v.upperBand;
+        f.k = gain;
+        f.a1 = a1[band];
+        f.a2 = a2[band];
+        f.a3 = a3[band];
     }
 }
 
-/** One sample of the rise from its bands b (lower) and a (upper), each times x, and its tone:
-    the upper band only widens the image. */
-template <typename V>
-void mixRise(V lower, V upper, V x, V tone, V& left, V& right)
+/** The rise's outputs for n samples from its bands' (lower, upper) outputs and shapes x, with
+    the riser's tone at its phases, or without phases silent. */
+void riseOutputs(const BandOutputs& bands, const float* x, const double* phases, float amount,
+                 int n, float* __restrict outLeft, float* __restrict outRight)
 {
-    const V b = lower * x;
-    const V a = upper * x;
-    left = V(0.0f) + (a + b + tone);
-    right = V(0.0f) + (b - a + tone);
+    int k = swell::wideSwellKernelsRun()
+                ? swell::wideRiseMix(bands.data(), x, phases, amount, n, outLeft, outRight)
+                : 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        const auto front = floats::load_unaligned(bands.data() + 2 * k);
+        const auto back = floats::load_unaligned(bands.data() + 2 * k + 4);
+        const floats firstHalves = xsimd::zip_lo(front, back);
+        const floats secondHalves = xsimd::zip_hi(front, back);
+        const floats shapes = floats::load_unaligned(x + k);
+        floats tone(0.0f);
+        if (phases != nullptr)
+            tone = swell::riserToneAt(
+                simd::narrow(fastmath::foldedCycles(simd::doubles::load_unaligned(phases + k)),
+                             fastmath::foldedCycles(simd::doubles::load_unaligned(phases + k + 2))),
+                shapes, amount);
+        floats left;
+        floats right;
+        swell::riseMixAt(xsimd::zip_lo(firstHalves, secondHalves),
+                         xsimd::zip_hi(firstHalves, secondHalves), shapes, tone, left, right);
+        left.store_unaligned(outLeft + k);
+        right.store_unaligned(outRight + k);
+    }
+    for (; k < n; ++k)
+    {
+        const auto at = static_cast<std::size_t>(2 * k);
+        const float tone =
+            phases != nullptr
+                ? swell::riserToneAt(static_cast<float>(fastmath::foldedCycles(phases[k])), x[k],
+                                     amount)
+                : 0.0f;
+        swell::riseMixAt(bands[at], bands[at + 1], x[k], tone, outLeft[k], outRight[k]);
+    }
 }
 
 /** n samples of the rise from voice time t0 at shapes x, from two draws a sample (the lower
@@ -329,32 +364,19 @@ void mixRise(V lower, V upper, V x, V tone, V& left, V& right)
 void riseBlock(SwellVoice& v, int t0, int n, const float* x, const float* noise, float sampleRate,
                float* __restrict outLeft, float* __restrict outRight)
 {
-    std::array<float, swellChunk> tone;
-    riserTone(v, x, n, sampleRate, tone.data());
-
     BandOutputs bands;
-    riseBands(v, t0, n, x, noise, sampleRate, bands);
-    int k = 0;
-    for (; k + 4 <= n; k += 4)
+    std::array<double, swellChunk> phases;
+    // Silent, the riser's phase has nothing to keep up with.
+    const bool withTone = v.riserAmount != 0.0f;
+    if (withTone)
     {
-        const auto front = floats::load_unaligned(bands.data() + 2 * k);
-        const auto back = floats::load_unaligned(bands.data() + 2 * k + 4);
-        const floats firstHalves = xsimd::zip_lo(front, back);
-        const floats secondHalves = xsimd::zip_hi(front, back);
-        floats left;
-        floats right;
-        mixRise(xsimd::zip_lo(firstHalves, secondHalves), xsimd::zip_hi(firstHalves, secondHalves),
-                floats::load_unaligned(x + k), floats::load_unaligned(tone.data() + k), left,
-                right);
-        left.store_unaligned(outLeft + k);
-        right.store_unaligned(outRight + k);
+        std::array<float, swellChunk> steps;
+        riserSteps(v, x, n, sampleRate, steps.data());
+        riseRecurrences<true>(v, t0, n, x, steps.data(), noise, sampleRate, bands, phases.data());
     }
-    for (; k < n; ++k)
-    {
-        const auto at = static_cast<std::size_t>(2 * k);
-        mixRise(bands[at], bands[at + 1], x[k], tone[static_cast<std::size_t>(k)], outLeft[k],
-                outRight[k]);
-    }
+    else
+        riseRecurrences<false>(v, t0, n, x, nullptr, noise, sampleRate, bands, nullptr);
+    riseOutputs(bands, x, withTone ? phases.data() : nullptr, v.riserAmount, n, outLeft, outRight);
 }
 
 /** The sine of the landing boom while its pitch still falls, for at most `limit` samples from
@@ -447,15 +469,20 @@ HitRun hitBlock(SwellVoice& v, int h0, int n, bool mayEnd, Draw&& drawAt, bool a
     }
     const int filtered = count;
     // The noise has died away under both its thresholds, where falling further changes
-    // nothing, so only the boom's envelope runs on. That only falls too: four samples that
-    // have not ended the hit by their last have not ended it before, and the four that do are
-    // worked again one at a time.
+    // nothing, so only the boom's envelope runs on, each sample's boom shaped as it goes. That
+    // only falls too: four samples that have not ended the hit by their last have not ended it
+    // before, and the four that do are worked again one at a time.
+    auto boomAlone = [&](int k, float envelope)
+    {
+        const auto at = static_cast<std::size_t>(k);
+        shaped[at] = 1.3f * (sine[at] * envelope + 0.0f);
+    };
     while (count + 4 <= n && !finished)
     {
         const float before = level0;
         for (int j = 0; j < 4; ++j)
         {
-            shaped[static_cast<std::size_t>(count + j)] = level0;
+            boomAlone(count + j, level0);
             level0 *= decay0;
         }
         if (mayEnd && level0 < silentLevel)
@@ -467,17 +494,18 @@ HitRun hitBlock(SwellVoice& v, int h0, int n, bool mayEnd, Draw&& drawAt, bool a
     }
     while (count < n && !finished)
     {
-        shaped[static_cast<std::size_t>(count)] = level0;
+        boomAlone(count, level0);
         level0 *= decay0;
         ++count;
         finished = mayEnd && level0 < silentLevel;
     }
-    for (auto k = static_cast<std::size_t>(filtered); k < static_cast<std::size_t>(count); ++k)
-        shaped[k] = 1.3f * (sine[k] * shaped[k] + 0.0f);
     v.boom.level = level0;
     v.hitNoise.level = level;
 
-    fastmath::scaledTanhInPlace(shaped.data(), count, 1.0f, v.hitAmount);
+    if (swell::wideSwellKernelsRun())
+        wideScaledTanhInPlace(shaped.data(), count, 1.0f, v.hitAmount);
+    else
+        fastmath::scaledTanhInPlace(shaped.data(), count, 1.0f, v.hitAmount);
     if (adding)
         for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
         {

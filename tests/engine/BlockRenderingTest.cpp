@@ -3,6 +3,7 @@
 #include "engine/ImpactModel.h"
 #include "engine/ParameterSources.h"
 #include "engine/PartialKernels.h"
+#include "engine/SwellKernels.h"
 #include "engine/SwellModel.h"
 
 #include <gtest/gtest.h>
@@ -385,6 +386,91 @@ TEST(BlockRendering, WideShapingAddsWhatEachSampleWould)
             const float y = gains.gain * (small ? fastmath::tanhSmall(x) : fastmath::tanh(x));
             EXPECT_EQ(left[k], i < took ? 0.25f + y * gains.left : 0.25f) << i;
             EXPECT_EQ(right[k], i < took ? 0.25f + y * gains.right : 0.25f) << i;
+        }
+    }
+}
+
+TEST(BlockRendering, WideSwellKernelsWorkWhatEachSampleWould)
+{
+    if (!swell::wideSwellKernelsRun())
+        GTEST_SKIP() << "this processor has no AVX";
+    // A rise from an odd voice time, forwards and falling, its tone's steps, and its outputs
+    // with the tone at phases on both sides of the fold: each sample as the scalar function
+    // gives it, in its place, and the odd samples past the last eight are left alone.
+    const int n = 37;
+    const int t0 = 1001;
+    for (const bool falling : {false, true})
+    {
+        const swell::RiseShape shape{3000.0f, 2.5f, falling};
+        std::vector<float> x(static_cast<std::size_t>(n), -1.0f);
+        EXPECT_EQ(swell::wideRiseShapes(shape, t0, n, x.data()), 32);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(x[static_cast<std::size_t>(i)],
+                      i < 32 ? swell::riseShapeAt(shape, static_cast<float>(t0 + i)) : -1.0f)
+                << i;
+    }
+    std::vector<float> shapes(static_cast<std::size_t>(n));
+    std::vector<double> phases(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+    {
+        shapes[static_cast<std::size_t>(i)] = static_cast<float>(i) / static_cast<float>(n);
+        phases[static_cast<std::size_t>(i)] = std::fmod(0.137 * i, 1.0);
+    }
+    std::vector<float> steps(shapes.size(), -1.0f);
+    EXPECT_EQ(swell::wideRiserSteps(220.0f, 48000.0f, shapes.data(), n, steps.data()), 32);
+    for (int i = 0; i < n; ++i)
+    {
+        const auto k = static_cast<std::size_t>(i);
+        EXPECT_EQ(steps[k], i < 32 ? swell::riserStepAt(220.0f, 48000.0f, shapes[k]) : -1.0f) << i;
+    }
+
+    // The outputs from the bands' (lower, upper) pairs, with and without the tone.
+    std::vector<float> bands(2 * shapes.size());
+    for (std::size_t k = 0; k < bands.size(); ++k)
+        bands[k] = std::sin(1.3f * static_cast<float>(k));
+    for (const bool withTone : {false, true})
+    {
+        std::vector<float> left(shapes.size(), -1.0f);
+        auto right = left;
+        EXPECT_EQ(swell::wideRiseMix(bands.data(), shapes.data(),
+                                     withTone ? phases.data() : nullptr, 0.3f, n, left.data(),
+                                     right.data()),
+                  32);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto k = static_cast<std::size_t>(i);
+            const float folded = static_cast<float>(fastmath::foldedCycles(phases[k]));
+            const float tone = withTone ? swell::riserToneAt(folded, shapes[k], 0.3f) : 0.0f;
+            float l = -1.0f;
+            float r = -1.0f;
+            if (i < 32)
+                swell::riseMixAt(bands[2 * k], bands[2 * k + 1], shapes[k], tone, l, r);
+            EXPECT_EQ(left[k], l) << i;
+            EXPECT_EQ(right[k], r) << i;
+        }
+    }
+
+    // The bands' retunes: each one's lower and upper coefficients side by side, as the 128-bit
+    // lanes give them, for the whole fours of seven.
+    const int retunes = 7;
+    std::vector<float> a1(2 * retunes, -1.0f);
+    auto a2 = a1;
+    auto a3 = a1;
+    EXPECT_EQ(swell::wideBandRetunes(shapes.data(), retunes, 5.0f, 48000.0f, a1.data(), a2.data(),
+                                     a3.data()),
+              4);
+    for (int r = 0; r < retunes; ++r)
+    {
+        const float shape = shapes[static_cast<std::size_t>(r)];
+        const auto lanes =
+            swell::svfLanes(swell::bandCutoffs(simd::floats(shape), 5.0f), 48000.0f, swell::bandQ,
+                            [](simd::floats a) { return fastmath::tanOfAngle(a); });
+        for (std::size_t band = 0; band < 2; ++band)
+        {
+            const auto k = static_cast<std::size_t>(2 * r) + band;
+            EXPECT_EQ(a1[k], r < 4 ? lanes.a1.get(band) : -1.0f) << r;
+            EXPECT_EQ(a2[k], r < 4 ? lanes.a2.get(band) : -1.0f) << r;
+            EXPECT_EQ(a3[k], r < 4 ? lanes.a3.get(band) : -1.0f) << r;
         }
     }
 }

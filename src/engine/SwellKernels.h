@@ -1,0 +1,145 @@
+#pragma once
+
+#include "engine/FastMath.h"
+#include "engine/Simd.h"
+
+#include <array>
+#include <cstdint>
+
+// The Swell's per-sample arithmetic that is pure throughput, written once for a value or a
+// batch of any width: the 128-bit loops in SwellModel.cpp and their 256-bit kernels
+// (SwellKernelsWide.cpp) work every sample alike.
+namespace sorrelin::swell
+{
+
+/** A rise's shape over its length: its curve, and whether it falls from its top. */
+struct RiseShape
+{
+    float length = 1.0f;
+    float curve = 1.0f;
+    bool falling = false;
+};
+
+/** The rise's progress at voice time `time`, or falling what is left of it. */
+template <typename V>
+inline V riseProgressAt(const RiseShape& s, V time)
+{
+    const V progress = simd::divide(time, V(s.length));
+    return s.falling ? V(1.0f) - progress : progress;
+}
+
+/** The rise's shape x at voice time `time`: its progress to the power of its curve. */
+template <typename V>
+inline V riseShapeAt(const RiseShape& s, V time)
+{
+    return fastmath::powUnit(riseProgressAt(s, time), V(s.curve));
+}
+
+/** riseShapeAt for voice times t0, t0 + 1, ... for the samples of n in whole batches of A's
+    width; returns how many it made. powUnit's two halves take a pass each: the whole of its
+    chain in one would keep more waiting than the core holds, and the passes overlap their
+    iterations instead. */
+template <class A>
+inline int riseShapesOf(const RiseShape& shape, int t0, int n, float* x)
+{
+    using Floats = xsimd::batch<float, A>;
+    using Ints = xsimd::batch<std::int32_t, A>;
+    constexpr int lanes = static_cast<int>(Floats::size);
+    alignas(32) constexpr std::array<std::int32_t, 8> steps{0, 1, 2, 3, 4, 5, 6, 7};
+    const Ints step = Ints::load_aligned(steps.data());
+    auto progressAt = [&](int k)
+    { return riseProgressAt(shape, simd::toFloat(Ints(t0 + k) + step)); };
+    const int whole = n - n % lanes;
+    for (int k = 0; k < whole; k += lanes)
+        fastmath::powUnitExponent(progressAt(k), Floats(shape.curve)).store_unaligned(x + k);
+    for (int k = 0; k < whole; k += lanes)
+        fastmath::powUnitOfExponent(progressAt(k), Floats::load_unaligned(x + k))
+            .store_unaligned(x + k);
+    return whole;
+}
+
+/** The rising tone's step in cycles at shape x over its usual two octaves: the start pitch
+    times the sweep, over the rate. */
+template <typename V>
+inline V riserStepAt(float startHz, float sampleRate, V shape)
+{
+    return simd::divide(V(startHz) * fastmath::exp2f(V(2.0f) * shape), V(sampleRate));
+}
+
+/** The rising tone at a phase folded to [-0.5, 0.5) cycles, at the level x times the
+    amount. */
+template <typename V>
+inline V riserToneAt(V folded, V shape, float amount)
+{
+    return fastmath::sinFolded(folded) * shape * V(amount);
+}
+
+/** One sample of the rise from its bands' lower and upper outputs, each times x, and its
+    tone: the upper band only widens the image. */
+template <typename V>
+inline void riseMixAt(V lower, V upper, V x, V tone, V& left, V& right)
+{
+    const V b = lower * x;
+    const V a = upper * x;
+    left = V(0.0f) + (a + b + tone);
+    right = V(0.0f) + (b - a + tone);
+}
+
+/** The coefficients a1, a2 and a3 setSvf gives filters of damping 1 / q at these cutoffs,
+    lane by lane: its arithmetic, with the tangent worked by `tangent` on the batch's width. */
+template <typename V>
+struct SvfLanes
+{
+    V a1, a2, a3;
+};
+
+template <typename V, typename Tangent>
+inline SvfLanes<V> svfLanes(V cutoff, float sampleRate, float q, Tangent&& tangent)
+{
+    const V limited = xsimd::min(xsimd::max(cutoff, V(10.0f)), V(0.45f * sampleRate));
+    // At most 0.45 pi, inside the range of the tangent's series.
+    const V angle = simd::divide(V(3.14159265358979f) * limited, V(sampleRate));
+    const V g = tangent(angle);
+    const V one(1.0f);
+    const V a1 = simd::divide(one, one + g * (g + V(1.0f / q)));
+    const V a2 = g * a1;
+    return {a1, a2, g * a2};
+}
+
+/** The rise's noise bands' cutoffs at their retunes' shapes, given twice each, lower and
+    upper in turn: from 250 Hz up by the cutoff's octaves over the rise, the upper band's a
+    tenth above the lower one's. */
+template <typename V>
+inline V bandCutoffs(V shapesTwice, float octaves)
+{
+    alignas(32) constexpr std::array<float, 8> spread{1.0f, 1.1f, 1.0f, 1.1f,
+                                                      1.0f, 1.1f, 1.0f, 1.1f};
+    return V(250.0f) * fastmath::exp2f(shapesTwice * V(octaves)) * V::load_aligned(spread.data());
+}
+
+/** The bands' damping, 1 / q. */
+inline constexpr float bandQ = 1.2f;
+
+/** True where the 256-bit kernels below run: on processors with AVX. */
+bool wideSwellKernelsRun();
+
+// The kernels work the samples of n in whole eights and return how many they took; they run
+// only where wideSwellKernelsRun().
+
+/** riseShapeAt for voice times t0, t0 + 1, ... */
+int wideRiseShapes(const RiseShape& shape, int t0, int n, float* x);
+
+/** riserStepAt for each shape. */
+int wideRiserSteps(float startHz, float sampleRate, const float* shapes, int n, float* steps);
+
+/** The rise's outputs, riseMixAt for each sample, from its bands' (lower, upper) outputs, its
+    shapes and the riser's tone at each phase in [0, 1) cycles, or without phases silent. */
+int wideRiseMix(const float* bands, const float* shapes, const double* phases, float amount, int n,
+                float* left, float* right);
+
+/** The bands' coefficients for `count` retunes at these shapes, (lower, upper) for retune r at
+    2 r of a1, a2 and a3, in whole fours of retunes. */
+int wideBandRetunes(const float* shapes, int count, float octaves, float sampleRate, float* a1,
+                    float* a2, float* a3);
+
+} // namespace sorrelin::swell

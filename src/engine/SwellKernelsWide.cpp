@@ -1,0 +1,184 @@
+// The Swell's throughput kernels on 256-bit registers. The build compiles this file alone for
+// AVX on x86-64, and SwellModel.cpp runs it only where the processor has AVX; elsewhere the
+// kernels take no samples and are never picked.
+
+#include "engine/SwellKernels.h"
+
+#include <array>
+#include <cstdint>
+#include <type_traits>
+
+namespace sorrelin::swell
+{
+
+namespace
+{
+using Wide = std::conditional_t<xsimd::avx::supported(), xsimd::avx, simd::Arch>;
+
+template <class A>
+constexpr bool eightLanes = xsimd::batch<float, A>::size == 8;
+
+template <class A>
+int riserStepsOver(float startHz, float sampleRate, const float* shapes, int n, float* steps)
+{
+    using Floats = xsimd::batch<float, A>;
+    const int whole = n - n % 8;
+    for (int k = 0; k < whole; k += 8)
+        riserStepAt(startHz, sampleRate, Floats::load_unaligned(shapes + k))
+            .store_unaligned(steps + k);
+    return whole;
+}
+
+/** Eight floats from two fours of doubles, rounded, written element by element, which GCC
+    turns into one conversion each. */
+template <class A>
+xsimd::batch<float, A> narrowEight(xsimd::batch<double, A> low, xsimd::batch<double, A> high)
+{
+    auto f = [](double x) { return static_cast<float>(x); };
+    const typename xsimd::batch<float, A>::register_type narrow{
+        f(low.data[0]),  f(low.data[1]),  f(low.data[2]),  f(low.data[3]),
+        f(high.data[0]), f(high.data[1]), f(high.data[2]), f(high.data[3])};
+    return narrow;
+}
+
+/** The lower and the upper four of eight floats, as doubles. */
+template <class A>
+xsimd::batch<double, A> widenLowerFour(xsimd::batch<float, A> x)
+{
+    const typename xsimd::batch<double, A>::register_type wide{x.data[0], x.data[1], x.data[2],
+                                                               x.data[3]};
+    return wide;
+}
+
+template <class A>
+xsimd::batch<double, A> widenUpperFour(xsimd::batch<float, A> x)
+{
+    const typename xsimd::batch<double, A>::register_type wide{x.data[4], x.data[5], x.data[6],
+                                                               x.data[7]};
+    return wide;
+}
+
+template <class A>
+int bandRetunesOver(const float* shapes, int count, float octaves, float sampleRate, float* a1,
+                    float* a2, float* a3)
+{
+    using Floats = xsimd::batch<float, A>;
+    auto tangent = [](Floats angle)
+    {
+        return narrowEight(fastmath::tanOfAngleWide(widenLowerFour(angle)),
+                           fastmath::tanOfAngleWide(widenUpperFour(angle)));
+    };
+    const int whole = count - count % 4;
+    for (int r = 0; r < whole; r += 4)
+    {
+        const Floats twice{shapes[r],     shapes[r],     shapes[r + 1], shapes[r + 1],
+                           shapes[r + 2], shapes[r + 2], shapes[r + 3], shapes[r + 3]};
+        const auto lanes = svfLanes(bandCutoffs(twice, octaves), sampleRate, bandQ, tangent);
+        lanes.a1.store_unaligned(a1 + 2 * r);
+        lanes.a2.store_unaligned(a2 + 2 * r);
+        lanes.a3.store_unaligned(a3 + 2 * r);
+    }
+    return whole;
+}
+
+template <class A, bool withTone>
+int riseMixOver(const float* bands, const float* shapes, const double* phases, float amount, int n,
+                float* left, float* right)
+{
+    using Floats = xsimd::batch<float, A>;
+    using Doubles = xsimd::batch<double, A>;
+    const int whole = n - n % 8;
+    for (int k = 0; k < whole; k += 8)
+    {
+        const auto front = Floats::load_unaligned(bands + 2 * k).data;
+        const auto back = Floats::load_unaligned(bands + 2 * k + 8).data;
+        const Floats lower(__builtin_shufflevector(front, back, 0, 2, 4, 6, 8, 10, 12, 14));
+        const Floats upper(__builtin_shufflevector(front, back, 1, 3, 5, 7, 9, 11, 13, 15));
+        const Floats x = Floats::load_unaligned(shapes + k);
+        Floats tone(0.0f);
+        if constexpr (withTone)
+            tone = riserToneAt(
+                narrowEight(fastmath::foldedCycles(Doubles::load_unaligned(phases + k)),
+                            fastmath::foldedCycles(Doubles::load_unaligned(phases + k + 4))),
+                x, amount);
+        Floats l;
+        Floats r;
+        riseMixAt(lower, upper, x, tone, l, r);
+        l.store_unaligned(left + k);
+        r.store_unaligned(right + k);
+    }
+    return whole;
+}
+
+/** The kernels where the registers hold eight floats; nothing elsewhere, where they are never
+    picked. */
+template <class A>
+int riseShapesOn(const RiseShape& shape, int t0, int n, float* x)
+{
+    if constexpr (eightLanes<A>)
+        return riseShapesOf<A>(shape, t0, n, x);
+    else
+        return 0;
+}
+
+template <class A>
+int riserStepsOn(float startHz, float sampleRate, const float* shapes, int n, float* steps)
+{
+    if constexpr (eightLanes<A>)
+        return riserStepsOver<A>(startHz, sampleRate, shapes, n, steps);
+    else
+        return 0;
+}
+
+template <class A>
+int riseMixOn(const float* bands, const float* shapes, const double* phases, float amount, int n,
+              float* left, float* right)
+{
+    if constexpr (!eightLanes<A>)
+        return 0;
+    else if (phases != nullptr)
+        return riseMixOver<A, true>(bands, shapes, phases, amount, n, left, right);
+    else
+        return riseMixOver<A, false>(bands, shapes, phases, amount, n, left, right);
+}
+
+template <class A>
+int bandRetunesOn(const float* shapes, int count, float octaves, float sampleRate, float* a1,
+                  float* a2, float* a3)
+{
+    if constexpr (eightLanes<A>)
+        return bandRetunesOver<A>(shapes, count, octaves, sampleRate, a1, a2, a3);
+    else
+        return 0;
+}
+
+} // namespace
+
+bool wideSwellKernelsAreAvx()
+{
+    return xsimd::avx::supported();
+}
+
+int wideRiseShapes(const RiseShape& shape, int t0, int n, float* x)
+{
+    return riseShapesOn<Wide>(shape, t0, n, x);
+}
+
+int wideRiserSteps(float startHz, float sampleRate, const float* shapes, int n, float* steps)
+{
+    return riserStepsOn<Wide>(startHz, sampleRate, shapes, n, steps);
+}
+
+int wideRiseMix(const float* bands, const float* shapes, const double* phases, float amount, int n,
+                float* left, float* right)
+{
+    return riseMixOn<Wide>(bands, shapes, phases, amount, n, left, right);
+}
+
+int wideBandRetunes(const float* shapes, int count, float octaves, float sampleRate, float* a1,
+                    float* a2, float* a3)
+{
+    return bandRetunesOn<Wide>(shapes, count, octaves, sampleRate, a1, a2, a3);
+}
+
+} // namespace sorrelin::swell
