@@ -3,6 +3,7 @@
 // kernels take no samples and are never picked.
 
 #include "engine/SwellKernels.h"
+#include "engine/WideLanes.h"
 
 #include <array>
 #include <cstdint>
@@ -27,35 +28,6 @@ int riserStepsOver(float startHz, float sampleRate, const float* shapes, int n, 
         riserStepAt(startHz, sampleRate, Floats::load_unaligned(shapes + k))
             .store_unaligned(steps + k);
     return whole;
-}
-
-/** Eight floats from two fours of doubles, rounded, written element by element, which GCC
-    turns into one conversion each. */
-template <class A>
-xsimd::batch<float, A> narrowEight(xsimd::batch<double, A> low, xsimd::batch<double, A> high)
-{
-    auto f = [](double x) { return static_cast<float>(x); };
-    const typename xsimd::batch<float, A>::register_type narrow{
-        f(low.data[0]),  f(low.data[1]),  f(low.data[2]),  f(low.data[3]),
-        f(high.data[0]), f(high.data[1]), f(high.data[2]), f(high.data[3])};
-    return narrow;
-}
-
-/** The lower and the upper four of eight floats, as doubles. */
-template <class A>
-xsimd::batch<double, A> widenLowerFour(xsimd::batch<float, A> x)
-{
-    const typename xsimd::batch<double, A>::register_type wide{x.data[0], x.data[1], x.data[2],
-                                                               x.data[3]};
-    return wide;
-}
-
-template <class A>
-xsimd::batch<double, A> widenUpperFour(xsimd::batch<float, A> x)
-{
-    const typename xsimd::batch<double, A>::register_type wide{x.data[4], x.data[5], x.data[6],
-                                                               x.data[7]};
-    return wide;
 }
 
 template <class A>
