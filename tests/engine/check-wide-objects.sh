@@ -2,6 +2,7 @@
 # The engine's kernels built for wider registers (AVX, AVX-512) must define no inline or
 # template code of their own that the linker could merge: one such copy, compiled for AVX,
 # could stand in for the 128-bit one everywhere and stop the plug-in on an older processor.
+# Merged data (constant tables, type information) is the same bytes whatever it was built for.
 # Usage: check-wide-objects.sh path/to/libsorrelin_engine.a
 set -euo pipefail
 lib="$(realpath "$1")"
@@ -15,8 +16,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 (cd "$work" && ar x "$lib" $members)
 for member in $members; do
-  merged=$(nm -C "$work/$member" | awk '$1 ~ /^[0-9a-f]+$/ && $2 ~ /^[WVu]$/' |
-           grep -v 'DW.ref.__gxx_personality_v0' || true)
+  merged=$(nm -C "$work/$member" | awk '$1 ~ /^[0-9a-f]+$/ && $2 == "W"' || true)
   if [ -n "$merged" ]; then
     echo "FAIL: $member defines code the linker may merge:"
     echo "$merged"
