@@ -29,15 +29,6 @@ const WidePartialKernels& wide = evexRuns ? evexPartialKernels() : avxPartialKer
 using simd::doubles;
 using simd::floats;
 
-/** Moves a phase in [-0.5, 0.5) on by less than one cycle, wrapping at 0.5. */
-inline void advanceFolded(doubles& phase, doubles advance)
-{
-    // Past 0.5 the subtraction of 1 is exact, and choosing between it and the unwrapped phase
-    // waits on the comparison and the subtraction side by side rather than one after the other.
-    const doubles advanced = phase + advance;
-    phase = xsimd::select(advanced >= doubles(0.5), advanced - doubles(1.0), advanced);
-}
-
 /** The phases and levels of a pitch drop's six partials, in registers: partials 0 to 3 in the
     "low" ones, 4 and 5 in the "high" ones. */
 struct DropPartials
@@ -132,7 +123,7 @@ void portableDroppingPartialSums(Partials& partials, const float* pitchFactors, 
         sums[k] = simd::laneSum(p.sample(pitchFactors[k]));
 
     auto unfolded = [](doubles phase)
-    { return phase + xsimd::select(phase < doubles(0.0), doubles(1.0), doubles(0.0)); };
+    { return phase + simd::select(phase < doubles(0.0), doubles(1.0), doubles(0.0)); };
     unfolded(p.phase0).store_aligned(partials.phase.data());
     unfolded(p.phase1).store_aligned(partials.phase.data() + 2);
     unfolded(p.phase2).store_aligned(partials.phase.data() + 4);

@@ -19,25 +19,6 @@ namespace
 {
 using Wide = std::conditional_t<xsimd::avx::supported(), xsimd::avx, simd::Arch>;
 
-/** One where a lane holds, else zero: a mask on the bits of 1.0. GCC takes xsimd's select
-    of 256-bit doubles apart lane by lane, so the kernel chooses with masks. */
-template <class D>
-D oneWhere(xsimd::batch_bool<double, typename D::arch_type> holds)
-{
-    return D(1.0) & D(holds.data);
-}
-
-/** Moves phases in [-0.5, 0.5) on by less than one cycle, wrapping at 0.5. */
-template <class D>
-void advanceFoldedWide(D& phase, D advance)
-{
-    // As the 128-bit kernel: past 0.5 the subtraction of 1 is exact, and the choice waits on
-    // the comparison and the subtraction side by side.
-    const D advanced = phase + advance;
-    const D past(xsimd::batch_bool<double, typename D::arch_type>(advanced >= D(0.5)).data);
-    phase = (past & (advanced - D(1.0))) | xsimd::bitwise_andnot(past, advanced);
-}
-
 /** The dropping partial sums on eight float lanes, the same arithmetic lane for lane as the
     128-bit kernel: four samples a step, their sines in three registers, the lower four
     partials of two samples in each of two and the upper two partials of all four in the
@@ -61,14 +42,15 @@ void droppingSumsOver(Partials& partials, const float* pitchFactors, float* sums
     const Floats decay = Floats::load_aligned(decays.data());
     const Floats increment = Floats::load_aligned(increments.data());
     // The phases run folded to [-0.5, 0.5) for the sines, and are stored back in [0, 1).
-    auto folded = [](Doubles phase) { return phase - oneWhere<Doubles>(phase >= Doubles(0.5)); };
+    auto folded = [](Doubles phase)
+    { return phase - simd::select(phase >= Doubles(0.5), Doubles(1.0), Doubles(0.0)); };
     Doubles lower = folded(Doubles::load_aligned(phases.data()));
     Doubles upper = folded(Doubles::load_aligned(phases.data() + 4));
     auto advance = [&](float factor)
     {
         const Floats step = Floats(factor) * increment;
-        advanceFoldedWide(lower, widenLowerFour(step));
-        advanceFoldedWide(upper, widenUpperFour(step));
+        advanceFolded(lower, widenLowerFour(step));
+        advanceFolded(upper, widenUpperFour(step));
     };
 
     // Lanes of two samples' lower partials, and of four samples' upper ones.
@@ -158,7 +140,8 @@ void droppingSumsOver(Partials& partials, const float* pitchFactors, float* sums
         sums[k] = (l0 + l2) + (l1 + l3);
     }
 
-    auto unfolded = [](Doubles phase) { return phase + oneWhere<Doubles>(phase < Doubles(0.0)); };
+    auto unfolded = [](Doubles phase)
+    { return phase + simd::select(phase < Doubles(0.0), Doubles(1.0), Doubles(0.0)); };
     unfolded(lower).store_aligned(phases.data());
     unfolded(upper).store_aligned(phases.data() + 4);
     level.store_aligned(levels.data());

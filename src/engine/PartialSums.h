@@ -6,6 +6,7 @@
 // linkage, so that no function compiled for the wider registers can stand in for its
 // 128-bit twin at link time.
 
+#include "engine/Simd.h"
 #include "engine/Voice.h"
 
 #include <xsimd/xsimd.hpp>
@@ -19,6 +20,17 @@ namespace sorrelin
 {
 namespace
 {
+
+/** Moves phases in [-0.5, 0.5) on by less than one cycle, wrapping at 0.5, on any register
+    width. Past 0.5 the subtraction of 1 is exact, and choosing between it and the unwrapped
+    phase waits on the comparison and the subtraction side by side rather than one after the
+    other. */
+template <class D>
+void advanceFolded(D& phase, D advance)
+{
+    const D advanced = phase + advance;
+    phase = simd::select(advanced >= D(0.5), advanced - D(1.0), advanced);
+}
 
 /** Partial j's first samples g r^t sin(phi + t w), t = 0 .. count - 1, from its phasor. */
 void firstSamples(const Partials& p, std::size_t j, double* y, int count)
