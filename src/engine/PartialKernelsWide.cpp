@@ -17,7 +17,7 @@ namespace sorrelin
 
 namespace
 {
-using Wide = std::conditional_t<xsimd::avx::supported(), xsimd::avx, simd::Arch>;
+using Wide = simd::WideArch;
 
 /** The dropping partial sums on eight float lanes, the same arithmetic lane for lane as the
     128-bit kernel: four samples a step, their sines in three registers, the lower four

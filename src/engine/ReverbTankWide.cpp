@@ -9,7 +9,7 @@ namespace sorrelin
 
 namespace
 {
-using Wide = std::conditional_t<xsimd::avx::supported(), xsimd::avx, simd::Arch>;
+using Wide = simd::WideArch;
 } // namespace
 
 bool wideReverbTankIsAvx()

@@ -21,6 +21,10 @@ namespace sorrelin::simd
     the processor has them, are a kernel's own business (see PartialKernels.cpp). */
 using Arch = std::conditional_t<xsimd::sse2::supported(), xsimd::sse2, xsimd::neon64>;
 
+/** The registers of a kernel built for AVX (the `*Wide.cpp` files): 256 bits there, the
+    engine's own elsewhere, where those kernels are never picked. */
+using WideArch = std::conditional_t<xsimd::avx::supported(), xsimd::avx, Arch>;
+
 using floats = xsimd::batch<float, Arch>;
 using doubles = xsimd::batch<double, Arch>;
 using ints = xsimd::batch<std::int32_t, Arch>;

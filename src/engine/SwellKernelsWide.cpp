@@ -14,7 +14,7 @@ namespace sorrelin::swell
 
 namespace
 {
-using Wide = std::conditional_t<xsimd::avx::supported(), xsimd::avx, simd::Arch>;
+using Wide = simd::WideArch;
 
 template <class A>
 constexpr bool eightLanes = xsimd::batch<float, A>::size == 8;
