@@ -10,6 +10,9 @@
 #include "engine/ProcessorFeatures.h"
 #include "engine/Simd.h"
 
+#include <array>
+#include <cstddef>
+
 namespace sorrelin
 {
 
@@ -70,21 +73,41 @@ struct DropPartials
                fastmath::sinFolded(simd::narrow(upper, doubles(0.0))) * weightHigh;
     }
 
-    /** Two samples' weighted sines, the same values as two calls of sample(): the two upper
-        partials of both samples share one sine evaluation. */
-    void samplePair(float factor0, float factor1, floats& first, floats& second)
+    /** Two samples' weighted sines from their phases, the same values as two calls of sample():
+        the two upper partials of both samples share one sine evaluation. */
+    void weighedPair(doubles lower0, doubles middle0, doubles upper0, doubles lower1,
+                     doubles middle1, doubles upper1, floats& first, floats& second)
     {
-        doubles upper0, upper1;
-        const floats low0 = stepLow(factor0, upper0);
-        const floats low1 = stepLow(factor1, upper1);
         floats weightLow0, weightHigh0, weightLow1, weightHigh1;
         weigh(weightLow0, weightHigh0);
         weigh(weightLow1, weightHigh1);
         const floats weightedHigh = fastmath::sinFolded(simd::narrow(upper0, upper1)) *
                                     simd::lowHalves(weightHigh0, weightHigh1);
         const floats zero(0.0f);
-        first = fastmath::sinFolded(low0) * weightLow0 + simd::lowHalves(weightedHigh, zero);
-        second = fastmath::sinFolded(low1) * weightLow1 + simd::highHalves(weightedHigh, zero);
+        first = fastmath::sinFolded(simd::narrow(lower0, middle0)) * weightLow0 +
+                simd::lowHalves(weightedHigh, zero);
+        second = fastmath::sinFolded(simd::narrow(lower1, middle1)) * weightLow1 +
+                 simd::highHalves(weightedHigh, zero);
+    }
+
+    /** Four samples' weighted sines, one register each, the phases moved on past them as
+        fourPhasesFrom moves them. */
+    void fourSamples(const float* factors, floats& s0, floats& s1, floats& s2, floats& s3)
+    {
+        std::array<doubles, 4> lowerAdvances, middleAdvances, upperAdvances;
+        for (std::size_t j = 0; j < 4; ++j)
+        {
+            const floats f(factors[j]);
+            const floats advanceLow = f * incrementLow;
+            lowerAdvances[j] = simd::widenLow(advanceLow);
+            middleAdvances[j] = simd::widenHigh(advanceLow);
+            upperAdvances[j] = simd::widenLow(f * incrementHigh);
+        }
+        const auto lower = fourPhasesFrom(phase0, lowerAdvances);
+        const auto middle = fourPhasesFrom(phase1, middleAdvances);
+        const auto upper = fourPhasesFrom(phase2, upperAdvances);
+        weighedPair(lower[0], middle[0], upper[0], lower[1], middle[1], upper[1], s0, s1);
+        weighedPair(lower[2], middle[2], upper[2], lower[3], middle[3], upper[3], s2, s3);
     }
 };
 
@@ -114,8 +137,7 @@ void portableDroppingPartialSums(Partials& partials, const float* pitchFactors, 
         // Four samples' lanes turned into one register per lane, summed in the same order as
         // laneSum.
         floats s0, s1, s2, s3;
-        p.samplePair(pitchFactors[k], pitchFactors[k + 1], s0, s1);
-        p.samplePair(pitchFactors[k + 2], pitchFactors[k + 3], s2, s3);
+        p.fourSamples(pitchFactors + k, s0, s1, s2, s3);
         simd::transpose(s0, s1, s2, s3);
         ((s0 + s2) + (s1 + s3)).store_unaligned(sums + k);
     }

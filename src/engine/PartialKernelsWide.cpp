@@ -10,6 +10,8 @@
 #include "engine/Simd.h"
 #include "engine/WideLanes.h"
 
+#include <array>
+#include <cstddef>
 #include <type_traits>
 
 namespace sorrelin
@@ -83,18 +85,15 @@ void droppingSumsOver(Partials& partials, const float* pitchFactors, float* sums
     int k = 0;
     for (; k + 4 <= n; k += 4)
     {
-        const Doubles lower0 = lower;
-        const Doubles upper0 = upper;
-        advance(pitchFactors[k]);
-        const Doubles lower1 = lower;
-        const Doubles upper1 = upper;
-        advance(pitchFactors[k + 1]);
-        const Doubles lower2 = lower;
-        const Doubles upper2 = upper;
-        advance(pitchFactors[k + 2]);
-        const Doubles lower3 = lower;
-        const Doubles upper3 = upper;
-        advance(pitchFactors[k + 3]);
+        std::array<Doubles, 4> lowerAdvances, upperAdvances;
+        for (std::size_t j = 0; j < 4; ++j)
+        {
+            const Floats step = Floats(pitchFactors[k + static_cast<int>(j)]) * increment;
+            lowerAdvances[j] = widenLowerFour(step);
+            upperAdvances[j] = widenUpperFour(step);
+        }
+        const auto [lower0, lower1, lower2, lower3] = fourPhasesFrom(lower, lowerAdvances);
+        const auto [upper0, upper1, upper2, upper3] = fourPhasesFrom(upper, upperAdvances);
 
         const Floats weightA = levelA * amplitudeA;
         const Floats weightB = levelB * amplitudeA;

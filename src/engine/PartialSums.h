@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 namespace sorrelin
 {
@@ -30,6 +31,44 @@ void advanceFolded(D& phase, D advance)
 {
     const D advanced = phase + advance;
     phase = simd::select(advanced >= D(0.5), advanced - D(1.0), advanced);
+}
+
+/** x's nearest whole number, ties to even, for |x| < 2^51. AVX rounds it in one instruction;
+    elsewhere adding and removing 1.5 2^52, where a double's last bit is worth one, rounds it
+    the same way. */
+template <class D>
+D nearestWhole(D x)
+{
+    if constexpr (std::is_same_v<typename D::arch_type, xsimd::avx>)
+        return xsimd::nearbyint(x);
+    else
+    {
+        const D wholeShift(0x1.8p52);
+        return (x + wholeShift) - wholeShift;
+    }
+}
+
+/** x less its nearest whole number, which is exact. */
+template <class D>
+D lessNearestWhole(D x)
+{
+    return x - nearestWhole(x);
+}
+
+/** The phases in [-0.5, 0.5] of four samples in a row, from the first's and the advances of
+    all four, and the phase moved on past them. Each is the first's plus the running sum of the
+    advances before it, folded, so that one step waits on the next only through the fourth
+    sum's fold rather than through four advances one after the other. */
+template <class D>
+std::array<D, 4> fourPhasesFrom(D& phase, const std::array<D, 4>& advances)
+{
+    const D first = phase;
+    const D toSecond = advances[0];
+    const D toThird = toSecond + advances[1];
+    const D toFourth = toThird + advances[2];
+    phase = lessNearestWhole(first + (toFourth + advances[3]));
+    return {first, lessNearestWhole(first + toSecond), lessNearestWhole(first + toThird),
+            lessNearestWhole(first + toFourth)};
 }
 
 /** Partial j's first samples g r^t sin(phi + t w), t = 0 .. count - 1, from its phasor. */
