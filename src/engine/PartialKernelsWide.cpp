@@ -21,6 +21,10 @@ namespace
 {
 using Wide = simd::WideArch;
 
+/** The registers of the kernels whose lanes are samples of their own, the pitch factors and
+    the shaping: AVX-512's sixteen floats in the build for it, each lane worked as in eight. */
+using Samplewise = std::conditional_t<xsimd::avx512f::supported(), xsimd::avx512f, Wide>;
+
 /** The dropping partial sums on eight float lanes, the same arithmetic lane for lane as the
     128-bit kernel: four samples a step, their sines in three registers, the lower four
     partials of two samples in each of two and the upper two partials of all four in the
@@ -186,12 +190,12 @@ int shapedAddOver(const float* sums, int n, const ShapingGains& gains, bool smal
     return whole;
 }
 
-/** The shaped add where the registers hold eight floats; nothing elsewhere. */
+/** The shaped add where the registers hold eight floats or more; nothing elsewhere. */
 template <class A>
 int shapedAddOn(const float* sums, int n, const ShapingGains& gains, bool small, float* left,
                 float* right)
 {
-    if constexpr (xsimd::batch<float, A>::size == 8)
+    if constexpr (xsimd::batch<float, A>::size >= 8)
         return shapedAddOver<A>(sums, n, gains, small, left, right);
     else
         return 0;
@@ -203,7 +207,9 @@ int dropPitchFactorsOver(const PitchDrop& drop, int t0, float* factors, int n)
     using Floats = xsimd::batch<float, A>;
     using Ints = xsimd::batch<std::int32_t, A>;
     constexpr int lanes = static_cast<int>(Floats::size);
-    alignas(32) std::array<std::int32_t, 8> steps{0, 1, 2, 3, 4, 5, 6, 7};
+    alignas(64) std::array<std::int32_t, lanes> steps{};
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        steps[i] = static_cast<std::int32_t>(i);
     const Ints step = Ints::load_aligned(steps.data());
     const int whole = n - n % lanes;
     for (int k = 0; k < whole; k += lanes)
@@ -217,11 +223,11 @@ int dropPitchFactorsOver(const PitchDrop& drop, int t0, float* factors, int n)
     return whole;
 }
 
-/** The pitch factors where the registers hold eight floats; nothing elsewhere. */
+/** The pitch factors where the registers hold eight floats or more; nothing elsewhere. */
 template <class A>
 int dropPitchFactorsOn(const PitchDrop& drop, int t0, float* factors, int n)
 {
-    if constexpr (xsimd::batch<float, A>::size == 8)
+    if constexpr (xsimd::batch<float, A>::size >= 8)
         return dropPitchFactorsOver<A>(drop, t0, factors, n);
     else
         return 0;
@@ -235,9 +241,9 @@ const WidePartialKernels& evexPartialKernels()
 const WidePartialKernels& avxPartialKernels()
 #endif
 {
-    static constexpr WidePartialKernels kernels{xsimd::avx::supported(), dropPitchFactorsOn<Wide>,
-                                                shapedAddOn<Wide>, partialSumsOn<Wide>,
-                                                droppingSumsOn<Wide>};
+    static constexpr WidePartialKernels kernels{
+        xsimd::avx::supported(), dropPitchFactorsOn<Samplewise>, shapedAddOn<Samplewise>,
+        partialSumsOn<Wide>, droppingSumsOn<Wide>};
     return kernels;
 }
 
