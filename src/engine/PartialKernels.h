@@ -60,8 +60,8 @@ struct PitchDrop
 };
 
 /** The drop's pitch factors for voice times t0, t0 + 1, ... for the samples of n in whole
-    eights, the same values as four lanes at a time (see DrumRendering.cpp); returns how
-    many it made. Runs only where the avx kernel does. */
+    eights (sixteens with AVX-512), the same values as four lanes at a time (see DrumRendering.cpp);
+   returns how many it made. Runs only where the avx kernel does. */
 int wideDropPitchFactors(const PitchDrop& drop, int t0, float* factors, int n);
 
 /** What a drum's shaping multiplies by: its input gain, then the voice's gain and pan. */
@@ -74,9 +74,9 @@ struct ShapingGains
 };
 
 /** The shaped sums added into a sound's buffers without a release, for the samples of n in
-    whole eights: left += gain tanh(in x) left, and the same on the right, the tanh being
-    fastmath::tanh or, when `small`, fastmath::tanhSmall. Returns how many samples it took.
-    Runs only where the avx kernel does, and computes what four lanes at a time do. */
+    whole eights (sixteens with AVX-512): left += gain tanh(in x) left, and the same on the right,
+   the tanh being fastmath::tanh or, when `small`, fastmath::tanhSmall. Returns how many samples it
+   took. Runs only where the avx kernel does, and computes what four lanes at a time do. */
 int wideShapedAdd(const float* sums, int n, const ShapingGains& gains, bool small, float* left,
                   float* right);
 
