@@ -21,9 +21,31 @@ namespace
 {
 using Wide = simd::WideArch;
 
-/** The registers of the kernels whose lanes are samples of their own, the pitch factors and
-    the shaping: AVX-512's sixteen floats in the build for it, each lane worked as in eight. */
-using Samplewise = std::conditional_t<xsimd::avx512f::supported(), xsimd::avx512f, Wide>;
+/** The registers for work whose lanes never meet, the pitch factors, the shaping and the
+    dropping sums' sines: AVX-512's sixteen floats in the build for it, each lane worked as in
+    eight. */
+using Lanewise = std::conditional_t<xsimd::avx512f::supported(), xsimd::avx512f, Wide>;
+
+/** sinFolded of two registers of eight phases: one evaluation where Sines holds sixteen floats
+    (AVX-512), each lane worked as in eight, and two where it holds eight. */
+template <class Sines, class Floats>
+void foldedSinesOfTwo(Floats first, Floats second, Floats& firstSines, Floats& secondSines)
+{
+    if constexpr (Sines::size == 2 * Floats::size)
+    {
+        const Sines sines = fastmath::sinFolded(Sines(__builtin_shufflevector(
+            first.data, second.data, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)));
+        firstSines =
+            Floats(__builtin_shufflevector(sines.data, sines.data, 0, 1, 2, 3, 4, 5, 6, 7));
+        secondSines =
+            Floats(__builtin_shufflevector(sines.data, sines.data, 8, 9, 10, 11, 12, 13, 14, 15));
+    }
+    else
+    {
+        firstSines = fastmath::sinFolded(first);
+        secondSines = fastmath::sinFolded(second);
+    }
+}
 
 /** The dropping partial sums on eight float lanes, the same arithmetic lane for lane as the
     128-bit kernel: four samples a step, their sines in three registers, the lower four
@@ -106,8 +128,11 @@ void droppingSumsOver(Partials& partials, const float* pitchFactors, float* sums
         levelB = levelA * decayA * decayA;
         levelU = levelU * decayU * decayU * decayU * decayU;
 
-        const Floats sinesA = fastmath::sinFolded(narrowEight(lower0, lower1)) * weightA;
-        const Floats sinesB = fastmath::sinFolded(narrowEight(lower2, lower3)) * weightB;
+        Floats sinesA, sinesB;
+        foldedSinesOfTwo<xsimd::batch<float, Lanewise>>(
+            narrowEight(lower0, lower1), narrowEight(lower2, lower3), sinesA, sinesB);
+        sinesA = sinesA * weightA;
+        sinesB = sinesB * weightB;
         const Floats sinesU = fastmath::sinFolded(upperQuad(narrowEight(upper0, upper1),
                                                             narrowEight(upper2, upper3))) *
                               weightU;
@@ -241,9 +266,9 @@ const WidePartialKernels& evexPartialKernels()
 const WidePartialKernels& avxPartialKernels()
 #endif
 {
-    static constexpr WidePartialKernels kernels{
-        xsimd::avx::supported(), dropPitchFactorsOn<Samplewise>, shapedAddOn<Samplewise>,
-        partialSumsOn<Wide>, droppingSumsOn<Wide>};
+    static constexpr WidePartialKernels kernels{xsimd::avx::supported(),
+                                                dropPitchFactorsOn<Lanewise>, shapedAddOn<Lanewise>,
+                                                partialSumsOn<Wide>, droppingSumsOn<Wide>};
     return kernels;
 }
 
