@@ -1,4 +1,4 @@
-// The 256-bit partial kernels built once more, for processors with AVX-512: the same values,
+// The wide partial kernels built once more, for processors with AVX-512: the same values,
 // with twice the registers, so that the dropping sums keep their lanes in registers rather than
 // on the stack, and twice as wide for work whose lanes never meet. The build compiles this file
 // alone for AVX-512, and PartialKernels.cpp runs it only where the processor and its system have
