@@ -1,5 +1,6 @@
 #include "PerSampleVoices.h"
 #include "engine/DrumModel.h"
+#include "engine/FastMath.h"
 #include "engine/ImpactModel.h"
 #include "engine/ParameterSources.h"
 #include "engine/PartialKernels.h"
@@ -386,6 +387,32 @@ TEST(BlockRendering, WideShapingAddsWhatEachSampleWould)
             const float y = gains.gain * (small ? fastmath::tanhSmall(x) : fastmath::tanh(x));
             EXPECT_EQ(left[k], i < took ? 0.25f + y * gains.left : 0.25f) << i;
             EXPECT_EQ(right[k], i < took ? 0.25f + y * gains.right : 0.25f) << i;
+        }
+    }
+}
+
+TEST(BlockRendering, WidePitchFactorsAreWhatEachSampleMakes)
+{
+    if (!partialKernelRuns(PartialKernel::avx))
+        GTEST_SKIP() << "this processor has no AVX";
+    // A drop from an odd voice time, in runs that end inside a register: every factor the wide
+    // kernel makes is the one its sample's time makes alone, in its place, and the samples past
+    // its last whole register are left for the narrower code.
+    const PitchDrop drop{1234.5f, 6.0f};
+    const int t0 = 5;
+    for (const int n : {7, 37, 70})
+    {
+        std::vector<float> factors(static_cast<std::size_t>(n), -1.0f);
+        const int took = wideDropPitchFactors(drop, t0, factors.data(), n);
+        EXPECT_GE(took, n - 15) << n;
+        EXPECT_EQ(took % 8, 0) << n;
+        for (int k = 0; k < n; ++k)
+        {
+            const float remaining = 1.0f - static_cast<float>(t0 + k) / drop.samples;
+            const float exponent = remaining * remaining * drop.semitones / 12.0f;
+            EXPECT_EQ(factors[static_cast<std::size_t>(k)],
+                      k < took ? fastmath::exp2f(exponent) : -1.0f)
+                << n << " " << k;
         }
     }
 }
