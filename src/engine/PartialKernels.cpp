@@ -125,7 +125,7 @@ void portableDroppingPartialSums(Partials& partials, const float* pitchFactors, 
     { return floats::load_aligned(values.data() + from); };
     auto foldedPair = [&partials](std::size_t from)
     { return fastmath::foldedCycles(doubles::load_aligned(partials.phase.data() + from)); };
-    // The phases run folded to [-0.5, 0.5) for the sines, and are stored back in [0, 1).
+    // The phases run folded to [-0.5, 0.5] for the sines, and are stored back in [0, 1).
     DropPartials p{foldedPair(0),         foldedPair(2),        foldedPair(4),
                    fourOf(levels, 0),     fourOf(levels, 4),    fourOf(amplitudes, 0),
                    fourOf(amplitudes, 4), fourOf(decays, 0),    fourOf(decays, 4),

@@ -69,7 +69,7 @@ void droppingSumsOver(Partials& partials, const float* pitchFactors, float* sums
     const Floats amplitude = Floats::load_aligned(amplitudes.data());
     const Floats decay = Floats::load_aligned(decays.data());
     const Floats increment = Floats::load_aligned(increments.data());
-    // The phases run folded to [-0.5, 0.5) for the sines, and are stored back in [0, 1).
+    // The phases run folded to [-0.5, 0.5] for the sines, and are stored back in [0, 1).
     auto folded = [](Doubles phase)
     { return phase - simd::select(phase >= Doubles(0.5), Doubles(1.0), Doubles(0.0)); };
     Doubles lower = folded(Doubles::load_aligned(phases.data()));

@@ -22,7 +22,7 @@ namespace sorrelin
 namespace
 {
 
-/** Moves phases in [-0.5, 0.5) on by less than one cycle, wrapping at 0.5, on any register
+/** Moves phases in [-0.5, 0.5] on by less than one cycle, wrapping at 0.5, on any register
     width. Past 0.5 the subtraction of 1 is exact, and choosing between it and the unwrapped
     phase waits on the comparison and the subtraction side by side rather than one after the
     other. */
