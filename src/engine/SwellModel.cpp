@@ -106,6 +106,38 @@ public:
         gains = floats(k);
     }
 
+    /** How both bands move four samples on at the coefficients they have, each share given as
+        (lower, upper) in the low two lanes. */
+    void moveFourWith(const swell::FourSteps<floats>& f)
+    {
+        fourOwn = simd::lowHalves(f.own1, f.own2);
+        fourCross = simd::lowHalves(f.other1, f.other2);
+        for (std::size_t i = 0; i < 4; ++i)
+            fourDrive[i] = simd::lowHalves(f.inputTo1[i], f.inputTo2[i]);
+    }
+
+    /** Four samples of both bands from their eight draws into `out`, as twoSamples gives two
+        pairs of them. The state moves the four samples on in one step, so that from one four
+        to the next it waits on one step's products and sums; the three states between branch
+        off it sample by sample. */
+    void fourSamples(const float* noise, float* out)
+    {
+        const floats front = floats::load_unaligned(noise);
+        const floats back = floats::load_unaligned(noise + 4);
+        const std::array<floats, 4> drawn{
+            simd::lowHalves(front, front), simd::highHalves(front, front),
+            simd::lowHalves(back, back), simd::highHalves(back, back)};
+        const floats first = state;
+        const floats inputs = (fourDrive[0] * drawn[0] + fourDrive[1] * drawn[1]) +
+                              (fourDrive[2] * drawn[2] + fourDrive[3] * drawn[3]);
+        state = fourOwn * first + (fourCross * swapped(first) + inputs);
+        const floats second = stepped(first, drawn[0]);
+        const floats third = stepped(second, drawn[1]);
+        const floats fourth = stepped(third, drawn[2]);
+        scaledBands(first, second, front).store_unaligned(out);
+        scaledBands(third, fourth, back).store_unaligned(out + 4);
+    }
+
     /** Two samples of both bands from their four draws, (lower, upper) for each, scaled by
         their gains and shapes: band3 k3 1.6 and band4 k4, with the products in that order. */
     floats twoSamples(const float* noise)
@@ -138,13 +170,19 @@ public:
     }
 
 private:
+    void advance(floats drawn) { state = stepped(state, drawn); }
+
     /** next1 = m11 ic1 + (m12 ic2 + b1 x) in the low lanes, next2 = m22 ic2 + (m21 ic1 + b2 x)
         in the high ones, from draws (lower, upper, lower, upper). */
-    void advance(floats drawn)
+    floats stepped(floats from, floats drawn) const
     {
-        const floats other =
-            xsimd::swizzle(state, xsimd::batch_constant<simd::uints, 2, 3, 0, 1>());
-        state = own * state + (cross * other + drive * drawn);
+        return own * from + (cross * swapped(from) + drive * drawn);
+    }
+
+    /** Each band's ic2 where its ic1 is, and the other way round. */
+    static floats swapped(floats s)
+    {
+        return xsimd::swizzle(s, xsimd::batch_constant<simd::uints, 2, 3, 0, 1>());
     }
 
     /** The band-pass a1 ic1 + a2 (x - ic2) of the samples whose states were `first` and
@@ -158,6 +196,8 @@ private:
     }
 
     floats state, own, cross, drive, a1, a2, gains;
+    floats fourOwn, fourCross;
+    std::array<floats, 4> fourDrive;
     const floats shaping{1.6f, 1.0f, 1.6f, 1.0f};
 };
 
@@ -193,50 +233,118 @@ void riserSteps(const SwellVoice& v, const float* x, int n, float sampleRate, fl
 /** The bands retune every 16 samples of voice time; a chunk holds at most this many. */
 constexpr int mostRetunes = swellChunk / 16 + 1;
 
-/** The bands' coefficients for a chunk's retunes, (lower, upper) for retune r at 2 r, worked
-    eight lanes at a time where the wide kernels run, else four. */
-class Retunes
+/** The bands' coefficients over a chunk, (lower, upper) for tuning e at 2 e: the ones it
+    starts with, then its retunes', worked eight lanes at a time where the wide kernels run,
+    else four; and for each, how they move the bands four samples on. */
+class BandTunings
 {
 public:
-    /** The retunes at samples first, first + 16, ... of n, at shapes x. */
-    Retunes(const SwellVoice& v, int first, int n, const float* x, float sampleRate)
-        : count(first < n ? (n - first + 15) / 16 : 0)
+    /** The tunings of bands that start at `lower` and `upper` and retune at samples first,
+        first + 16, ... of n, at shapes x. */
+    BandTunings(const SwellVoice& v, int first, int n, const float* x, float sampleRate)
+        : retunes(first < n ? (n - first + 15) / 16 : 0)
+    {
+        tuneAt(0, v.lowerBand, v.upperBand);
+        retuneAt(v, first, x, sampleRate);
+        for (int q = 0; q < 2 * (retunes + 1); ++q)
+            fourStepsAt(q);
+    }
+
+    int retuneCount() const { return retunes; }
+
+    /** Tuning e's coefficients (lower, upper) in the low two lanes. */
+    swell::SvfLanes<floats> at(int e) const { return {load(a1, e), load(a2, e), load(a3, e)}; }
+
+    /** Tuning e's four-sample shares (lower, upper) in the low two lanes. */
+    swell::FourSteps<floats> fourStepsOf(int e) const
+    {
+        swell::FourSteps<floats> f;
+        f.own1 = load(own1, e);
+        f.other1 = load(other1, e);
+        f.other2 = load(other2, e);
+        f.own2 = load(own2, e);
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            f.inputTo1[i] = load(inputTo1[i], e);
+            f.inputTo2[i] = load(inputTo2[i], e);
+        }
+        return f;
+    }
+
+private:
+    // Room for the tunings, the one past an odd count of retunes, and the two lanes a last
+    // load reads past them.
+    using Lanes = std::array<float, 2 * mostRetunes + 6>;
+
+    static floats load(const Lanes& lanes, int e)
+    {
+        return floats::load_unaligned(lanes.data() + 2 * e);
+    }
+
+    void tuneAt(std::size_t e, const SvfCoefficients& low, const SvfCoefficients& high)
+    {
+        a1[2 * e] = low.a1;
+        a1[2 * e + 1] = high.a1;
+        a2[2 * e] = low.a2;
+        a2[2 * e + 1] = high.a2;
+        a3[2 * e] = low.a3;
+        a3[2 * e + 1] = high.a3;
+    }
+
+    /** The retunes' coefficients, from tuning 1 on. */
+    void retuneAt(const SwellVoice& v, int first, const float* x, float sampleRate)
     {
         std::array<float, mostRetunes + 1> shapes{};
-        for (int r = 0; r < count; ++r)
+        for (int r = 0; r < retunes; ++r)
             shapes[static_cast<std::size_t>(r)] = x[first + 16 * r];
         const float octaves = fastmath::log2f(v.riseCutoff / 250.0f);
-        int r = swell::wideSwellKernelsRun()
-                    ? swell::wideBandRetunes(shapes.data(), count, octaves, sampleRate, a1.data(),
-                                             a2.data(), a3.data())
-                    : 0;
+        float* to1 = a1.data() + 2;
+        float* to2 = a2.data() + 2;
+        float* to3 = a3.data() + 2;
+        int r =
+            swell::wideSwellKernelsRun()
+                ? swell::wideBandRetunes(shapes.data(), retunes, octaves, sampleRate, to1, to2, to3)
+                : 0;
         auto tangent = [](floats angle) { return fastmath::tanOfAngle(angle); };
-        for (; r < count; r += 2)
+        for (; r < retunes; r += 2)
         {
             const auto at = static_cast<std::size_t>(r);
             const floats twice{shapes[at], shapes[at], shapes[at + 1], shapes[at + 1]};
             const auto lanes = swell::svfLanes(swell::bandCutoffs(twice, octaves), sampleRate,
                                                swell::bandQ, tangent);
-            lanes.a1.store_unaligned(a1.data() + 2 * r);
-            lanes.a2.store_unaligned(a2.data() + 2 * r);
-            lanes.a3.store_unaligned(a3.data() + 2 * r);
+            lanes.a1.store_unaligned(to1 + 2 * r);
+            lanes.a2.store_unaligned(to2 + 2 * r);
+            lanes.a3.store_unaligned(to3 + 2 * r);
         }
     }
 
-    int size() const { return count; }
-
-    /** Retune r's coefficients (lower, upper) in the low two lanes. */
-    swell::SvfLanes<floats> at(int r) const
+    /** Lane q's four-sample shares, from the matrix its SvfStepper would step by. */
+    void fourStepsAt(int q)
     {
-        return {floats::load_unaligned(a1.data() + 2 * r),
-                floats::load_unaligned(a2.data() + 2 * r),
-                floats::load_unaligned(a3.data() + 2 * r)};
+        const auto at = static_cast<std::size_t>(q);
+        SvfCoefficients c;
+        c.a1 = a1[at];
+        c.a2 = a2[at];
+        c.a3 = a3[at];
+        const SvfStepper s(c);
+        auto d = [](float f) { return static_cast<double>(f); };
+        const auto f = swell::fourStepsOf(d(s.m11), d(s.m12), d(s.m21), d(s.m22), d(s.b1), d(s.b2));
+        auto r = [](double x) { return static_cast<float>(x); };
+        own1[at] = r(f.own1);
+        other1[at] = r(f.other1);
+        other2[at] = r(f.other2);
+        own2[at] = r(f.own2);
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            inputTo1[i][at] = r(f.inputTo1[i]);
+            inputTo2[i][at] = r(f.inputTo2[i]);
+        }
     }
 
-private:
-    int count;
-    // Room for the retune past an odd count, and the two lanes a last load reads past it.
-    std::array<float, 2 * mostRetunes + 4> a1{}, a2{}, a3{};
+    int retunes;
+    Lanes a1{}, a2{}, a3{};
+    Lanes own1{}, other1{}, other2{}, own2{};
+    std::array<Lanes, 4> inputTo1{}, inputTo2{};
 };
 
 /** Room for a block's band outputs, (lower, upper) a sample, and the two a last single
@@ -268,17 +376,24 @@ void riseRecurrences(SwellVoice& v, int t0, int n, const float* x, const float* 
                      const float* noise, float sampleRate, BandOutputs& bands, double* phases)
 {
     const int first = (16 - t0 % 16) % 16;
-    const Retunes retunes(v, first, n, x, sampleRate);
+    const BandTunings tunings(v, first, n, x, sampleRate);
     BandPair pair(v.lowerBand, v.upperBand);
+    pair.moveFourWith(tunings.fourStepsOf(0));
     RiserPhase riser{steps, phases, v.riserPhase};
     constexpr float gain = 1.0f / swell::bandQ;
     float* out = bands.data();
     int k = 0;
-    for (int r = 0;; ++r)
+    for (int e = 1;; ++e)
     {
-        const int end = std::min(n, first + 16 * r);
-#pragma GCC unroll 2
-        for (; k + 2 <= end; k += 2)
+        const int end = std::min(n, first + 16 * (e - 1));
+        for (; k + 4 <= end; k += 4)
+        {
+            if (withTone)
+                for (int j = 0; j < 4; ++j)
+                    riser.advance(k + j);
+            pair.fourSamples(noise + 2 * k, out + 2 * k);
+        }
+        if (k + 2 <= end)
         {
             if (withTone)
             {
@@ -286,6 +401,7 @@ void riseRecurrences(SwellVoice& v, int t0, int n, const float* x, const float* 
                 riser.advance(k + 1);
             }
             pair.twoSamples(noise + 2 * k).store_unaligned(out + 2 * k);
+            k += 2;
         }
         if (k < end)
         {
@@ -296,16 +412,17 @@ void riseRecurrences(SwellVoice& v, int t0, int n, const float* x, const float* 
         }
         if (k >= n)
             break;
-        const auto q = retunes.at(r);
+        const auto q = tunings.at(e);
         pair.retune(q.a1, q.a2, q.a3, gain);
+        pair.moveFourWith(tunings.fourStepsOf(e));
     }
     if (withTone)
         v.riserPhase = riser.now;
     pair.storeInto(v.lowerBand, v.upperBand);
-    if (retunes.size() == 0)
+    if (tunings.retuneCount() == 0)
         return;
     alignas(16) std::array<float, 4> a1{}, a2{}, a3{};
-    const auto last = retunes.at(retunes.size() - 1);
+    const auto last = tunings.at(tunings.retuneCount());
     last.a1.store_aligned(a1.data());
     last.a2.store_aligned(a2.data());
     last.a3.store_aligned(a3.data());
