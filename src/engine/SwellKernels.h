@@ -157,6 +157,46 @@ inline FourSteps<V> fourStepsOf(V m11, V m12, V m21, V m22, V b1, V b2)
     return f;
 }
 
+/** FourSteps for filters of coefficients a1, a2 and a3 lane by lane, from the matrix their
+    SvfSteppers step by, for the lanes of n in whole batches of A's width into `rows`; returns
+    how many it made. `widen` gives a batch's lower and upper halves as doubles, `narrow`
+    rounds two such halves back. */
+template <class A, typename Widen, typename Narrow>
+inline int fourStepsOver(const float* a1, const float* a2, const float* a3, int n,
+                         const FourSteps<float*>& rows, Widen&& widen, Narrow&& narrow)
+{
+    using Floats = xsimd::batch<float, A>;
+    constexpr int lanes = static_cast<int>(Floats::size);
+    const int whole = n - n % lanes;
+    for (int q = 0; q < whole; q += lanes)
+    {
+        const Floats c1 = Floats::load_unaligned(a1 + q);
+        const Floats c2 = Floats::load_unaligned(a2 + q);
+        const Floats c3 = Floats::load_unaligned(a3 + q);
+        const Floats one(1.0f);
+        const Floats two(2.0f);
+        const auto m11 = widen(two * c1 - one);
+        const auto m12 = widen(Floats(-2.0f) * c2);
+        const auto m21 = widen(two * c2);
+        const auto m22 = widen(one - two * c3);
+        const auto b2 = widen(two * c3);
+        const auto low = fourStepsOf(m11[0], m12[0], m21[0], m22[0], m21[0], b2[0]);
+        const auto high = fourStepsOf(m11[1], m12[1], m21[1], m22[1], m21[1], b2[1]);
+        auto store = [&](float* row, auto lower, auto upper)
+        { narrow(lower, upper).store_unaligned(row + q); };
+        store(rows.own1, low.own1, high.own1);
+        store(rows.other1, low.other1, high.other1);
+        store(rows.other2, low.other2, high.other2);
+        store(rows.own2, low.own2, high.own2);
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            store(rows.inputTo1[i], low.inputTo1[i], high.inputTo1[i]);
+            store(rows.inputTo2[i], low.inputTo2[i], high.inputTo2[i]);
+        }
+    }
+    return whole;
+}
+
 /** The bands' damping, 1 / q. */
 inline constexpr float bandQ = 1.2f;
 
@@ -176,6 +216,10 @@ int wideRiserSteps(float startHz, float sampleRate, const float* shapes, int n, 
     shapes and the riser's tone at each phase in [0, 1) cycles, or without phases silent. */
 int wideRiseMix(const float* bands, const float* shapes, const double* phases, float amount, int n,
                 float* left, float* right);
+
+/** fourStepsOver for the lanes of n, in whole eights. */
+int wideBandFourSteps(const float* a1, const float* a2, const float* a3, int n,
+                      const FourSteps<float*>& rows);
 
 /** The bands' coefficients for `count` retunes at these shapes, (lower, upper) for retune r at
     2 r of a1, a2 and a3, in whole fours of retunes. */

@@ -82,6 +82,16 @@ int riseMixOver(const float* bands, const float* shapes, const double* phases, f
     return whole;
 }
 
+template <class A>
+int bandFourStepsOver(const float* a1, const float* a2, const float* a3, int n,
+                      const FourSteps<float*>& rows)
+{
+    using Floats = xsimd::batch<float, A>;
+    auto widen = [](Floats x) { return std::array{widenLowerFour(x), widenUpperFour(x)}; };
+    auto narrow = [](auto low, auto high) { return narrowEight(low, high); };
+    return fourStepsOver<A>(a1, a2, a3, n, rows, widen, narrow);
+}
+
 /** The kernels where the registers hold eight floats; nothing elsewhere, where they are never
     picked. */
 template <class A>
@@ -124,6 +134,16 @@ int bandRetunesOn(const float* shapes, int count, float octaves, float sampleRat
         return 0;
 }
 
+template <class A>
+int bandFourStepsOn(const float* a1, const float* a2, const float* a3, int n,
+                    const FourSteps<float*>& rows)
+{
+    if constexpr (eightLanes<A>)
+        return bandFourStepsOver<A>(a1, a2, a3, n, rows);
+    else
+        return 0;
+}
+
 } // namespace
 
 bool wideSwellKernelsAreAvx()
@@ -151,6 +171,12 @@ int wideBandRetunes(const float* shapes, int count, float octaves, float sampleR
                     float* a2, float* a3)
 {
     return bandRetunesOn<Wide>(shapes, count, octaves, sampleRate, a1, a2, a3);
+}
+
+int wideBandFourSteps(const float* a1, const float* a2, const float* a3, int n,
+                      const FourSteps<float*>& rows)
+{
+    return bandFourStepsOn<Wide>(a1, a2, a3, n, rows);
 }
 
 } // namespace sorrelin::swell

@@ -246,8 +246,8 @@ public:
     {
         tuneAt(0, v.lowerBand, v.upperBand);
         retuneAt(v, first, x, sampleRate);
-        for (int q = 0; q < 2 * (retunes + 1); ++q)
-            fourStepsAt(q);
+        // The last tuning's load reads the two lanes past it.
+        fourStepsUpTo(2 * (retunes + 2));
     }
 
     int retuneCount() const { return retunes; }
@@ -318,33 +318,39 @@ private:
         }
     }
 
-    /** Lane q's four-sample shares, from the matrix its SvfStepper would step by. */
-    void fourStepsAt(int q)
+    /** The four-sample shares of the lanes of n, and of those up to the next whole four. */
+    void fourStepsUpTo(int n)
     {
-        const auto at = static_cast<std::size_t>(q);
-        SvfCoefficients c;
-        c.a1 = a1[at];
-        c.a2 = a2[at];
-        c.a3 = a3[at];
-        const SvfStepper s(c);
-        auto d = [](float f) { return static_cast<double>(f); };
-        const auto f = swell::fourStepsOf(d(s.m11), d(s.m12), d(s.m21), d(s.m22), d(s.b1), d(s.b2));
-        auto r = [](double x) { return static_cast<float>(x); };
-        own1[at] = r(f.own1);
-        other1[at] = r(f.other1);
-        other2[at] = r(f.other2);
-        own2[at] = r(f.own2);
+        swell::FourSteps<float*> rows{own1.data(), other1.data(), other2.data(), own2.data(), {},
+                                      {}};
         for (std::size_t i = 0; i < 4; ++i)
         {
-            inputTo1[i][at] = r(f.inputTo1[i]);
-            inputTo2[i][at] = r(f.inputTo2[i]);
+            rows.inputTo1[i] = inputTo1[i].data();
+            rows.inputTo2[i] = inputTo2[i].data();
         }
+        const int wide = swell::wideSwellKernelsRun()
+                             ? swell::wideBandFourSteps(a1.data(), a2.data(), a3.data(), n, rows)
+                             : 0;
+        auto widen = [](floats x) { return std::array{simd::widenLow(x), simd::widenHigh(x)}; };
+        auto narrow = [](simd::doubles low, simd::doubles high) { return simd::narrow(low, high); };
+        auto from = [wide](float* row) { return row + wide; };
+        swell::FourSteps<float*> rest{
+            from(rows.own1), from(rows.other1), from(rows.other2), from(rows.own2), {}, {}};
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            rest.inputTo1[i] = from(rows.inputTo1[i]);
+            rest.inputTo2[i] = from(rows.inputTo2[i]);
+        }
+        const int left = n - wide;
+        swell::fourStepsOver<simd::Arch>(a1.data() + wide, a2.data() + wide, a3.data() + wide,
+                                         left + (-left & 3), rest, widen, narrow);
     }
 
     int retunes;
     Lanes a1{}, a2{}, a3{};
-    Lanes own1{}, other1{}, other2{}, own2{};
-    std::array<Lanes, 4> inputTo1{}, inputTo2{};
+    // Worked for every lane a load reads, so never read unset.
+    Lanes own1, other1, other2, own2;
+    std::array<Lanes, 4> inputTo1, inputTo2;
 };
 
 /** Room for a block's band outputs, (lower, upper) a sample, and the two a last single
@@ -360,11 +366,27 @@ struct RiserPhase
 
     void advance(int k)
     {
-        now += static_cast<double>(steps[k]);
-        if (now >= 1.0)
-            now -= 1.0;
+        now = wrapped(now + static_cast<double>(steps[k]));
         phases[k] = now;
     }
+
+    /** Four samples on from sample k: their steps summed among themselves first, so that from
+        one four to the next the phase waits on one sum. */
+    void advanceFour(int k)
+    {
+        const double first = static_cast<double>(steps[k]);
+        const double second = first + static_cast<double>(steps[k + 1]);
+        const double third = second + static_cast<double>(steps[k + 2]);
+        const double fourth = third + static_cast<double>(steps[k + 3]);
+        phases[k] = wrapped(now + first);
+        phases[k + 1] = wrapped(now + second);
+        phases[k + 2] = wrapped(now + third);
+        now = wrapped(now + fourth);
+        phases[k + 3] = now;
+    }
+
+    /** A phase less than two cycles, in [0, 1). */
+    static double wrapped(double phase) { return phase >= 1.0 ? phase - 1.0 : phase; }
 };
 
 /** The rise's recurrences for n samples from voice time t0, each waiting on its last sample,
@@ -389,8 +411,7 @@ void riseRecurrences(SwellVoice& v, int t0, int n, const float* x, const float* 
         for (; k + 4 <= end; k += 4)
         {
             if (withTone)
-                for (int j = 0; j < 4; ++j)
-                    riser.advance(k + j);
+                riser.advanceFour(k);
             pair.fourSamples(noise + 2 * k, out + 2 * k);
         }
         if (k + 2 <= end)
