@@ -94,17 +94,29 @@ struct SvfLanes
     V a1, a2, a3;
 };
 
-template <typename V, typename Tangent>
-inline SvfLanes<V> svfLanes(V cutoff, float sampleRate, float q, Tangent&& tangent)
+/** The angle whose tangent setSvf takes for this cutoff. */
+template <typename V>
+inline V svfAngle(V cutoff, float sampleRate)
 {
     const V limited = xsimd::min(xsimd::max(cutoff, V(10.0f)), V(0.45f * sampleRate));
     // At most 0.45 pi, inside the range of the tangent's series.
-    const V angle = simd::divide(V(3.14159265358979f) * limited, V(sampleRate));
-    const V g = tangent(angle);
+    return simd::divide(V(3.14159265358979f) * limited, V(sampleRate));
+}
+
+/** The coefficients from that tangent, g. */
+template <typename V>
+inline SvfLanes<V> svfLanesOfTangent(V g, float q)
+{
     const V one(1.0f);
     const V a1 = simd::divide(one, one + g * (g + V(1.0f / q)));
     const V a2 = g * a1;
     return {a1, a2, g * a2};
+}
+
+template <typename V, typename Tangent>
+inline SvfLanes<V> svfLanes(V cutoff, float sampleRate, float q, Tangent&& tangent)
+{
+    return svfLanesOfTangent(tangent(svfAngle(cutoff, sampleRate)), q);
 }
 
 /** The rise's noise bands' cutoffs at their retunes' shapes, given twice each, lower and

@@ -41,14 +41,23 @@ int bandRetunesOver(const float* shapes, int count, float octaves, float sampleR
                            fastmath::tanOfAngleWide(widenUpperFour(angle)));
     };
     const int whole = count - count % 4;
+    // Each pass waits on a part of the chain only, so that its retunes overlap, where the whole
+    // of it in one would keep more waiting than the core holds. The angles and the tangents
+    // wait in a1 and a2 until the last pass.
     for (int r = 0; r < whole; r += 4)
     {
         const Floats twice{shapes[r],     shapes[r],     shapes[r + 1], shapes[r + 1],
                            shapes[r + 2], shapes[r + 2], shapes[r + 3], shapes[r + 3]};
-        const auto lanes = svfLanes(bandCutoffs(twice, octaves), sampleRate, bandQ, tangent);
-        lanes.a1.store_unaligned(a1 + 2 * r);
-        lanes.a2.store_unaligned(a2 + 2 * r);
-        lanes.a3.store_unaligned(a3 + 2 * r);
+        svfAngle(bandCutoffs(twice, octaves), sampleRate).store_unaligned(a1 + 2 * r);
+    }
+    for (int q = 0; q < 2 * whole; q += 8)
+        tangent(Floats::load_unaligned(a1 + q)).store_unaligned(a2 + q);
+    for (int q = 0; q < 2 * whole; q += 8)
+    {
+        const auto lanes = svfLanesOfTangent(Floats::load_unaligned(a2 + q), bandQ);
+        lanes.a1.store_unaligned(a1 + q);
+        lanes.a2.store_unaligned(a2 + q);
+        lanes.a3.store_unaligned(a3 + q);
     }
     return whole;
 }
