@@ -544,17 +544,9 @@ void boomSines(SwellVoice& v, int h0, int n, float* sine)
         sine[k] = static_cast<float>(sines[static_cast<std::size_t>(k - gliding)]);
 }
 
-/** How far a block of the landing hit got: its samples, and how many of them, from the first,
-    filtered their draw while the noise was audible (the rest only took it). */
-struct HitRun
-{
-    int samples = 0;
-    int filtered = 0;
-};
-
 /** A hit without level makes no sound, so only its length counts, and with it its draws: up
     to n silent samples into the outputs unless they are being added to. */
-HitRun silentHit(int n, bool mayEnd, bool adding, float* outLeft, float* outRight, bool& finished)
+int silentHit(int n, bool mayEnd, bool adding, float* outLeft, float* outRight, bool& finished)
 {
     const int samples = mayEnd ? std::min(n, 1) : n;
     finished = mayEnd && samples > 0;
@@ -563,17 +555,74 @@ HitRun silentHit(int n, bool mayEnd, bool adding, float* outLeft, float* outRigh
         std::fill_n(outLeft, samples, 0.0f);
         std::fill_n(outRight, samples, 0.0f);
     }
-    return {samples, 0};
+    return samples;
+}
+
+/** The landing hit's two envelopes, the boom's and its noise's, falling a sample at a time. */
+struct HitLevels
+{
+    float boom;
+    float noise;
+    float boomDecay;
+    float noiseDecay;
+
+    /** Whether the hit has finished with the sample that left these levels. */
+    bool ended(bool mayEnd) const { return mayEnd && boom < silentLevel && noise < silentLevel; }
+};
+
+/** The landing hit's noise filtered four samples a step while it stays audible through all
+    four and the hit does not end before their last, from sample `count` of n and the draws
+    `noise` on, each sample's boom and noise summed into `shaped`. The envelopes still fall a
+    sample at a time; the filter's lanes start from its state and run only while their steps
+    read draws of the block. Returns the samples it made. */
+int hitNoiseInFours(SvfStepper& filter, float gain, HitLevels& levels, int count, int n,
+                    bool mayEnd, const float* noise, const float* sine, float* shaped,
+                    bool& finished)
+{
+    const int start = count;
+    if (count + 7 > n)
+        return 0;
+    SvfFourPhases lanes(filter, noise + count);
+    while (count + 7 <= n && !finished)
+    {
+        alignas(16) std::array<float, 4> envelope{}, q{};
+        HitLevels next = levels;
+        for (std::size_t j = 0; j < 4; ++j)
+        {
+            envelope[j] = next.boom;
+            next.boom *= next.boomDecay;
+            q[j] = next.noise;
+            next.noise *= next.noiseDecay;
+        }
+        // Falling, the levels before the last sample are the least of the four's.
+        const HitLevels beforeLast{envelope[3], q[3], 0.0f, 0.0f};
+        if (!(q[3] > inaudibleNoise) || beforeLast.ended(mayEnd))
+            break;
+        levels = next;
+        const auto k = static_cast<std::size_t>(count);
+        const floats drawn = floats::load_unaligned(noise + k);
+        const floats band = filter.bandPassFrom(drawn, lanes.ic1, lanes.ic2);
+        const floats filtered =
+            floats(1.5f) * floats::load_aligned(q.data()) * (band * floats(gain));
+        (floats(1.3f) *
+         (floats::load_unaligned(sine + k) * floats::load_aligned(envelope.data()) + filtered))
+            .store_unaligned(shaped + k);
+        lanes.advance(noise + k);
+        count += 4;
+        finished = levels.ended(mayEnd);
+    }
+    lanes.storeInto(filter, 0);
+    return count - start;
 }
 
 /** Up to n samples of the landing hit from hit time h0 on, added into the two outputs, or
-    written there when not `adding`; returns how far it got, and whether the last sample
-    finished the hit (only when it may end there). Every sample takes one draw: while the
-    noise is audible, drawAt(k), filtered in one loop with the envelopes so that their feedback
-    delays overlap; after that the boom's envelope runs alone, and the draws are only counted. */
-template <typename Draw>
-HitRun hitBlock(SwellVoice& v, int h0, int n, bool mayEnd, Draw&& drawAt, bool adding,
-                float* __restrict outLeft, float* __restrict outRight, bool& finished)
+    written there when not `adding`; returns how many it made, and whether the last sample
+    finished the hit (only when it may end there). Every sample takes one draw, `noise` for
+    each; while the noise is audible they are filtered in one loop with the envelopes so that
+    their feedback delays overlap; after that the boom's envelope runs alone, and the draws
+    are only counted. */
+int hitBlock(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, bool adding,
+             float* __restrict outLeft, float* __restrict outRight, bool& finished)
 {
     if (v.hitAmount <= 0.0f)
         return silentHit(n, mayEnd, adding, outLeft, outRight, finished);
@@ -582,30 +631,31 @@ HitRun hitBlock(SwellVoice& v, int h0, int n, bool mayEnd, Draw&& drawAt, bool a
 
     // Each sample's sum of boom and noise; without the noise, first the boom's envelope.
     std::array<float, swellChunk> shaped;
-    float level0 = v.boom.level;
-    float level = v.hitNoise.level;
-    const float decay0 = v.boom.decay;
-    const float decay = v.hitNoise.decay;
+    HitLevels levels{v.boom.level, v.hitNoise.level, v.boom.decay, v.hitNoise.decay};
     int count = 0;
-    if (level > inaudibleNoise)
+    if (levels.noise > inaudibleNoise)
     {
         SvfStepper filter(v.hitNoise.filter);
         const float gain = v.hitNoise.filter.k;
-        while (count < n && !finished && level > inaudibleNoise)
+        count = hitNoiseInFours(filter, gain, levels, 0, n, mayEnd, noise, sine.data(),
+                                shaped.data(), finished);
+        while (count < n && !finished && levels.noise > inaudibleNoise)
         {
             const auto k = static_cast<std::size_t>(count);
-            const float envelope = level0;
-            level0 *= decay0;
-            const float q = level;
-            level *= decay;
-            const float noise = 1.5f * q * (filter.step(drawAt(k)).bandPass * gain);
-            shaped[k] = 1.3f * (sine[k] * envelope + noise);
+            const float envelope = levels.boom;
+            levels.boom *= levels.boomDecay;
+            const float q = levels.noise;
+            levels.noise *= levels.noiseDecay;
+            const float filtered = 1.5f * q * (filter.step(noise[k]).bandPass * gain);
+            shaped[k] = 1.3f * (sine[k] * envelope + filtered);
             ++count;
-            finished = mayEnd && level0 < silentLevel && level < silentLevel;
+            finished = levels.ended(mayEnd);
         }
         filter.storeInto(v.hitNoise.filter);
     }
-    const int filtered = count;
+    float level0 = levels.boom;
+    const float decay0 = levels.boomDecay;
+    const float level = levels.noise;
     // The noise has died away under both its thresholds, where falling further changes
     // nothing, so only the boom's envelope runs on, each sample's boom shaped as it goes. That
     // only falls too: four samples that have not ended the hit by their last have not ended it
@@ -655,7 +705,7 @@ HitRun hitBlock(SwellVoice& v, int h0, int n, bool mayEnd, Draw&& drawAt, bool a
         std::copy_n(shaped.data(), count, outLeft);
         std::copy_n(shaped.data(), count, outRight);
     }
-    return {count, filtered};
+    return count;
 }
 
 /** The landing hit alone, from hit time h0, for up to n samples until it ends: its draws are
@@ -664,11 +714,10 @@ int landingHit(SwellVoice& v, int h0, int n, RandomGenerator& random, float* out
                float* outRight, bool& finished)
 {
     DrawnAhead draws(random, v.hitNoise.level > inaudibleNoise ? n : 0);
-    const auto run = hitBlock(
-        v, h0, n, true, [&](std::size_t) { return draws.next(); }, false, outLeft, outRight,
-        finished);
-    draws.pass(run.samples - run.filtered);
-    return run.samples;
+    const int samples =
+        hitBlock(v, h0, n, true, draws.upcoming(), false, outLeft, outRight, finished);
+    draws.pass(samples);
+    return samples;
 }
 
 /** n samples of a forward rise from voice time t0. */
@@ -703,9 +752,7 @@ void reversedRise(SwellVoice& v, int t0, int n, float sampleRate, RandomGenerato
     riseShapes(v, t0, n, true, x.data());
     riseBlock(v, t0, n, x.data(), bandNoise.data(), sampleRate, outLeft, outRight);
     bool unused = false;
-    hitBlock(
-        v, t0, n, false, [&](std::size_t k) { return hitNoise[k]; }, true, outLeft, outRight,
-        unused);
+    hitBlock(v, t0, n, false, hitNoise.data(), true, outLeft, outRight, unused);
 }
 
 /** Up to n model samples of the voice from its age on; returns how many, and whether the
