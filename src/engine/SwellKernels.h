@@ -192,6 +192,7 @@ inline int fourStepsOver(const float* a1, const float* a2, const float* a3, int 
         const auto m21 = widen(two * c2);
         const auto m22 = widen(one - two * c3);
         const auto b2 = widen(two * c3);
+        // b1 is 2 a2, as m21 is.
         const auto low = fourStepsOf(m11[0], m12[0], m21[0], m22[0], m21[0], b2[0]);
         const auto high = fourStepsOf(m11[1], m12[1], m21[1], m22[1], m21[1], b2[1]);
         auto store = [&](float* row, auto lower, auto upper)

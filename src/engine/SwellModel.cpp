@@ -71,11 +71,12 @@ using simd::floats;
 
 constexpr int swellChunk = 256;
 
-/** The rise's two noise bands, the lower and the upper, each computing exactly what its
-    SvfStepper would, in one register: the four integrator states (the lower band's ic1, the
-    upper one's ic1, the lower one's ic2, the upper one's ic2) take a sample's update for both
-    bands in three products and two sums. The outputs come two samples at a time, interleaved:
-    (lower, upper, next lower, next upper). */
+/** The rise's two noise bands, the lower and the upper, in one register: the four integrator
+    states (the lower band's ic1, the upper one's ic1, the lower one's ic2, the upper one's ic2)
+    take a sample's update for both bands in three products and two sums, computing exactly
+    what each band's SvfStepper would. Between retunes they move four samples a step, which
+    rounds otherwise by a few parts in 10^7. The outputs come two samples at a time,
+    interleaved: (lower, upper, next lower, next upper). */
 class BandPair
 {
 public:
@@ -239,7 +240,7 @@ constexpr int mostRetunes = swellChunk / 16 + 1;
 class BandTunings
 {
 public:
-    /** The tunings of bands that start at `lower` and `upper` and retune at samples first,
+    /** The tunings of the voice's bands as they are, then retuned at samples first,
         first + 16, ... of n, at shapes x. */
     BandTunings(const SwellVoice& v, int first, int n, const float* x, float sampleRate)
         : retunes(first < n ? (n - first + 15) / 16 : 0)
@@ -389,10 +390,11 @@ struct RiserPhase
     static double wrapped(double phase) { return phase >= 1.0 ? phase - 1.0 : phase; }
 };
 
-/** The rise's recurrences for n samples from voice time t0, each waiting on its last sample,
-    worked in one pass so that they run side by side: the noise bands from two draws a sample,
-    their cutoffs following the rise every 16 samples, and, `withTone`, the rising tone's phase.
-    Each sample's (lower, upper) goes to `bands`, not yet scaled by x, its phase to `phases`. */
+/** The rise's recurrences for n samples from voice time t0, each waiting on its last four
+    samples, worked in one pass so that they run side by side: the noise bands from two draws a
+   sample, their cutoffs following the rise every 16 samples, and, `withTone`, the rising tone's
+   phase. Each sample's (lower, upper) goes to `bands`, not yet scaled by x, its phase to `phases`.
+ */
 template <bool withTone>
 void riseRecurrences(SwellVoice& v, int t0, int n, const float* x, const float* steps,
                      const float* noise, float sampleRate, BandOutputs& bands, double* phases)
