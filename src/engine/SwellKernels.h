@@ -4,6 +4,7 @@
 #include "engine/Simd.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // The Swell's per-sample arithmetic that is pure throughput, written once for a value or a
@@ -93,17 +94,29 @@ struct SvfLanes
     V a1, a2, a3;
 };
 
-template <typename V, typename Tangent>
-inline SvfLanes<V> svfLanes(V cutoff, float sampleRate, float q, Tangent&& tangent)
+/** The angle whose tangent setSvf takes for this cutoff. */
+template <typename V>
+inline V svfAngle(V cutoff, float sampleRate)
 {
     const V limited = xsimd::min(xsimd::max(cutoff, V(10.0f)), V(0.45f * sampleRate));
     // At most 0.45 pi, inside the range of the tangent's series.
-    const V angle = simd::divide(V(3.14159265358979f) * limited, V(sampleRate));
-    const V g = tangent(angle);
+    return simd::divide(V(3.14159265358979f) * limited, V(sampleRate));
+}
+
+/** The coefficients from that tangent, g. */
+template <typename V>
+inline SvfLanes<V> svfLanesOfTangent(V g, float q)
+{
     const V one(1.0f);
     const V a1 = simd::divide(one, one + g * (g + V(1.0f / q)));
     const V a2 = g * a1;
     return {a1, a2, g * a2};
+}
+
+template <typename V, typename Tangent>
+inline SvfLanes<V> svfLanes(V cutoff, float sampleRate, float q, Tangent&& tangent)
+{
+    return svfLanesOfTangent(tangent(svfAngle(cutoff, sampleRate)), q);
 }
 
 /** The rise's noise bands' cutoffs at their retunes' shapes, given twice each, lower and
@@ -115,6 +128,86 @@ inline V bandCutoffs(V shapesTwice, float octaves)
     alignas(32) constexpr std::array<float, 8> spread{1.0f, 1.1f, 1.0f, 1.1f,
                                                       1.0f, 1.1f, 1.0f, 1.1f};
     return V(250.0f) * fastmath::exp2f(shapesTwice * V(octaves)) * V::load_aligned(spread.data());
+}
+
+/** How a band's integrators move four samples on, where one sample moves them as
+    s' = M s + b x: s(t + 4) = M^4 s(t) + (the sum over i < 4 of M^(3-i) b x(t + i)). */
+template <typename V>
+struct FourSteps
+{
+    V own1, other1, other2, own2;
+    /** The shares of the inputs x(t + i) in each integrator. */
+    std::array<V, 4> inputTo1, inputTo2;
+};
+
+/** FourSteps from a stepper's matrix and input shares: worked in double so that rounding them
+    once keeps the four-sample form within a few parts in 10^7 of four single steps. */
+template <typename V>
+inline FourSteps<V> fourStepsOf(V m11, V m12, V m21, V m22, V b1, V b2)
+{
+    FourSteps<V> f;
+    V p11 = m11, p12 = m12, p21 = m21, p22 = m22;
+    f.inputTo1[3] = b1;
+    f.inputTo2[3] = b2;
+    for (std::size_t d = 1; d < 4; ++d)
+    {
+        f.inputTo1[3 - d] = p11 * b1 + p12 * b2;
+        f.inputTo2[3 - d] = p21 * b1 + p22 * b2;
+        const V n11 = m11 * p11 + m12 * p21;
+        const V n12 = m11 * p12 + m12 * p22;
+        const V n21 = m21 * p11 + m22 * p21;
+        const V n22 = m21 * p12 + m22 * p22;
+        p11 = n11;
+        p12 = n12;
+        p21 = n21;
+        p22 = n22;
+    }
+    f.own1 = p11;
+    f.other1 = p12;
+    f.other2 = p21;
+    f.own2 = p22;
+    return f;
+}
+
+/** FourSteps for filters of coefficients a1, a2 and a3 lane by lane, from the matrix their
+    SvfSteppers step by, for the lanes of n in whole batches of A's width into `rows`; returns
+    how many it made. `widen` gives a batch's lower and upper halves as doubles, `narrow`
+    rounds two such halves back. */
+template <class A, typename Widen, typename Narrow>
+inline int fourStepsOver(const float* a1, const float* a2, const float* a3, int n,
+                         const FourSteps<float*>& rows, Widen&& widen, Narrow&& narrow)
+{
+    using Floats = xsimd::batch<float, A>;
+    constexpr int lanes = static_cast<int>(Floats::size);
+    const int whole = n - n % lanes;
+    for (int q = 0; q < whole; q += lanes)
+    {
+        const Floats c1 = Floats::load_unaligned(a1 + q);
+        const Floats c2 = Floats::load_unaligned(a2 + q);
+        const Floats c3 = Floats::load_unaligned(a3 + q);
+        const Floats one(1.0f);
+        const Floats two(2.0f);
+        const auto m11 = widen(two * c1 - one);
+        const auto m12 = widen(Floats(-2.0f) * c2);
+        const auto m21 = widen(two * c2);
+        const auto m22 = widen(one - two * c3);
+        const auto b2 = widen(two * c3);
+        // b1 is 2 a2, as m21 is.
+        const auto low = fourStepsOf(m11[0], m12[0], m21[0], m22[0], m21[0], b2[0]);
+        const auto high = fourStepsOf(m11[1], m12[1], m21[1], m22[1], m21[1], b2[1]);
+        auto store = [&](float* row, auto lower, auto upper)
+        { narrow(lower, upper).store_unaligned(row + q); };
+        store(rows.own1, low.own1, high.own1);
+        store(rows.other1, low.other1, high.other1);
+        store(rows.other2, low.other2, high.other2);
+        store(rows.own2, low.own2, high.own2);
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            store(rows.inputTo1[i], low.inputTo1[i], high.inputTo1[i]);
+            store(rows.inputTo2[i], low.inputTo2[i], high.inputTo2[i]);
+        }
+    }
+    return whole;
 }
 
 /** The bands' damping, 1 / q. */
@@ -136,6 +229,10 @@ int wideRiserSteps(float startHz, float sampleRate, const float* shapes, int n, 
     shapes and the riser's tone at each phase in [0, 1) cycles, or without phases silent. */
 int wideRiseMix(const float* bands, const float* shapes, const double* phases, float amount, int n,
                 float* left, float* right);
+
+/** fourStepsOver for the lanes of n, in whole eights. */
+int wideBandFourSteps(const float* a1, const float* a2, const float* a3, int n,
+                      const FourSteps<float*>& rows);
 
 /** The bands' coefficients for `count` retunes at these shapes, (lower, upper) for retune r at
     2 r of a1, a2 and a3, in whole fours of retunes. */

@@ -41,14 +41,23 @@ int bandRetunesOver(const float* shapes, int count, float octaves, float sampleR
                            fastmath::tanOfAngleWide(widenUpperFour(angle)));
     };
     const int whole = count - count % 4;
+    // Each pass waits on a part of the chain only, so that its retunes overlap, where the whole
+    // of it in one would keep more waiting than the core holds. The angles and the tangents
+    // wait in a1 and a2 until the last pass.
     for (int r = 0; r < whole; r += 4)
     {
         const Floats twice{shapes[r],     shapes[r],     shapes[r + 1], shapes[r + 1],
                            shapes[r + 2], shapes[r + 2], shapes[r + 3], shapes[r + 3]};
-        const auto lanes = svfLanes(bandCutoffs(twice, octaves), sampleRate, bandQ, tangent);
-        lanes.a1.store_unaligned(a1 + 2 * r);
-        lanes.a2.store_unaligned(a2 + 2 * r);
-        lanes.a3.store_unaligned(a3 + 2 * r);
+        svfAngle(bandCutoffs(twice, octaves), sampleRate).store_unaligned(a1 + 2 * r);
+    }
+    for (int q = 0; q < 2 * whole; q += 8)
+        tangent(Floats::load_unaligned(a1 + q)).store_unaligned(a2 + q);
+    for (int q = 0; q < 2 * whole; q += 8)
+    {
+        const auto lanes = svfLanesOfTangent(Floats::load_unaligned(a2 + q), bandQ);
+        lanes.a1.store_unaligned(a1 + q);
+        lanes.a2.store_unaligned(a2 + q);
+        lanes.a3.store_unaligned(a3 + q);
     }
     return whole;
 }
@@ -80,6 +89,16 @@ int riseMixOver(const float* bands, const float* shapes, const double* phases, f
         r.store_unaligned(right + k);
     }
     return whole;
+}
+
+template <class A>
+int bandFourStepsOver(const float* a1, const float* a2, const float* a3, int n,
+                      const FourSteps<float*>& rows)
+{
+    using Floats = xsimd::batch<float, A>;
+    auto widen = [](Floats x) { return std::array{widenLowerFour(x), widenUpperFour(x)}; };
+    auto narrow = [](auto low, auto high) { return narrowEight(low, high); };
+    return fourStepsOver<A>(a1, a2, a3, n, rows, widen, narrow);
 }
 
 /** The kernels where the registers hold eight floats; nothing elsewhere, where they are never
@@ -124,6 +143,16 @@ int bandRetunesOn(const float* shapes, int count, float octaves, float sampleRat
         return 0;
 }
 
+template <class A>
+int bandFourStepsOn(const float* a1, const float* a2, const float* a3, int n,
+                    const FourSteps<float*>& rows)
+{
+    if constexpr (eightLanes<A>)
+        return bandFourStepsOver<A>(a1, a2, a3, n, rows);
+    else
+        return 0;
+}
+
 } // namespace
 
 bool wideSwellKernelsAreAvx()
@@ -151,6 +180,12 @@ int wideBandRetunes(const float* shapes, int count, float octaves, float sampleR
                     float* a2, float* a3)
 {
     return bandRetunesOn<Wide>(shapes, count, octaves, sampleRate, a1, a2, a3);
+}
+
+int wideBandFourSteps(const float* a1, const float* a2, const float* a3, int n,
+                      const FourSteps<float*>& rows)
+{
+    return bandFourStepsOn<Wide>(a1, a2, a3, n, rows);
 }
 
 } // namespace sorrelin::swell

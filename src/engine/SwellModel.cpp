@@ -71,11 +71,12 @@ using simd::floats;
 
 constexpr int swellChunk = 256;
 
-/** The rise's two noise bands, the lower and the upper, each computing exactly what its
-    SvfStepper would, in one register: the four integrator states (the lower band's ic1, the
-    upper one's ic1, the lower one's ic2, the upper one's ic2) take a sample's update for both
-    bands in three products and two sums. The outputs come two samples at a time, interleaved:
-    (lower, upper, next lower, next upper). */
+/** The rise's two noise bands, the lower and the upper, in one register: the four integrator
+    states (the lower band's ic1, the upper one's ic1, the lower one's ic2, the upper one's ic2)
+    take a sample's update for both bands in three products and two sums, computing exactly
+    what each band's SvfStepper would. Between retunes they move four samples a step, which
+    rounds otherwise by a few parts in 10^7. The outputs come two samples at a time,
+    interleaved: (lower, upper, next lower, next upper). */
 class BandPair
 {
 public:
@@ -104,6 +105,38 @@ public:
         cross = simd::lowHalves(floats(-2.0f) * newA2, two * newA2);
         drive = simd::lowHalves(two * newA2, two * newA3);
         gains = floats(k);
+    }
+
+    /** How both bands move four samples on at the coefficients they have, each share given as
+        (lower, upper) in the low two lanes. */
+    void moveFourWith(const swell::FourSteps<floats>& f)
+    {
+        fourOwn = simd::lowHalves(f.own1, f.own2);
+        fourCross = simd::lowHalves(f.other1, f.other2);
+        for (std::size_t i = 0; i < 4; ++i)
+            fourDrive[i] = simd::lowHalves(f.inputTo1[i], f.inputTo2[i]);
+    }
+
+    /** Four samples of both bands from their eight draws into `out`, as twoSamples gives two
+        pairs of them. The state moves the four samples on in one step, so that from one four
+        to the next it waits on one step's products and sums; the three states between branch
+        off it sample by sample. */
+    void fourSamples(const float* noise, float* out)
+    {
+        const floats front = floats::load_unaligned(noise);
+        const floats back = floats::load_unaligned(noise + 4);
+        const std::array<floats, 4> drawn{
+            simd::lowHalves(front, front), simd::highHalves(front, front),
+            simd::lowHalves(back, back), simd::highHalves(back, back)};
+        const floats first = state;
+        const floats inputs = (fourDrive[0] * drawn[0] + fourDrive[1] * drawn[1]) +
+                              (fourDrive[2] * drawn[2] + fourDrive[3] * drawn[3]);
+        state = fourOwn * first + (fourCross * swapped(first) + inputs);
+        const floats second = stepped(first, drawn[0]);
+        const floats third = stepped(second, drawn[1]);
+        const floats fourth = stepped(third, drawn[2]);
+        scaledBands(first, second, front).store_unaligned(out);
+        scaledBands(third, fourth, back).store_unaligned(out + 4);
     }
 
     /** Two samples of both bands from their four draws, (lower, upper) for each, scaled by
@@ -138,13 +171,19 @@ public:
     }
 
 private:
+    void advance(floats drawn) { state = stepped(state, drawn); }
+
     /** next1 = m11 ic1 + (m12 ic2 + b1 x) in the low lanes, next2 = m22 ic2 + (m21 ic1 + b2 x)
         in the high ones, from draws (lower, upper, lower, upper). */
-    void advance(floats drawn)
+    floats stepped(floats from, floats drawn) const
     {
-        const floats other =
-            xsimd::swizzle(state, xsimd::batch_constant<simd::uints, 2, 3, 0, 1>());
-        state = own * state + (cross * other + drive * drawn);
+        return own * from + (cross * swapped(from) + drive * drawn);
+    }
+
+    /** Each band's ic2 where its ic1 is, and the other way round. */
+    static floats swapped(floats s)
+    {
+        return xsimd::swizzle(s, xsimd::batch_constant<simd::uints, 2, 3, 0, 1>());
     }
 
     /** The band-pass a1 ic1 + a2 (x - ic2) of the samples whose states were `first` and
@@ -158,6 +197,8 @@ private:
     }
 
     floats state, own, cross, drive, a1, a2, gains;
+    floats fourOwn, fourCross;
+    std::array<floats, 4> fourDrive;
     const floats shaping{1.6f, 1.0f, 1.6f, 1.0f};
 };
 
@@ -193,50 +234,124 @@ void riserSteps(const SwellVoice& v, const float* x, int n, float sampleRate, fl
 /** The bands retune every 16 samples of voice time; a chunk holds at most this many. */
 constexpr int mostRetunes = swellChunk / 16 + 1;
 
-/** The bands' coefficients for a chunk's retunes, (lower, upper) for retune r at 2 r, worked
-    eight lanes at a time where the wide kernels run, else four. */
-class Retunes
+/** The bands' coefficients over a chunk, (lower, upper) for tuning e at 2 e: the ones it
+    starts with, then its retunes', worked eight lanes at a time where the wide kernels run,
+    else four; and for each, how they move the bands four samples on. */
+class BandTunings
 {
 public:
-    /** The retunes at samples first, first + 16, ... of n, at shapes x. */
-    Retunes(const SwellVoice& v, int first, int n, const float* x, float sampleRate)
-        : count(first < n ? (n - first + 15) / 16 : 0)
+    /** The tunings of the voice's bands as they are, then retuned at samples first,
+        first + 16, ... of n, at shapes x. */
+    BandTunings(const SwellVoice& v, int first, int n, const float* x, float sampleRate)
+        : retunes(first < n ? (n - first + 15) / 16 : 0)
+    {
+        tuneAt(0, v.lowerBand, v.upperBand);
+        retuneAt(v, first, x, sampleRate);
+        // The last tuning's load reads the two lanes past it.
+        fourStepsUpTo(2 * (retunes + 2));
+    }
+
+    int retuneCount() const { return retunes; }
+
+    /** Tuning e's coefficients (lower, upper) in the low two lanes. */
+    swell::SvfLanes<floats> at(int e) const { return {load(a1, e), load(a2, e), load(a3, e)}; }
+
+    /** Tuning e's four-sample shares (lower, upper) in the low two lanes. */
+    swell::FourSteps<floats> fourStepsOf(int e) const
+    {
+        swell::FourSteps<floats> f;
+        f.own1 = load(own1, e);
+        f.other1 = load(other1, e);
+        f.other2 = load(other2, e);
+        f.own2 = load(own2, e);
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            f.inputTo1[i] = load(inputTo1[i], e);
+            f.inputTo2[i] = load(inputTo2[i], e);
+        }
+        return f;
+    }
+
+private:
+    // Room for the tunings, the one past an odd count of retunes, and the two lanes a last
+    // load reads past them.
+    using Lanes = std::array<float, 2 * mostRetunes + 6>;
+
+    static floats load(const Lanes& lanes, int e)
+    {
+        return floats::load_unaligned(lanes.data() + 2 * e);
+    }
+
+    void tuneAt(std::size_t e, const SvfCoefficients& low, const SvfCoefficients& high)
+    {
+        a1[2 * e] = low.a1;
+        a1[2 * e + 1] = high.a1;
+        a2[2 * e] = low.a2;
+        a2[2 * e + 1] = high.a2;
+        a3[2 * e] = low.a3;
+        a3[2 * e + 1] = high.a3;
+    }
+
+    /** The retunes' coefficients, from tuning 1 on. */
+    void retuneAt(const SwellVoice& v, int first, const float* x, float sampleRate)
     {
         std::array<float, mostRetunes + 1> shapes{};
-        for (int r = 0; r < count; ++r)
+        for (int r = 0; r < retunes; ++r)
             shapes[static_cast<std::size_t>(r)] = x[first + 16 * r];
         const float octaves = fastmath::log2f(v.riseCutoff / 250.0f);
-        int r = swell::wideSwellKernelsRun()
-                    ? swell::wideBandRetunes(shapes.data(), count, octaves, sampleRate, a1.data(),
-                                             a2.data(), a3.data())
-                    : 0;
+        float* to1 = a1.data() + 2;
+        float* to2 = a2.data() + 2;
+        float* to3 = a3.data() + 2;
+        int r =
+            swell::wideSwellKernelsRun()
+                ? swell::wideBandRetunes(shapes.data(), retunes, octaves, sampleRate, to1, to2, to3)
+                : 0;
         auto tangent = [](floats angle) { return fastmath::tanOfAngle(angle); };
-        for (; r < count; r += 2)
+        for (; r < retunes; r += 2)
         {
             const auto at = static_cast<std::size_t>(r);
             const floats twice{shapes[at], shapes[at], shapes[at + 1], shapes[at + 1]};
             const auto lanes = swell::svfLanes(swell::bandCutoffs(twice, octaves), sampleRate,
                                                swell::bandQ, tangent);
-            lanes.a1.store_unaligned(a1.data() + 2 * r);
-            lanes.a2.store_unaligned(a2.data() + 2 * r);
-            lanes.a3.store_unaligned(a3.data() + 2 * r);
+            lanes.a1.store_unaligned(to1 + 2 * r);
+            lanes.a2.store_unaligned(to2 + 2 * r);
+            lanes.a3.store_unaligned(to3 + 2 * r);
         }
     }
 
-    int size() const { return count; }
-
-    /** Retune r's coefficients (lower, upper) in the low two lanes. */
-    swell::SvfLanes<floats> at(int r) const
+    /** The four-sample shares of the lanes of n, and of those up to the next whole four. */
+    void fourStepsUpTo(int n)
     {
-        return {floats::load_unaligned(a1.data() + 2 * r),
-                floats::load_unaligned(a2.data() + 2 * r),
-                floats::load_unaligned(a3.data() + 2 * r)};
+        swell::FourSteps<float*> rows{own1.data(), other1.data(), other2.data(), own2.data(), {},
+                                      {}};
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            rows.inputTo1[i] = inputTo1[i].data();
+            rows.inputTo2[i] = inputTo2[i].data();
+        }
+        const int wide = swell::wideSwellKernelsRun()
+                             ? swell::wideBandFourSteps(a1.data(), a2.data(), a3.data(), n, rows)
+                             : 0;
+        auto widen = [](floats x) { return std::array{simd::widenLow(x), simd::widenHigh(x)}; };
+        auto narrow = [](simd::doubles low, simd::doubles high) { return simd::narrow(low, high); };
+        auto from = [wide](float* row) { return row + wide; };
+        swell::FourSteps<float*> rest{
+            from(rows.own1), from(rows.other1), from(rows.other2), from(rows.own2), {}, {}};
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            rest.inputTo1[i] = from(rows.inputTo1[i]);
+            rest.inputTo2[i] = from(rows.inputTo2[i]);
+        }
+        const int left = n - wide;
+        swell::fourStepsOver<simd::Arch>(a1.data() + wide, a2.data() + wide, a3.data() + wide,
+                                         left + (-left & 3), rest, widen, narrow);
     }
 
-private:
-    int count;
-    // Room for the retune past an odd count, and the two lanes a last load reads past it.
-    std::array<float, 2 * mostRetunes + 4> a1{}, a2{}, a3{};
+    int retunes;
+    Lanes a1{}, a2{}, a3{};
+    // Worked for every lane a load reads, so never read unset.
+    Lanes own1, other1, other2, own2;
+    std::array<Lanes, 4> inputTo1, inputTo2;
 };
 
 /** Room for a block's band outputs, (lower, upper) a sample, and the two a last single
@@ -252,33 +367,56 @@ struct RiserPhase
 
     void advance(int k)
     {
-        now += static_cast<double>(steps[k]);
-        if (now >= 1.0)
-            now -= 1.0;
+        now = wrapped(now + static_cast<double>(steps[k]));
         phases[k] = now;
     }
+
+    /** Four samples on from sample k: their steps summed among themselves first, so that from
+        one four to the next the phase waits on one sum. */
+    void advanceFour(int k)
+    {
+        const double first = static_cast<double>(steps[k]);
+        const double second = first + static_cast<double>(steps[k + 1]);
+        const double third = second + static_cast<double>(steps[k + 2]);
+        const double fourth = third + static_cast<double>(steps[k + 3]);
+        phases[k] = wrapped(now + first);
+        phases[k + 1] = wrapped(now + second);
+        phases[k + 2] = wrapped(now + third);
+        now = wrapped(now + fourth);
+        phases[k + 3] = now;
+    }
+
+    /** A phase less than two cycles, in [0, 1). */
+    static double wrapped(double phase) { return phase >= 1.0 ? phase - 1.0 : phase; }
 };
 
-/** The rise's recurrences for n samples from voice time t0, each waiting on its last sample,
-    worked in one pass so that they run side by side: the noise bands from two draws a sample,
-    their cutoffs following the rise every 16 samples, and, `withTone`, the rising tone's phase.
-    Each sample's (lower, upper) goes to `bands`, not yet scaled by x, its phase to `phases`. */
+/** The rise's recurrences for n samples from voice time t0, each waiting on its last four
+    samples, worked in one pass so that they run side by side: the noise bands from two draws a
+   sample, their cutoffs following the rise every 16 samples, and, `withTone`, the rising tone's
+   phase. Each sample's (lower, upper) goes to `bands`, not yet scaled by x, its phase to `phases`.
+ */
 template <bool withTone>
 void riseRecurrences(SwellVoice& v, int t0, int n, const float* x, const float* steps,
                      const float* noise, float sampleRate, BandOutputs& bands, double* phases)
 {
     const int first = (16 - t0 % 16) % 16;
-    const Retunes retunes(v, first, n, x, sampleRate);
+    const BandTunings tunings(v, first, n, x, sampleRate);
     BandPair pair(v.lowerBand, v.upperBand);
+    pair.moveFourWith(tunings.fourStepsOf(0));
     RiserPhase riser{steps, phases, v.riserPhase};
     constexpr float gain = 1.0f / swell::bandQ;
     float* out = bands.data();
     int k = 0;
-    for (int r = 0;; ++r)
+    for (int e = 1;; ++e)
     {
-        const int end = std::min(n, first + 16 * r);
-#pragma GCC unroll 2
-        for (; k + 2 <= end; k += 2)
+        const int end = std::min(n, first + 16 * (e - 1));
+        for (; k + 4 <= end; k += 4)
+        {
+            if (withTone)
+                riser.advanceFour(k);
+            pair.fourSamples(noise + 2 * k, out + 2 * k);
+        }
+        if (k + 2 <= end)
         {
             if (withTone)
             {
@@ -286,6 +424,7 @@ void riseRecurrences(SwellVoice& v, int t0, int n, const float* x, const float* 
                 riser.advance(k + 1);
             }
             pair.twoSamples(noise + 2 * k).store_unaligned(out + 2 * k);
+            k += 2;
         }
         if (k < end)
         {
@@ -296,16 +435,17 @@ void riseRecurrences(SwellVoice& v, int t0, int n, const float* x, const float* 
         }
         if (k >= n)
             break;
-        const auto q = retunes.at(r);
+        const auto q = tunings.at(e);
         pair.retune(q.a1, q.a2, q.a3, gain);
+        pair.moveFourWith(tunings.fourStepsOf(e));
     }
     if (withTone)
         v.riserPhase = riser.now;
     pair.storeInto(v.lowerBand, v.upperBand);
-    if (retunes.size() == 0)
+    if (tunings.retuneCount() == 0)
         return;
     alignas(16) std::array<float, 4> a1{}, a2{}, a3{};
-    const auto last = retunes.at(retunes.size() - 1);
+    const auto last = tunings.at(tunings.retuneCount());
     last.a1.store_aligned(a1.data());
     last.a2.store_aligned(a2.data());
     last.a3.store_aligned(a3.data());
@@ -406,17 +546,9 @@ void boomSines(SwellVoice& v, int h0, int n, float* sine)
         sine[k] = static_cast<float>(sines[static_cast<std::size_t>(k - gliding)]);
 }
 
-/** How far a block of the landing hit got: its samples, and how many of them, from the first,
-    filtered their draw while the noise was audible (the rest only took it). */
-struct HitRun
-{
-    int samples = 0;
-    int filtered = 0;
-};
-
 /** A hit without level makes no sound, so only its length counts, and with it its draws: up
     to n silent samples into the outputs unless they are being added to. */
-HitRun silentHit(int n, bool mayEnd, bool adding, float* outLeft, float* outRight, bool& finished)
+int silentHit(int n, bool mayEnd, bool adding, float* outLeft, float* outRight, bool& finished)
 {
     const int samples = mayEnd ? std::min(n, 1) : n;
     finished = mayEnd && samples > 0;
@@ -425,17 +557,74 @@ HitRun silentHit(int n, bool mayEnd, bool adding, float* outLeft, float* outRigh
         std::fill_n(outLeft, samples, 0.0f);
         std::fill_n(outRight, samples, 0.0f);
     }
-    return {samples, 0};
+    return samples;
+}
+
+/** The landing hit's two envelopes, the boom's and its noise's, falling a sample at a time. */
+struct HitLevels
+{
+    float boom;
+    float noise;
+    float boomDecay;
+    float noiseDecay;
+
+    /** Whether the hit has finished with the sample that left these levels. */
+    bool ended(bool mayEnd) const { return mayEnd && boom < silentLevel && noise < silentLevel; }
+};
+
+/** The landing hit's noise filtered four samples a step while it stays audible through all
+    four and the hit does not end before their last, from sample `count` of n and the draws
+    `noise` on, each sample's boom and noise summed into `shaped`. The envelopes still fall a
+    sample at a time; the filter's lanes start from its state and run only while their steps
+    read draws of the block. Returns the samples it made. */
+int hitNoiseInFours(SvfStepper& filter, float gain, HitLevels& levels, int count, int n,
+                    bool mayEnd, const float* noise, const float* sine, float* shaped,
+                    bool& finished)
+{
+    const int start = count;
+    if (count + 7 > n)
+        return 0;
+    SvfFourPhases lanes(filter, noise + count);
+    while (count + 7 <= n && !finished)
+    {
+        alignas(16) std::array<float, 4> envelope{}, q{};
+        HitLevels next = levels;
+        for (std::size_t j = 0; j < 4; ++j)
+        {
+            envelope[j] = next.boom;
+            next.boom *= next.boomDecay;
+            q[j] = next.noise;
+            next.noise *= next.noiseDecay;
+        }
+        // Falling, the levels before the last sample are the least of the four's.
+        const HitLevels beforeLast{envelope[3], q[3], 0.0f, 0.0f};
+        if (!(q[3] > inaudibleNoise) || beforeLast.ended(mayEnd))
+            break;
+        levels = next;
+        const auto k = static_cast<std::size_t>(count);
+        const floats drawn = floats::load_unaligned(noise + k);
+        const floats band = filter.bandPassFrom(drawn, lanes.ic1, lanes.ic2);
+        const floats filtered =
+            floats(1.5f) * floats::load_aligned(q.data()) * (band * floats(gain));
+        (floats(1.3f) *
+         (floats::load_unaligned(sine + k) * floats::load_aligned(envelope.data()) + filtered))
+            .store_unaligned(shaped + k);
+        lanes.advance(noise + k);
+        count += 4;
+        finished = levels.ended(mayEnd);
+    }
+    lanes.storeInto(filter, 0);
+    return count - start;
 }
 
 /** Up to n samples of the landing hit from hit time h0 on, added into the two outputs, or
-    written there when not `adding`; returns how far it got, and whether the last sample
-    finished the hit (only when it may end there). Every sample takes one draw: while the
-    noise is audible, drawAt(k), filtered in one loop with the envelopes so that their feedback
-    delays overlap; after that the boom's envelope runs alone, and the draws are only counted. */
-template <typename Draw>
-HitRun hitBlock(SwellVoice& v, int h0, int n, bool mayEnd, Draw&& drawAt, bool adding,
-                float* __restrict outLeft, float* __restrict outRight, bool& finished)
+    written there when not `adding`; returns how many it made, and whether the last sample
+    finished the hit (only when it may end there). Every sample takes one draw, `noise` for
+    each; while the noise is audible they are filtered in one loop with the envelopes so that
+    their feedback delays overlap; after that the boom's envelope runs alone, and the draws
+    are only counted. */
+int hitBlock(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, bool adding,
+             float* __restrict outLeft, float* __restrict outRight, bool& finished)
 {
     if (v.hitAmount <= 0.0f)
         return silentHit(n, mayEnd, adding, outLeft, outRight, finished);
@@ -444,30 +633,31 @@ HitRun hitBlock(SwellVoice& v, int h0, int n, bool mayEnd, Draw&& drawAt, bool a
 
     // Each sample's sum of boom and noise; without the noise, first the boom's envelope.
     std::array<float, swellChunk> shaped;
-    float level0 = v.boom.level;
-    float level = v.hitNoise.level;
-    const float decay0 = v.boom.decay;
-    const float decay = v.hitNoise.decay;
+    HitLevels levels{v.boom.level, v.hitNoise.level, v.boom.decay, v.hitNoise.decay};
     int count = 0;
-    if (level > inaudibleNoise)
+    if (levels.noise > inaudibleNoise)
     {
         SvfStepper filter(v.hitNoise.filter);
         const float gain = v.hitNoise.filter.k;
-        while (count < n && !finished && level > inaudibleNoise)
+        count = hitNoiseInFours(filter, gain, levels, 0, n, mayEnd, noise, sine.data(),
+                                shaped.data(), finished);
+        while (count < n && !finished && levels.noise > inaudibleNoise)
         {
             const auto k = static_cast<std::size_t>(count);
-            const float envelope = level0;
-            level0 *= decay0;
-            const float q = level;
-            level *= decay;
-            const float noise = 1.5f * q * (filter.step(drawAt(k)).bandPass * gain);
-            shaped[k] = 1.3f * (sine[k] * envelope + noise);
+            const float envelope = levels.boom;
+            levels.boom *= levels.boomDecay;
+            const float q = levels.noise;
+            levels.noise *= levels.noiseDecay;
+            const float filtered = 1.5f * q * (filter.step(noise[k]).bandPass * gain);
+            shaped[k] = 1.3f * (sine[k] * envelope + filtered);
             ++count;
-            finished = mayEnd && level0 < silentLevel && level < silentLevel;
+            finished = levels.ended(mayEnd);
         }
         filter.storeInto(v.hitNoise.filter);
     }
-    const int filtered = count;
+    float level0 = levels.boom;
+    const float decay0 = levels.boomDecay;
+    const float level = levels.noise;
     // The noise has died away under both its thresholds, where falling further changes
     // nothing, so only the boom's envelope runs on, each sample's boom shaped as it goes. That
     // only falls too: four samples that have not ended the hit by their last have not ended it
@@ -517,7 +707,7 @@ HitRun hitBlock(SwellVoice& v, int h0, int n, bool mayEnd, Draw&& drawAt, bool a
         std::copy_n(shaped.data(), count, outLeft);
         std::copy_n(shaped.data(), count, outRight);
     }
-    return {count, filtered};
+    return count;
 }
 
 /** The landing hit alone, from hit time h0, for up to n samples until it ends: its draws are
@@ -526,11 +716,10 @@ int landingHit(SwellVoice& v, int h0, int n, RandomGenerator& random, float* out
                float* outRight, bool& finished)
 {
     DrawnAhead draws(random, v.hitNoise.level > inaudibleNoise ? n : 0);
-    const auto run = hitBlock(
-        v, h0, n, true, [&](std::size_t) { return draws.next(); }, false, outLeft, outRight,
-        finished);
-    draws.pass(run.samples - run.filtered);
-    return run.samples;
+    const int samples =
+        hitBlock(v, h0, n, true, draws.upcoming(), false, outLeft, outRight, finished);
+    draws.pass(samples);
+    return samples;
 }
 
 /** n samples of a forward rise from voice time t0. */
@@ -565,9 +754,7 @@ void reversedRise(SwellVoice& v, int t0, int n, float sampleRate, RandomGenerato
     riseShapes(v, t0, n, true, x.data());
     riseBlock(v, t0, n, x.data(), bandNoise.data(), sampleRate, outLeft, outRight);
     bool unused = false;
-    hitBlock(
-        v, t0, n, false, [&](std::size_t k) { return hitNoise[k]; }, true, outLeft, outRight,
-        unused);
+    hitBlock(v, t0, n, false, hitNoise.data(), true, outLeft, outRight, unused);
 }
 
 /** Up to n model samples of the voice from its age on; returns how many, and whether the
