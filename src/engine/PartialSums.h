@@ -71,38 +71,81 @@ std::array<D, 4> fourPhasesFrom(D& phase, const std::array<D, 4>& advances)
             lessNearestWhole(first + toFourth)};
 }
 
-/** Partial j's first samples g r^t sin(phi + t w), t = 0 .. count - 1, from its phasor. */
-void firstSamples(const Partials& p, std::size_t j, double* y, int count)
+/** How partial j's recurrence y(t + n) = scale y(t) - fade y(t - n) starts, for a step of
+    n = Stride samples: its first 2 Stride samples y(t) = g r^t sin(phi + t w) in registers of
+    neighbouring samples, scale = 2 r^n cos(n w) and fade = r^2n. */
+template <class Arch, int Stride>
+struct RecurrenceStart
 {
-    double s = p.phasorSin[j];
-    double c = p.phasorCos[j];
-    double gain = p.gain[j];
-    for (int t = 0; t < count; ++t)
-    {
-        y[t] = gain * s;
-        const double rotated = s * p.rotationCos[j] + c * p.rotationSin[j];
-        c = c * p.rotationCos[j] - s * p.rotationSin[j];
-        s = rotated;
-        gain *= p.gainDecay[j];
-    }
+    using Doubles = xsimd::batch<double, Arch>;
+    static constexpr int width = static_cast<int>(Doubles::size);
+    std::array<Doubles, 2 * Stride / width> y;
+    double scale = 0.0;
+    double fade = 0.0;
+};
+
+/** Doubles from lanes from .. from + width - 1 of values, put together in registers (loaded
+    from memory, the lanes would wait for their stores to be written out). */
+template <class Doubles, std::size_t N>
+Doubles lanesFrom(const std::array<double, N>& values, std::size_t from)
+{
+    using Register = typename Doubles::register_type;
+    if constexpr (Doubles::size == 2)
+        return Register{values[from], values[from + 1]};
+    else
+        return Register{values[from], values[from + 1], values[from + 2], values[from + 3]};
 }
 
-/** The recurrence y(t + n) = scale y(t) - fade y(t - n) of partial j, for a step of n = 2 or
-    4 samples: scale = 2 r^n cos(n w), fade = r^2n. */
-void stepCoefficients(const Partials& p, std::size_t j, int n, double& scale, double& fade)
+/** The start of partial j's recurrence. Sample t is the phasor turned by the rotation's t-th
+    power: the powers to the third from squaring and products, each lane of the next four
+    samples those turned by the fourth, so that no sample waits on more than three turns
+    (turning the phasor a sample at a time would chain all of them, and that chain cost as much
+    as a block's steps). */
+template <class Arch, int Stride>
+RecurrenceStart<Arch, Stride> startRecurrence(const Partials& p, std::size_t j)
 {
+    using Start = RecurrenceStart<Arch, Stride>;
+    using Doubles = typename Start::Doubles;
+    constexpr std::size_t width = Start::width;
+    static_assert(Stride == 2 || Stride == 4);
+    static_assert(4 % width == 0);
+
+    // The rotation's powers 0 .. 3, and the fourth: cosine, sine and decay.
+    const double rc = p.rotationCos[j];
+    const double rs = p.rotationSin[j];
     const double r = p.gainDecay[j];
-    // cos(2w) and r^2, squared once more for the four-sample step.
-    double cosine = p.rotationCos[j] * p.rotationCos[j] - p.rotationSin[j] * p.rotationSin[j];
-    double decay = r * r;
-    if (n == 4)
+    const double c2 = rc * rc - rs * rs;
+    const double s2 = rs * rc + rc * rs;
+    const double r2 = r * r;
+    const std::array<double, 4> turnCos{1.0, rc, c2, c2 * rc - s2 * rs};
+    const std::array<double, 4> turnSin{0.0, rs, s2, s2 * rc + c2 * rs};
+    const std::array<double, 4> turnDecay{1.0, r, r2, r2 * r};
+    const double c4 = c2 * c2 - s2 * s2;
+    const double s4 = s2 * c2 + c2 * s2;
+    const double r4 = r2 * r2;
+
+    const Doubles s(p.phasorSin[j]);
+    const Doubles c(p.phasorCos[j]);
+    const Doubles gain(p.gain[j]);
+    Start start;
+    for (std::size_t from = 0; from < 4; from += width)
     {
-        const double sine = 2.0 * p.rotationSin[j] * p.rotationCos[j];
-        cosine = cosine * cosine - sine * sine;
-        decay = decay * decay;
+        const auto cosine = lanesFrom<Doubles>(turnCos, from);
+        const auto sine = lanesFrom<Doubles>(turnSin, from);
+        const auto decay = lanesFrom<Doubles>(turnDecay, from);
+        start.y[from / width] = (gain * decay) * (s * cosine + c * sine);
+        if constexpr (Stride == 4)
+        {
+            const Doubles fourthCos = Doubles(c4) * cosine - Doubles(s4) * sine;
+            const Doubles fourthSin = Doubles(s4) * cosine + Doubles(c4) * sine;
+            const Doubles fourthDecay = Doubles(r4) * decay;
+            start.y[(from + 4) / width] = (gain * fourthDecay) * (s * fourthCos + c * fourthSin);
+        }
     }
-    scale = 2.0 * decay * cosine;
-    fade = decay * decay;
+    const double decayOverStep = Stride == 4 ? r4 : r2;
+    start.scale = 2.0 * decayOverStep * (Stride == 4 ? c4 : c2);
+    start.fade = decayOverStep * decayOverStep;
+    return start;
 }
 
 /** A register of `Width` doubles rounded to floats: the compiler's vector of as many floats. */
@@ -143,18 +186,14 @@ void partialSumsOver(const Partials& p, float* sums, int count)
     Register fade[Count];
     for (int q = 0; q < Count; ++q)
     {
-        std::array<double, 2 * stride> y;
-        firstSamples(p, static_cast<std::size_t>(q), y.data(), 2 * stride);
+        const auto start = startRecurrence<Arch, stride>(p, static_cast<std::size_t>(q));
         for (int h = 0; h < registers; ++h)
         {
-            now[q][h] = Doubles::load_unaligned(y.data() + width * h).data;
-            next[q][h] = Doubles::load_unaligned(y.data() + stride + width * h).data;
+            now[q][h] = start.y[static_cast<std::size_t>(h)].data;
+            next[q][h] = start.y[static_cast<std::size_t>(registers + h)].data;
         }
-        double scaleValue = 0.0;
-        double fadeValue = 0.0;
-        stepCoefficients(p, static_cast<std::size_t>(q), stride, scaleValue, fadeValue);
-        scale[q] = Doubles(scaleValue).data;
-        fade[q] = Doubles(fadeValue).data;
+        scale[q] = Doubles(start.scale).data;
+        fade[q] = Doubles(start.fade).data;
     }
 
     using Narrowed = typename NarrowedFloats<width>::type;
