@@ -209,13 +209,30 @@ int ringingSamples(ImpactVoice& impact, const float* metal, const float* glide, 
     const float decay0 = impact.boom.decay;
     const float decay1 = impact.metal.decay[0];
     std::array<float, 256> envelope;
-    int made = 0;
-    while (made < n && !finished)
+    // Levels only fall, so a run that ends above silence was never silent on the way: the whole
+    // run is stepped unchecked, and only the run the voice ends in is stepped again, sample by
+    // sample, to find its last sample.
+    const float start0 = level0;
+    const float start1 = level1;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
     {
-        envelope[static_cast<std::size_t>(made++)] = level0;
+        envelope[k] = level0;
         level0 *= decay0;
         level1 *= decay1;
-        finished = level0 < silentLevel && level1 < silentLevel;
+    }
+    int made = n;
+    if (level0 < silentLevel && level1 < silentLevel)
+    {
+        level0 = start0;
+        level1 = start1;
+        made = 0;
+        while (!finished)
+        {
+            ++made;
+            level0 *= decay0;
+            level1 *= decay1;
+            finished = level0 < silentLevel && level1 < silentLevel;
+        }
     }
     shapeRumbling(metal, glide, envelope.data(), impact.subAmount, nullptr, shaped, made);
     impact.boom.level = level0;
