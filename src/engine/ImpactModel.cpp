@@ -2,14 +2,29 @@
 
 #include "engine/Boom.h"
 #include "engine/DrumModel.h"
-
 #include "engine/FastBlocks.h"
+#include "engine/ImpactKernels.h"
+#include "engine/PartialKernels.h"
 
 #include <cmath>
 #include <type_traits>
 
 namespace sorrelin
 {
+
+namespace impact
+{
+
+/** Whether the kernels (ImpactKernelsWide.cpp) were built for AVX. */
+bool wideImpactKernelsAreAvx();
+
+bool wideImpactKernelsRun()
+{
+    return wideImpactKernelsAreAvx() && partialKernelRuns(PartialKernel::avx);
+}
+
+} // namespace impact
+
 namespace
 {
 
@@ -27,14 +42,6 @@ void startMetalPhasors(Partials& metal)
         metal.gainDecay[j] = metal.decay[j];
     }
     metal.rotating = true;
-}
-
-/** The boom's shape from its sine s and cosine c: sin 2x = 2 sin x cos x and
-    sin 3x = sin x (3 - 4 sin^2 x); for one value or a pair in lanes. */
-template <typename V>
-V boomOf(V s, V c)
-{
-    return s + V(0.35) * (V(2.0) * s * c) + V(0.18) * (s * (V(3.0) - V(4.0) * s * s));
 }
 
 /** The boom's shapes, rounded to floats, from n sines and cosines (floats or doubles),
@@ -63,11 +70,11 @@ void boomShapes(const T* sines, const T* cosines, float* shape, int n)
         simd::doubles s0, s1, c0, c1;
         pairs(sines + k, s0, s1);
         pairs(cosines + k, c0, c1);
-        simd::narrow(boomOf(s0, c0), boomOf(s1, c1)).store_unaligned(shape + k);
+        simd::narrow(impact::boomOf(s0, c0), impact::boomOf(s1, c1)).store_unaligned(shape + k);
     }
     for (; k < n; ++k)
         shape[k] = static_cast<float>(
-            boomOf(static_cast<double>(sines[k]), static_cast<double>(cosines[k])));
+            impact::boomOf(static_cast<double>(sines[k]), static_cast<double>(cosines[k])));
 }
 
 /** The boom's shape (sine plus second and third harmonic) while its pitch still falls, for
@@ -77,14 +84,18 @@ int glideShapes(Boom& boom, int t0, int limit, float* shape)
 {
     std::array<double, 256> phases;
     const int gliding = fallingBoomPhases(boom, t0, limit, phases.data());
+    const int wide =
+        impact::wideImpactKernelsRun() ? impact::wideGlideShapes(phases.data(), gliding, shape) : 0;
+    const int rest = gliding - wide;
+    const double* restPhases = phases.data() + wide;
     std::array<double, 256> quarterOn;
-    for (std::size_t k = 0; k < static_cast<std::size_t>(gliding); ++k)
-        quarterOn[k] = phases[k] + 0.25;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(rest); ++k)
+        quarterOn[k] = restPhases[k] + 0.25;
     std::array<float, 256> sines;
     std::array<float, 256> cosines;
-    fastmath::sinCyclesOf(phases.data(), sines.data(), gliding);
-    fastmath::sinCyclesOf(quarterOn.data(), cosines.data(), gliding);
-    boomShapes(sines.data(), cosines.data(), shape, gliding);
+    fastmath::sinCyclesOf(restPhases, sines.data(), rest);
+    fastmath::sinCyclesOf(quarterOn.data(), cosines.data(), rest);
+    boomShapes(sines.data(), cosines.data(), shape + wide, rest);
     return gliding;
 }
 
@@ -240,6 +251,44 @@ int ringingSamples(ImpactVoice& impact, const float* metal, const float* glide, 
     return made;
 }
 
+/** The voice's summed parts saturated, the metal spread wider than the boom, and the voice's
+    gain, release and pan, into the sound's buffers: without a release running, eight samples
+    a step where the wide kernels run. The saturation takes its series when the whole block
+    stays where that holds. */
+void addSpreadOutput(Voice& v, float* shaped, const float* metal, int count, float* left,
+                     float* right)
+{
+    const bool small = fastmath::tanhStaysSmall(shaped, count, 1.0f);
+    const bool releasing = v.releaseFactor != 1.0f || v.releaseLevel != 1.0f;
+    const int wide = !releasing && impact::wideImpactKernelsRun()
+                         ? impact::wideSpreadOutput(shaped, metal, count, small,
+                                                    {v.gain, v.gainLeft, v.gainRight}, left, right)
+                         : 0;
+    const int rest = count - wide;
+    std::array<float, 256> spreadLeft;
+    std::array<float, 256> spreadRight;
+    auto spreadAt = [&](int i)
+    {
+        auto at = [i, wide](const float* p) { return simd::floats::load_unaligned(p + wide + i); };
+        simd::floats l;
+        simd::floats r;
+        impact::spreadOf(impact::saturated(at(shaped), small), at(metal), l, r);
+        l.store_unaligned(spreadLeft.data() + i);
+        r.store_unaligned(spreadRight.data() + i);
+    };
+    int i = 0;
+    for (; i + simd::floatLanes <= rest; i += simd::floatLanes)
+        spreadAt(i);
+    for (; i < rest; ++i)
+    {
+        const auto k = static_cast<std::size_t>(i);
+        const auto j = static_cast<std::size_t>(wide + i);
+        impact::spreadOf(impact::saturated(shaped[j], small), metal[j], spreadLeft[k],
+                         spreadRight[k]);
+    }
+    addReleased(v, spreadLeft.data(), spreadRight.data(), left + wide, right + wide, rest);
+}
+
 } // namespace
 
 void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right, int n,
@@ -264,8 +313,13 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
     {
         std::array<double, 256> sines;
         std::array<double, 256> cosines;
-        runBoomPhasor(boom, limit - gliding, sines.data(), cosines.data());
-        boomShapes(sines.data(), cosines.data(), glide.data() + gliding, limit - gliding);
+        const int ringing = limit - gliding;
+        runBoomPhasor(boom, ringing, sines.data(), cosines.data());
+        float* shape = glide.data() + gliding;
+        const int wide = impact::wideImpactKernelsRun()
+                             ? impact::wideBoomShapes(sines.data(), cosines.data(), ringing, shape)
+                             : 0;
+        boomShapes(sines.data() + wide, cosines.data() + wide, shape + wide, ringing - wide);
     }
 
     // The envelopes, and the crack and rumble with their drawn-ahead noise, in loops of their
@@ -296,26 +350,7 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
     }
     advanceMetalPartials(impact.metal, count);
     v.age += count;
-    fastmath::tanhInPlace(shaped.data(), count);
-
-    // The metal sits wider than the boom.
-    std::array<float, 256> spreadLeft;
-    std::array<float, 256> spreadRight;
-    int i = 0;
-    for (; i + simd::floatLanes <= count; i += simd::floatLanes)
-    {
-        const auto y = simd::floats::load_unaligned(shaped.data() + i);
-        const auto wide = simd::floats(0.3f) * simd::floats::load_unaligned(metal.data() + i);
-        (y + wide).store_unaligned(spreadLeft.data() + i);
-        (y - wide).store_unaligned(spreadRight.data() + i);
-    }
-    for (; i < count; ++i)
-    {
-        const auto k = static_cast<std::size_t>(i);
-        spreadLeft[k] = shaped[k] + 0.3f * metal[k];
-        spreadRight[k] = shaped[k] - 0.3f * metal[k];
-    }
-    addReleased(v, spreadLeft.data(), spreadRight.data(), left, right, count);
+    addSpreadOutput(v, shaped.data(), metal.data(), count, left, right);
     if (finished)
         v.active = false;
 }
