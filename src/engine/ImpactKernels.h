@@ -2,6 +2,7 @@
 
 #include "engine/FastMath.h"
 #include "engine/Simd.h"
+#include "engine/Voice.h"
 
 // The Impact's per-sample arithmetic that is pure throughput, written once for a value or a
 // batch of any width: the 128-bit loops in ImpactModel.cpp and the 256-bit kernels
@@ -46,15 +47,16 @@ struct OutputGains
 /** True where the 256-bit kernels below run: on processors with AVX. */
 bool wideImpactKernelsRun();
 
-// The kernels work the samples of n in whole eights and return how many they took; they run
-// only where wideImpactKernelsRun().
+// The kernels run only where wideImpactKernelsRun(). Those that return a count work the samples
+// of n in whole eights and return how many they took.
 
 /** The boom's shapes while it glides, from its phases: the sine and cosine of each, kept in
     single precision, through boomOf. */
 int wideGlideShapes(const double* phases, int n, float* shape);
 
-/** The boom's shapes from the sines and cosines of its phasor. */
-int wideBoomShapes(const double* sines, const double* cosines, int n, float* shape);
+/** The boom's shapes from its phasor over n samples, once its pitch holds, which it moves on
+    as runBoomPhasor does; all n of them, and true, where the kernels run, else nothing. */
+bool wideBoomPhasorShapes(Boom& boom, int n, float* shape);
 
 /** The voice's summed parts saturated (the series when `small`), spread with the metal and
     added into the sound's buffers with gain and pan, as a voice without a release adds

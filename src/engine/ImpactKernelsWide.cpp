@@ -2,6 +2,7 @@
 // AVX on x86-64, and ImpactModel.cpp runs it only where the processor has AVX; elsewhere the
 // kernels take no samples and are never picked.
 
+#include "engine/Boom.h"
 #include "engine/ImpactKernels.h"
 #include "engine/WideLanes.h"
 
@@ -43,16 +44,75 @@ int glideShapesOver(const double* phases, int n, float* shape)
     return whole;
 }
 
+/** The phasor's eight samples of a step (see BoomLanes) as two fours, and their shapes. */
 template <class A>
-int boomShapesOver(const double* sines, const double* cosines, int n, float* shape)
+struct PhasorFours
 {
     using Doubles = xsimd::batch<double, A>;
-    auto fourAt = [sines, cosines](int k)
-    { return boomOf(Doubles::load_unaligned(sines + k), Doubles::load_unaligned(cosines + k)); };
+
+    explicit PhasorFours(const BoomLanes& lanes)
+        : sineLow(joined(lanes.sine0, lanes.sine1))
+        , cosineLow(joined(lanes.cosine0, lanes.cosine1))
+        , sineHigh(joined(lanes.sine2, lanes.sine3))
+        , cosineHigh(joined(lanes.cosine2, lanes.cosine3))
+    {
+    }
+
+    static Doubles joined(simd::doubles low, simd::doubles high)
+    {
+        return Doubles(__builtin_shufflevector(low.data, high.data, 0, 1, 2, 3));
+    }
+
+    xsimd::batch<float, A> shapes() const
+    {
+        return narrowEight(boomOf(sineLow, cosineLow), boomOf(sineHigh, cosineHigh));
+    }
+
+    void turn(const Doubles& rs, const Doubles& rc)
+    {
+        rotate(sineLow, cosineLow, rs, rc);
+        rotate(sineHigh, cosineHigh, rs, rc);
+    }
+
+    Doubles sineLow, cosineLow, sineHigh, cosineHigh;
+};
+
+template <class A>
+void boomPhasorShapesOver(Boom& boom, int n, float* shape)
+{
+    using Doubles = xsimd::batch<double, A>;
+    const BoomLanes lanes = boomLanes(boom.phasor);
+    PhasorFours<A> fours(lanes);
+    PhasorFours<A> last = fours;
+    const Doubles rs(lanes.stepSine);
+    const Doubles rc(lanes.stepCosine);
     const int whole = n - n % 8;
     for (int k = 0; k < whole; k += 8)
-        narrowEight(fourAt(k), fourAt(k + 4)).store_unaligned(shape + k);
-    return whole;
+    {
+        fours.shapes().store_unaligned(shape + k);
+        last = fours;
+        fours.turn(rs, rc);
+    }
+    // The samples after the last whole step come from the lanes that hold them; the phasor
+    // stands at the last sample made.
+    alignas(32) float lastShapes[8];
+    alignas(32) double sines[8];
+    alignas(32) double cosines[8];
+    const int rest = n - whole;
+    if (rest > 0)
+    {
+        fours.shapes().store_aligned(lastShapes);
+        for (int j = 0; j < rest; ++j)
+            shape[whole + j] = lastShapes[j];
+        last = fours;
+    }
+    last.sineLow.store_aligned(sines);
+    last.sineHigh.store_aligned(sines + 4);
+    last.cosineLow.store_aligned(cosines);
+    last.cosineHigh.store_aligned(cosines + 4);
+    const int at = rest > 0 ? rest - 1 : 7;
+    boom.phasor.sine = sines[at];
+    boom.phasor.cosine = cosines[at];
 }
 
 template <class A, bool small>
@@ -88,12 +148,15 @@ int glideShapesOn(const double* phases, int n, float* shape)
 }
 
 template <class A>
-int boomShapesOn(const double* sines, const double* cosines, int n, float* shape)
+bool boomPhasorShapesOn(Boom& boom, int n, float* shape)
 {
     if constexpr (eightLanes<A>)
-        return boomShapesOver<A>(sines, cosines, n, shape);
+    {
+        boomPhasorShapesOver<A>(boom, n, shape);
+        return true;
+    }
     else
-        return 0;
+        return false;
 }
 
 template <class A>
@@ -120,9 +183,9 @@ int wideGlideShapes(const double* phases, int n, float* shape)
     return glideShapesOn<Wide>(phases, n, shape);
 }
 
-int wideBoomShapes(const double* sines, const double* cosines, int n, float* shape)
+bool wideBoomPhasorShapes(Boom& boom, int n, float* shape)
 {
-    return boomShapesOn<Wide>(sines, cosines, n, shape);
+    return boomPhasorShapesOn<Wide>(boom, n, shape);
 }
 
 int wideSpreadOutput(const float* shaped, const float* metal, int n, bool small,

@@ -311,15 +311,15 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
     // The boom's shape for every sample of the block: while it glides, then from its phasor.
     if (rotates)
     {
-        std::array<double, 256> sines;
-        std::array<double, 256> cosines;
         const int ringing = limit - gliding;
-        runBoomPhasor(boom, ringing, sines.data(), cosines.data());
         float* shape = glide.data() + gliding;
-        const int wide = impact::wideImpactKernelsRun()
-                             ? impact::wideBoomShapes(sines.data(), cosines.data(), ringing, shape)
-                             : 0;
-        boomShapes(sines.data() + wide, cosines.data() + wide, shape + wide, ringing - wide);
+        if (!impact::wideImpactKernelsRun() || !impact::wideBoomPhasorShapes(boom, ringing, shape))
+        {
+            std::array<double, 256> sines;
+            std::array<double, 256> cosines;
+            runBoomPhasor(boom, ringing, sines.data(), cosines.data());
+            boomShapes(sines.data(), cosines.data(), shape, ringing);
+        }
     }
 
     // The envelopes, and the crack and rumble with their drawn-ahead noise, in loops of their
