@@ -210,22 +210,20 @@ int rumbleSamples(ImpactVoice& impact, BurstAndRumble& bursts, DrawnAhead& draws
     return made;
 }
 
-/** The last of the voice: only the boom and the metal ring on; up to n samples, as
-    crackSamples. */
-int ringingSamples(ImpactVoice& impact, const float* metal, const float* glide, float* shaped,
-                   int n, bool& finished)
+/** The last of the voice, when only the boom and the metal ring on: up to n samples of the
+    boom's envelope; returns how many, and sets finished on the last of the voice. */
+int ringingEnvelope(ImpactVoice& impact, int n, float* envelope, bool& finished)
 {
     float level0 = impact.boom.level;
     float level1 = impact.metal.level[0];
     const float decay0 = impact.boom.decay;
     const float decay1 = impact.metal.decay[0];
-    std::array<float, 256> envelope;
     // Levels only fall, so a run that ends above silence was never silent on the way: the whole
     // run is stepped unchecked, and only the run the voice ends in is stepped again, sample by
     // sample, to find its last sample.
     const float start0 = level0;
     const float start1 = level1;
-    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
+    for (int k = 0; k < n; ++k)
     {
         envelope[k] = level0;
         level0 *= decay0;
@@ -245,9 +243,19 @@ int ringingSamples(ImpactVoice& impact, const float* metal, const float* glide, 
             finished = level0 < silentLevel && level1 < silentLevel;
         }
     }
-    shapeRumbling(metal, glide, envelope.data(), impact.subAmount, nullptr, shaped, made);
     impact.boom.level = level0;
     impact.metal.level[0] = level1;
+    return made;
+}
+
+/** The last of the voice: only the boom and the metal ring on; up to n samples, as
+    crackSamples. */
+int ringingSamples(ImpactVoice& impact, const float* metal, const float* glide, float* shaped,
+                   int n, bool& finished)
+{
+    std::array<float, 256> envelope;
+    const int made = ringingEnvelope(impact, n, envelope.data(), finished);
+    shapeRumbling(metal, glide, envelope.data(), impact.subAmount, nullptr, shaped, made);
     return made;
 }
 
@@ -300,6 +308,14 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
         startMetalPhasors(impact.metal);
 
     const int limit = samplesBeforeReleaseEnds(v, std::min(n, 256));
+    // Once only the boom and the metal ring, the block's envelope is stepped first: the metal's
+    // and the boom's sums, which do not wait on it, then fill the multiplies' wait.
+    const bool onlyRings =
+        !(impact.crack.level > silentLevel) && !(impact.rumble.level > silentLevel);
+    std::array<float, 256> ringing;
+    bool finished = false;
+    const int rung = onlyRings ? ringingEnvelope(impact, limit, ringing.data(), finished) : 0;
+
     std::array<float, 260> metal; // room for a last four sums
     metalPartialSums(impact.metal, metal.data(), limit);
     std::array<float, 256> glide;
@@ -311,22 +327,25 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
     // The boom's shape for every sample of the block: while it glides, then from its phasor.
     if (rotates)
     {
-        const int ringing = limit - gliding;
+        const int held = limit - gliding;
         float* shape = glide.data() + gliding;
-        if (!impact::wideImpactKernelsRun() || !impact::wideBoomPhasorShapes(boom, ringing, shape))
+        if (!impact::wideImpactKernelsRun() || !impact::wideBoomPhasorShapes(boom, held, shape))
         {
             std::array<double, 256> sines;
             std::array<double, 256> cosines;
-            runBoomPhasor(boom, ringing, sines.data(), cosines.data());
-            boomShapes(sines.data(), cosines.data(), shape, ringing);
+            runBoomPhasor(boom, held, sines.data(), cosines.data());
+            boomShapes(sines.data(), cosines.data(), shape, held);
         }
     }
 
     // The envelopes, and the crack and rumble with their drawn-ahead noise, in loops of their
     // own for each part of the voice, so that their feedback delays overlap.
     std::array<float, 256> shaped;
-    int count = 0;
-    bool finished = false;
+    int count = rung;
+    if (onlyRings)
+        shapeRumbling(metal.data(), glide.data(), ringing.data(), impact.subAmount, nullptr,
+                      shaped.data(), rung);
+    else
     {
         BurstAndRumble bursts(impact.crack, impact.rumble);
         DrawnAhead draws(random, mostDraws(impact.crack, impact.rumble, true, limit));
