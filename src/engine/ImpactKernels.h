@@ -44,6 +44,39 @@ struct OutputGains
     float right = 1.0f;
 };
 
+/** The two levels the voice's last part, when only its boom and metal ring, steps sample by
+    sample: the boom's envelope, and the metal's first partial's, which with it decides when
+    the voice ends. */
+struct RingingLevels
+{
+    float boom = 1.0f;
+    float metal = 1.0f;
+    float boomDecay = 1.0f;
+    float metalDecay = 1.0f;
+
+    void step()
+    {
+        boom *= boomDecay;
+        metal *= metalDecay;
+    }
+};
+
+/** Steps the levels over n samples, unchecked, keeping the boom's envelope before each step.
+    The two share a register, which leaves the others to the work their wait hides. Always
+    inlined, so that the wide kernels keep no copy of their own. */
+[[gnu::always_inline]] inline void stepRinging(RingingLevels& levels, int n, float* envelope)
+{
+    simd::floats both{levels.boom, levels.metal, 1.0f, 1.0f};
+    const simd::floats decays{levels.boomDecay, levels.metalDecay, 1.0f, 1.0f};
+    for (int k = 0; k < n; ++k)
+    {
+        envelope[k] = both.data[0];
+        both = both * decays;
+    }
+    levels.boom = both.data[0];
+    levels.metal = both.data[1];
+}
+
 /** True where the 256-bit kernels below run: on processors with AVX. */
 bool wideImpactKernelsRun();
 
@@ -55,8 +88,10 @@ bool wideImpactKernelsRun();
 int wideGlideShapes(const double* phases, int n, float* shape);
 
 /** The boom's shapes from its phasor over n samples, once its pitch holds, which it moves on
-    as runBoomPhasor does; all n of them, and true, where the kernels run, else nothing. */
-bool wideBoomPhasorShapes(Boom& boom, int n, float* shape);
+    as runBoomPhasor does; all n of them, and true, where the kernels run, else nothing. With
+    `ringing` it steps those levels over the same samples as stepRinging, into `envelope`, in
+    the same loop, where their multiplies' wait hides the phasor's work. */
+bool wideBoomPhasorShapes(Boom& boom, int n, float* shape, RingingLevels* ringing, float* envelope);
 
 /** The voice's summed parts saturated (the series when `small`), spread with the metal and
     added into the sound's buffers with gain and pan, as a voice without a release adds

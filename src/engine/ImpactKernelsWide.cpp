@@ -77,42 +77,43 @@ struct PhasorFours
     Doubles sineLow, cosineLow, sineHigh, cosineHigh;
 };
 
-template <class A>
-void boomPhasorShapesOver(Boom& boom, int n, float* shape)
+template <class A, bool withRinging>
+void boomPhasorShapesOver(Boom& boom, int n, float* shape, RingingLevels* ringing, float* envelope)
 {
+    RingingLevels levels = withRinging ? *ringing : RingingLevels{};
     using Doubles = xsimd::batch<double, A>;
     const BoomLanes lanes = boomLanes(boom.phasor);
     PhasorFours<A> fours(lanes);
-    PhasorFours<A> last = fours;
     const Doubles rs(lanes.stepSine);
     const Doubles rc(lanes.stepCosine);
-    const int whole = n - n % 8;
-    for (int k = 0; k < whole; k += 8)
+    int k = 0;
+    for (; k + 8 < n; k += 8)
     {
+        if constexpr (withRinging)
+            stepRinging(levels, 8, envelope + k);
         fours.shapes().store_unaligned(shape + k);
-        last = fours;
         fours.turn(rs, rc);
     }
-    // The samples after the last whole step come from the lanes that hold them; the phasor
-    // stands at the last sample made.
+    // The last step, whole or not, from the lanes that hold it; the phasor stands at its last
+    // sample.
+    const int last = n - k;
+    if constexpr (withRinging)
+    {
+        stepRinging(levels, last, envelope + k);
+        *ringing = levels;
+    }
     alignas(32) float lastShapes[8];
     alignas(32) double sines[8];
     alignas(32) double cosines[8];
-    const int rest = n - whole;
-    if (rest > 0)
-    {
-        fours.shapes().store_aligned(lastShapes);
-        for (int j = 0; j < rest; ++j)
-            shape[whole + j] = lastShapes[j];
-        last = fours;
-    }
-    last.sineLow.store_aligned(sines);
-    last.sineHigh.store_aligned(sines + 4);
-    last.cosineLow.store_aligned(cosines);
-    last.cosineHigh.store_aligned(cosines + 4);
-    const int at = rest > 0 ? rest - 1 : 7;
-    boom.phasor.sine = sines[at];
-    boom.phasor.cosine = cosines[at];
+    fours.shapes().store_aligned(lastShapes);
+    for (int j = 0; j < last; ++j)
+        shape[k + j] = lastShapes[j];
+    fours.sineLow.store_aligned(sines);
+    fours.sineHigh.store_aligned(sines + 4);
+    fours.cosineLow.store_aligned(cosines);
+    fours.cosineHigh.store_aligned(cosines + 4);
+    boom.phasor.sine = sines[last - 1];
+    boom.phasor.cosine = cosines[last - 1];
 }
 
 template <class A, bool small>
@@ -148,15 +149,15 @@ int glideShapesOn(const double* phases, int n, float* shape)
 }
 
 template <class A>
-bool boomPhasorShapesOn(Boom& boom, int n, float* shape)
+bool boomPhasorShapesOn(Boom& boom, int n, float* shape, RingingLevels* ringing, float* envelope)
 {
-    if constexpr (eightLanes<A>)
-    {
-        boomPhasorShapesOver<A>(boom, n, shape);
-        return true;
-    }
-    else
+    if constexpr (!eightLanes<A>)
         return false;
+    else if (ringing != nullptr)
+        boomPhasorShapesOver<A, true>(boom, n, shape, ringing, envelope);
+    else
+        boomPhasorShapesOver<A, false>(boom, n, shape, ringing, envelope);
+    return true;
 }
 
 template <class A>
@@ -183,9 +184,9 @@ int wideGlideShapes(const double* phases, int n, float* shape)
     return glideShapesOn<Wide>(phases, n, shape);
 }
 
-bool wideBoomPhasorShapes(Boom& boom, int n, float* shape)
+bool wideBoomPhasorShapes(Boom& boom, int n, float* shape, RingingLevels* ringing, float* envelope)
 {
-    return boomPhasorShapesOn<Wide>(boom, n, shape);
+    return boomPhasorShapesOn<Wide>(boom, n, shape, ringing, envelope);
 }
 
 int wideSpreadOutput(const float* shaped, const float* metal, int n, bool small,

@@ -210,42 +210,43 @@ int rumbleSamples(ImpactVoice& impact, BurstAndRumble& bursts, DrawnAhead& draws
     return made;
 }
 
-/** The last of the voice, when only the boom and the metal ring on: up to n samples of the
-    boom's envelope; returns how many, and sets finished on the last of the voice. */
-int ringingEnvelope(ImpactVoice& impact, int n, float* envelope, bool& finished)
+/** The levels the voice's last part steps, as they stand. */
+impact::RingingLevels ringingLevels(const ImpactVoice& impact)
 {
-    float level0 = impact.boom.level;
-    float level1 = impact.metal.level[0];
-    const float decay0 = impact.boom.decay;
-    const float decay1 = impact.metal.decay[0];
-    // Levels only fall, so a run that ends above silence was never silent on the way: the whole
-    // run is stepped unchecked, and only the run the voice ends in is stepped again, sample by
-    // sample, to find its last sample.
-    const float start0 = level0;
-    const float start1 = level1;
-    for (int k = 0; k < n; ++k)
-    {
-        envelope[k] = level0;
-        level0 *= decay0;
-        level1 *= decay1;
-    }
+    return {impact.boom.level, impact.metal.level[0], impact.boom.decay, impact.metal.decay[0]};
+}
+
+/** After a run of n samples of the voice's last part stepped unchecked to `levels`: how many
+    of them the voice makes, setting finished on the last of the voice, and the levels it
+    leaves. Levels only fall, so a run that ends above silence was never silent on the way;
+    only the run the voice ends in is stepped again, sample by sample, to find its last
+    sample. */
+int ringingEnd(ImpactVoice& impact, impact::RingingLevels levels, int n, bool& finished)
+{
     int made = n;
-    if (level0 < silentLevel && level1 < silentLevel)
+    if (levels.boom < silentLevel && levels.metal < silentLevel)
     {
-        level0 = start0;
-        level1 = start1;
+        levels = ringingLevels(impact);
         made = 0;
         while (!finished)
         {
             ++made;
-            level0 *= decay0;
-            level1 *= decay1;
-            finished = level0 < silentLevel && level1 < silentLevel;
+            levels.step();
+            finished = levels.boom < silentLevel && levels.metal < silentLevel;
         }
     }
-    impact.boom.level = level0;
-    impact.metal.level[0] = level1;
+    impact.boom.level = levels.boom;
+    impact.metal.level[0] = levels.metal;
     return made;
+}
+
+/** The last of the voice, when only the boom and the metal ring on: up to n samples of the
+    boom's envelope; returns how many, as ringingEnd. */
+int ringingEnvelope(ImpactVoice& impact, int n, float* envelope, bool& finished)
+{
+    auto levels = ringingLevels(impact);
+    impact::stepRinging(levels, n, envelope);
+    return ringingEnd(impact, levels, n, finished);
 }
 
 /** The last of the voice: only the boom and the metal ring on; up to n samples, as
@@ -308,13 +309,17 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
         startMetalPhasors(impact.metal);
 
     const int limit = samplesBeforeReleaseEnds(v, std::min(n, 256));
-    // Once only the boom and the metal ring, the block's envelope is stepped first: the metal's
-    // and the boom's sums, which do not wait on it, then fill the multiplies' wait.
+    // Once only the boom and the metal ring, the block's envelope is stepped before the metal's
+    // and the boom's sums, which do not wait on it and fill the multiplies' wait; where the wide
+    // kernels run and the boom's pitch holds, in the loop of the boom's phasor.
     const bool onlyRings =
         !(impact.crack.level > silentLevel) && !(impact.rumble.level > silentLevel);
+    const bool ringsWithBoom = onlyRings && impact::wideImpactKernelsRun() &&
+                               !(static_cast<float>(v.age) < boom.glideSamples);
+    auto levels = ringingLevels(impact);
     std::array<float, 256> ringing;
-    bool finished = false;
-    const int rung = onlyRings ? ringingEnvelope(impact, limit, ringing.data(), finished) : 0;
+    if (onlyRings && !ringsWithBoom)
+        impact::stepRinging(levels, limit, ringing.data());
 
     std::array<float, 260> metal; // room for a last four sums
     metalPartialSums(impact.metal, metal.data(), limit);
@@ -329,7 +334,9 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
     {
         const int held = limit - gliding;
         float* shape = glide.data() + gliding;
-        if (!impact::wideImpactKernelsRun() || !impact::wideBoomPhasorShapes(boom, held, shape))
+        if (!impact::wideImpactKernelsRun() ||
+            !impact::wideBoomPhasorShapes(boom, held, shape, ringsWithBoom ? &levels : nullptr,
+                                          ringing.data()))
         {
             std::array<double, 256> sines;
             std::array<double, 256> cosines;
@@ -337,6 +344,8 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
             boomShapes(sines.data(), cosines.data(), shape, held);
         }
     }
+    bool finished = false;
+    const int rung = onlyRings ? ringingEnd(impact, levels, limit, finished) : 0;
 
     // The envelopes, and the crack and rumble with their drawn-ahead noise, in loops of their
     // own for each part of the voice, so that their feedback delays overlap.
