@@ -18,6 +18,14 @@ inline V boomOf(V s, V c)
     return s + V(0.35) * (V(2.0) * s * c) + V(0.18) * (s * (V(3.0) - V(4.0) * s * s));
 }
 
+/** 1.3 (metal + boom envelope sub + rumble), the sum the voice saturates once only its
+    rumble is left of the noise (and, without one, a rumble of 0). */
+template <typename V>
+inline V rumblingSum(V metal, V boom, V envelope, float sub, V rumble)
+{
+    return V(1.3f) * (metal + boom * envelope * V(sub) + rumble);
+}
+
 /** The voice's saturation of its summed parts: tanh, or its series when the whole block
     stays where that holds. */
 template <typename V>
@@ -92,6 +100,13 @@ int wideGlideShapes(const double* phases, int n, float* shape);
     `ringing` it steps those levels over the same samples as stepRinging, into `envelope`, in
     the same loop, where their multiplies' wait hides the phasor's work. */
 bool wideBoomPhasorShapes(Boom& boom, int n, float* shape, RingingLevels* ringing, float* envelope);
+
+/** rumblingSum for each sample, without a rumble (null) one of 0. */
+int wideRumblingSums(const float* metal, const float* boom, const float* envelope, float sub,
+                     const float* rumble, float* sums, int n);
+
+/** The largest magnitude among all n values (0 for none), as fastmath::peakMagnitude. */
+float widePeakMagnitude(const float* x, int n);
 
 /** The voice's summed parts saturated (the series when `small`), spread with the metal and
     added into the sound's buffers with gain and pan, as a voice without a release adds

@@ -3,6 +3,7 @@
 // kernels take no samples and are never picked.
 
 #include "engine/Boom.h"
+#include "engine/FastBlocks.h"
 #include "engine/ImpactKernels.h"
 #include "engine/WideLanes.h"
 
@@ -116,6 +117,21 @@ void boomPhasorShapesOver(Boom& boom, int n, float* shape, RingingLevels* ringin
     boom.phasor.cosine = cosines[last - 1];
 }
 
+template <class A, bool withRumble>
+int rumblingSumsOver(const float* metal, const float* boom, const float* envelope, float sub,
+                     const float* rumble, float* sums, int n)
+{
+    using Floats = xsimd::batch<float, A>;
+    const int whole = n - n % 8;
+    for (int k = 0; k < whole; k += 8)
+    {
+        auto at = [k](const float* p) { return Floats::load_unaligned(p + k); };
+        const Floats r = withRumble ? at(rumble) : Floats(0.0f);
+        rumblingSum(at(metal), at(boom), at(envelope), sub, r).store_unaligned(sums + k);
+    }
+    return whole;
+}
+
 template <class A, bool small>
 int spreadOutputOver(const float* shaped, const float* metal, int n, const OutputGains& gains,
                      float* left, float* right)
@@ -161,6 +177,18 @@ bool boomPhasorShapesOn(Boom& boom, int n, float* shape, RingingLevels* ringing,
 }
 
 template <class A>
+int rumblingSumsOn(const float* metal, const float* boom, const float* envelope, float sub,
+                   const float* rumble, float* sums, int n)
+{
+    if constexpr (!eightLanes<A>)
+        return 0;
+    else if (rumble != nullptr)
+        return rumblingSumsOver<A, true>(metal, boom, envelope, sub, rumble, sums, n);
+    else
+        return rumblingSumsOver<A, false>(metal, boom, envelope, sub, rumble, sums, n);
+}
+
+template <class A>
 int spreadOutputOn(const float* shaped, const float* metal, int n, bool small,
                    const OutputGains& gains, float* left, float* right)
 {
@@ -187,6 +215,17 @@ int wideGlideShapes(const double* phases, int n, float* shape)
 bool wideBoomPhasorShapes(Boom& boom, int n, float* shape, RingingLevels* ringing, float* envelope)
 {
     return boomPhasorShapesOn<Wide>(boom, n, shape, ringing, envelope);
+}
+
+int wideRumblingSums(const float* metal, const float* boom, const float* envelope, float sub,
+                     const float* rumble, float* sums, int n)
+{
+    return rumblingSumsOn<Wide>(metal, boom, envelope, sub, rumble, sums, n);
+}
+
+float widePeakMagnitude(const float* x, int n)
+{
+    return fastmath::peakMagnitude<Wide>(x, n);
 }
 
 int wideSpreadOutput(const float* shaped, const float* metal, int n, bool small,

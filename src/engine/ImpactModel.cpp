@@ -99,25 +99,23 @@ int glideShapes(Boom& boom, int t0, int limit, float* shape)
     return gliding;
 }
 
-/** 1.3 (metal + boom envelope sub + rumble), the sum the Impact shapes once only its rumble
-    is left of the noise, over n samples; with no rumble (null), once that is over too. */
+/** impact::rumblingSum over n samples: the sum the Impact shapes once only its rumble is left
+    of the noise; with no rumble (null), once that is over too. */
 void shapeRumbling(const float* metal, const float* glide, const float* envelope, float sub,
                    const float* rumble, float* shaped, int n)
 {
-    auto sum = [sub](auto m, auto g, auto e, auto r)
-    {
-        using V = decltype(m);
-        return V(1.3f) * (m + g * e * V(sub) + r);
-    };
-    int i = 0;
+    int i = impact::wideImpactKernelsRun()
+                ? impact::wideRumblingSums(metal, glide, envelope, sub, rumble, shaped, n)
+                : 0;
     for (; i + simd::floatLanes <= n; i += simd::floatLanes)
     {
         auto at = [i](const float* p) { return simd::floats::load_unaligned(p + i); };
         const auto r = rumble != nullptr ? at(rumble) : simd::floats(0.0f);
-        sum(at(metal), at(glide), at(envelope), r).store_unaligned(shaped + i);
+        impact::rumblingSum(at(metal), at(glide), at(envelope), sub, r).store_unaligned(shaped + i);
     }
     for (; i < n; ++i)
-        shaped[i] = sum(metal[i], glide[i], envelope[i], rumble != nullptr ? rumble[i] : 0.0f);
+        shaped[i] = impact::rumblingSum(metal[i], glide[i], envelope[i], sub,
+                                        rumble != nullptr ? rumble[i] : 0.0f);
 }
 
 /** The crack while it sounds, with the rumble beside it, from the start of `shaped`, up to n
@@ -267,9 +265,12 @@ int ringingSamples(ImpactVoice& impact, const float* metal, const float* glide, 
 void addSpreadOutput(Voice& v, float* shaped, const float* metal, int count, float* left,
                      float* right)
 {
-    const bool small = fastmath::tanhStaysSmall(shaped, count, 1.0f);
+    const bool wideRuns = impact::wideImpactKernelsRun();
+    const float peak = wideRuns ? impact::widePeakMagnitude(shaped, count)
+                                : fastmath::peakMagnitude(shaped, count);
+    const bool small = peak <= fastmath::smallTanhBound;
     const bool releasing = v.releaseFactor != 1.0f || v.releaseLevel != 1.0f;
-    const int wide = !releasing && impact::wideImpactKernelsRun()
+    const int wide = !releasing && wideRuns
                          ? impact::wideSpreadOutput(shaped, metal, count, small,
                                                     {v.gain, v.gainLeft, v.gainRight}, left, right)
                          : 0;
