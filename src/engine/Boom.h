@@ -63,7 +63,7 @@ inline int fallingBoomPhases(Boom& boom, int t0, int limit, double* phases)
 }
 
 /** A rotation by twice the angle of the one with sine rs and cosine rc. */
-inline void doubleRotation(double& rs, double& rc)
+[[gnu::always_inline]] inline void doubleRotation(double& rs, double& rc)
 {
     const double sine = 2.0 * rs * rc;
     rc = rc * rc - rs * rs;
@@ -73,7 +73,7 @@ inline void doubleRotation(double& rs, double& rc)
 /** A sine and cosine, in lanes of any width, turned on by the rotation with sine rs and
     cosine rc. */
 template <typename V>
-inline void rotate(V& sine, V& cosine, const V& rs, const V& rc)
+[[gnu::always_inline]] inline void rotate(V& sine, V& cosine, const V& rs, const V& rc)
 {
     const V rotated = sine * rc + cosine * rs;
     cosine = cosine * rc - sine * rs;
@@ -85,7 +85,8 @@ inline void rotate(V& sine, V& cosine, const V& rs, const V& rc)
     rotation by eight samples that moves each on to its next eight, so that the rotations wait
     on one another an eighth as often; they round differently from single steps by parts in
     10^16. Each pair of lanes is a variable of its own, as the compiler would leave an array of
-    them in memory. */
+    them in memory. The wide kernels start from them too, so this and the rotations it calls are
+    always inlined, leaving those kernels no copy of their own. */
 struct BoomLanes
 {
     simd::doubles sine0, cosine0, sine1, cosine1, sine2, cosine2, sine3, cosine3;
@@ -93,7 +94,7 @@ struct BoomLanes
     double stepCosine = 1.0;
 };
 
-inline BoomLanes boomLanes(const Phasor& phasor)
+[[gnu::always_inline]] inline BoomLanes boomLanes(const Phasor& phasor)
 {
     using simd::doubles;
     const double rs = phasor.rotationSine;
