@@ -63,30 +63,42 @@ inline int fallingBoomPhases(Boom& boom, int t0, int limit, double* phases)
 }
 
 /** A rotation by twice the angle of the one with sine rs and cosine rc. */
-inline void doubleRotation(double& rs, double& rc)
+[[gnu::always_inline]] inline void doubleRotation(double& rs, double& rc)
 {
     const double sine = 2.0 * rs * rc;
     rc = rc * rc - rs * rs;
     rs = sine;
 }
 
-/** Moves the boom's phasor, once its pitch holds, on over n samples, keeping the sine
-    and cosine after each sample's rotation. Eight neighbouring samples are worked side by side,
-    each turned by eight samples' rotation a step, so that the rotations wait on one another an
-    eighth as often; they round differently from single steps by parts in 10^16. */
-inline void runBoomPhasor(Boom& boom, int n, double* sines, double* cosines)
+/** A sine and cosine, in lanes of any width, turned on by the rotation with sine rs and
+    cosine rc. */
+template <typename V>
+[[gnu::always_inline]] inline void rotate(V& sine, V& cosine, const V& rs, const V& rc)
 {
-    if (n <= 0)
-        return;
+    const V rotated = sine * rc + cosine * rs;
+    cosine = cosine * rc - sine * rs;
+    sine = rotated;
+}
+
+/** Eight neighbouring samples of the boom's phasor side by side, the first eight from where it
+    stands, as pairs of lanes (samples 0 and 1 in sine0, 2 and 3 in sine1, ...), and the
+    rotation by eight samples that moves each on to its next eight, so that the rotations wait
+    on one another an eighth as often; they round differently from single steps by parts in
+    10^16. Each pair of lanes is a variable of its own, as the compiler would leave an array of
+    them in memory. The wide kernels start from them too, so this and the rotations it calls are
+    always inlined, leaving those kernels no copy of their own. */
+struct BoomLanes
+{
+    simd::doubles sine0, cosine0, sine1, cosine1, sine2, cosine2, sine3, cosine3;
+    double stepSine = 0.0;
+    double stepCosine = 1.0;
+};
+
+[[gnu::always_inline]] inline BoomLanes boomLanes(const Phasor& phasor)
+{
     using simd::doubles;
-    auto rotate = [](doubles& sine, doubles& cosine, const doubles& rs, const doubles& rc)
-    {
-        const doubles rotated = sine * rc + cosine * rs;
-        cosine = cosine * rc - sine * rs;
-        sine = rotated;
-    };
-    const double rs = boom.phasor.rotationSine;
-    const double rc = boom.phasor.rotationCosine;
+    const double rs = phasor.rotationSine;
+    const double rc = phasor.rotationCosine;
     double twiceSine = rs;
     double twiceCosine = rc;
     doubleRotation(twiceSine, twiceCosine);
@@ -97,54 +109,66 @@ inline void runBoomPhasor(Boom& boom, int n, double* sines, double* cosines)
     double eightCosine = fourCosine;
     doubleRotation(eightSine, eightCosine);
 
-    // The first eight samples: one and two rotations on from where the phasor stands, two on
-    // from those, then four on from all four. Each pair of lanes is a variable of its own, as
-    // the compiler would leave an array of them in memory.
-    doubles sine0(boom.phasor.sine);
-    doubles cosine0(boom.phasor.cosine);
-    rotate(sine0, cosine0, doubles{rs, twiceSine}, doubles{rc, twiceCosine});
-    doubles sine1 = sine0;
-    doubles cosine1 = cosine0;
-    rotate(sine1, cosine1, doubles(twiceSine), doubles(twiceCosine));
-    doubles sine2 = sine0;
-    doubles cosine2 = cosine0;
-    rotate(sine2, cosine2, doubles(fourSine), doubles(fourCosine));
-    doubles sine3 = sine1;
-    doubles cosine3 = cosine1;
-    rotate(sine3, cosine3, doubles(fourSine), doubles(fourCosine));
+    // One and two rotations on from where the phasor stands, two on from those, then four on
+    // from all four.
+    BoomLanes lanes;
+    lanes.sine0 = doubles(phasor.sine);
+    lanes.cosine0 = doubles(phasor.cosine);
+    rotate(lanes.sine0, lanes.cosine0, doubles{rs, twiceSine}, doubles{rc, twiceCosine});
+    lanes.sine1 = lanes.sine0;
+    lanes.cosine1 = lanes.cosine0;
+    rotate(lanes.sine1, lanes.cosine1, doubles(twiceSine), doubles(twiceCosine));
+    lanes.sine2 = lanes.sine0;
+    lanes.cosine2 = lanes.cosine0;
+    rotate(lanes.sine2, lanes.cosine2, doubles(fourSine), doubles(fourCosine));
+    lanes.sine3 = lanes.sine1;
+    lanes.cosine3 = lanes.cosine1;
+    rotate(lanes.sine3, lanes.cosine3, doubles(fourSine), doubles(fourCosine));
+    lanes.stepSine = eightSine;
+    lanes.stepCosine = eightCosine;
+    return lanes;
+}
 
-    const doubles stepSine(eightSine);
-    const doubles stepCosine(eightCosine);
+/** Moves the boom's phasor, once its pitch holds, on over n samples, keeping the sine
+    and cosine after each sample's rotation, eight samples a step (see BoomLanes). */
+inline void runBoomPhasor(Boom& boom, int n, double* sines, double* cosines)
+{
+    if (n <= 0)
+        return;
+    using simd::doubles;
+    BoomLanes lanes = boomLanes(boom.phasor);
+    const doubles stepSine(lanes.stepSine);
+    const doubles stepCosine(lanes.stepCosine);
     auto keepAndTurn = [&](doubles& sine, doubles& cosine, std::ptrdiff_t at)
     {
         sine.store_unaligned(sines + at);
         cosine.store_unaligned(cosines + at);
         rotate(sine, cosine, stepSine, stepCosine);
     };
-    constexpr int lanes = 8;
+    constexpr int step = 8;
     int k = 0;
-    for (; k + lanes <= n; k += lanes)
+    for (; k + step <= n; k += step)
     {
-        keepAndTurn(sine0, cosine0, k);
-        keepAndTurn(sine1, cosine1, k + 2);
-        keepAndTurn(sine2, cosine2, k + 4);
-        keepAndTurn(sine3, cosine3, k + 6);
+        keepAndTurn(lanes.sine0, lanes.cosine0, k);
+        keepAndTurn(lanes.sine1, lanes.cosine1, k + 2);
+        keepAndTurn(lanes.sine2, lanes.cosine2, k + 4);
+        keepAndTurn(lanes.sine3, lanes.cosine3, k + 6);
     }
 
     // The lanes hold the samples after the last whole step: the last few come from them.
     if (k < n)
     {
-        std::array<double, lanes> lastSines;
-        std::array<double, lanes> lastCosines;
+        std::array<double, step> lastSines;
+        std::array<double, step> lastCosines;
         auto keep = [&](const doubles& sine, const doubles& cosine, std::size_t at)
         {
             sine.store_unaligned(lastSines.data() + at);
             cosine.store_unaligned(lastCosines.data() + at);
         };
-        keep(sine0, cosine0, 0);
-        keep(sine1, cosine1, 2);
-        keep(sine2, cosine2, 4);
-        keep(sine3, cosine3, 6);
+        keep(lanes.sine0, lanes.cosine0, 0);
+        keep(lanes.sine1, lanes.cosine1, 2);
+        keep(lanes.sine2, lanes.cosine2, 4);
+        keep(lanes.sine3, lanes.cosine3, 6);
         for (std::size_t j = 0; k < n; ++k, ++j)
         {
             sines[k] = lastSines[j];

@@ -2,14 +2,29 @@
 
 #include "engine/Boom.h"
 #include "engine/DrumModel.h"
-
 #include "engine/FastBlocks.h"
+#include "engine/ImpactKernels.h"
+#include "engine/PartialKernels.h"
 
 #include <cmath>
 #include <type_traits>
 
 namespace sorrelin
 {
+
+namespace impact
+{
+
+/** Whether the kernels (ImpactKernelsWide.cpp) were built for AVX. */
+bool wideImpactKernelsAreAvx();
+
+bool wideImpactKernelsRun()
+{
+    return wideImpactKernelsAreAvx() && partialKernelRuns(PartialKernel::avx);
+}
+
+} // namespace impact
+
 namespace
 {
 
@@ -27,14 +42,6 @@ void startMetalPhasors(Partials& metal)
         metal.gainDecay[j] = metal.decay[j];
     }
     metal.rotating = true;
-}
-
-/** The boom's shape from its sine s and cosine c: sin 2x = 2 sin x cos x and
-    sin 3x = sin x (3 - 4 sin^2 x); for one value or a pair in lanes. */
-template <typename V>
-V boomOf(V s, V c)
-{
-    return s + V(0.35) * (V(2.0) * s * c) + V(0.18) * (s * (V(3.0) - V(4.0) * s * s));
 }
 
 /** The boom's shapes, rounded to floats, from n sines and cosines (floats or doubles),
@@ -63,11 +70,11 @@ void boomShapes(const T* sines, const T* cosines, float* shape, int n)
         simd::doubles s0, s1, c0, c1;
         pairs(sines + k, s0, s1);
         pairs(cosines + k, c0, c1);
-        simd::narrow(boomOf(s0, c0), boomOf(s1, c1)).store_unaligned(shape + k);
+        simd::narrow(impact::boomOf(s0, c0), impact::boomOf(s1, c1)).store_unaligned(shape + k);
     }
     for (; k < n; ++k)
         shape[k] = static_cast<float>(
-            boomOf(static_cast<double>(sines[k]), static_cast<double>(cosines[k])));
+            impact::boomOf(static_cast<double>(sines[k]), static_cast<double>(cosines[k])));
 }
 
 /** The boom's shape (sine plus second and third harmonic) while its pitch still falls, for
@@ -77,36 +84,38 @@ int glideShapes(Boom& boom, int t0, int limit, float* shape)
 {
     std::array<double, 256> phases;
     const int gliding = fallingBoomPhases(boom, t0, limit, phases.data());
+    const int wide =
+        impact::wideImpactKernelsRun() ? impact::wideGlideShapes(phases.data(), gliding, shape) : 0;
+    const int rest = gliding - wide;
+    const double* restPhases = phases.data() + wide;
     std::array<double, 256> quarterOn;
-    for (std::size_t k = 0; k < static_cast<std::size_t>(gliding); ++k)
-        quarterOn[k] = phases[k] + 0.25;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(rest); ++k)
+        quarterOn[k] = restPhases[k] + 0.25;
     std::array<float, 256> sines;
     std::array<float, 256> cosines;
-    fastmath::sinCyclesOf(phases.data(), sines.data(), gliding);
-    fastmath::sinCyclesOf(quarterOn.data(), cosines.data(), gliding);
-    boomShapes(sines.data(), cosines.data(), shape, gliding);
+    fastmath::sinCyclesOf(restPhases, sines.data(), rest);
+    fastmath::sinCyclesOf(quarterOn.data(), cosines.data(), rest);
+    boomShapes(sines.data(), cosines.data(), shape + wide, rest);
     return gliding;
 }
 
-/** 1.3 (metal + boom envelope sub + rumble), the sum the Impact shapes once only its rumble
-    is left of the noise, over n samples; with no rumble (null), once that is over too. */
+/** impact::rumblingSum over n samples: the sum the Impact shapes once only its rumble is left
+    of the noise; with no rumble (null), once that is over too. */
 void shapeRumbling(const float* metal, const float* glide, const float* envelope, float sub,
                    const float* rumble, float* shaped, int n)
 {
-    auto sum = [sub](auto m, auto g, auto e, auto r)
-    {
-        using V = decltype(m);
-        return V(1.3f) * (m + g * e * V(sub) + r);
-    };
-    int i = 0;
+    int i = impact::wideImpactKernelsRun()
+                ? impact::wideRumblingSums(metal, glide, envelope, sub, rumble, shaped, n)
+                : 0;
     for (; i + simd::floatLanes <= n; i += simd::floatLanes)
     {
         auto at = [i](const float* p) { return simd::floats::load_unaligned(p + i); };
         const auto r = rumble != nullptr ? at(rumble) : simd::floats(0.0f);
-        sum(at(metal), at(glide), at(envelope), r).store_unaligned(shaped + i);
+        impact::rumblingSum(at(metal), at(glide), at(envelope), sub, r).store_unaligned(shaped + i);
     }
     for (; i < n; ++i)
-        shaped[i] = sum(metal[i], glide[i], envelope[i], rumble != nullptr ? rumble[i] : 0.0f);
+        shaped[i] = impact::rumblingSum(metal[i], glide[i], envelope[i], sub,
+                                        rumble != nullptr ? rumble[i] : 0.0f);
 }
 
 /** The crack while it sounds, with the rumble beside it, from the start of `shaped`, up to n
@@ -199,28 +208,95 @@ int rumbleSamples(ImpactVoice& impact, BurstAndRumble& bursts, DrawnAhead& draws
     return made;
 }
 
+/** The levels the voice's last part steps, as they stand. */
+impact::RingingLevels ringingLevels(const ImpactVoice& impact)
+{
+    return {impact.boom.level, impact.metal.level[0], impact.boom.decay, impact.metal.decay[0]};
+}
+
+/** After a run of n samples of the voice's last part stepped unchecked to `levels`: how many
+    of them the voice makes, setting finished on the last of the voice, and the levels it
+    leaves. Levels only fall, so a run that ends above silence was never silent on the way;
+    only the run the voice ends in is stepped again, sample by sample, to find its last
+    sample. */
+int ringingEnd(ImpactVoice& impact, impact::RingingLevels levels, int n, bool& finished)
+{
+    int made = n;
+    if (levels.boom < silentLevel && levels.metal < silentLevel)
+    {
+        levels = ringingLevels(impact);
+        made = 0;
+        while (!finished)
+        {
+            ++made;
+            levels.step();
+            finished = levels.boom < silentLevel && levels.metal < silentLevel;
+        }
+    }
+    impact.boom.level = levels.boom;
+    impact.metal.level[0] = levels.metal;
+    return made;
+}
+
+/** The last of the voice, when only the boom and the metal ring on: up to n samples of the
+    boom's envelope; returns how many, as ringingEnd. */
+int ringingEnvelope(ImpactVoice& impact, int n, float* envelope, bool& finished)
+{
+    auto levels = ringingLevels(impact);
+    impact::stepRinging(levels, n, envelope);
+    return ringingEnd(impact, levels, n, finished);
+}
+
 /** The last of the voice: only the boom and the metal ring on; up to n samples, as
     crackSamples. */
 int ringingSamples(ImpactVoice& impact, const float* metal, const float* glide, float* shaped,
                    int n, bool& finished)
 {
-    float level0 = impact.boom.level;
-    float level1 = impact.metal.level[0];
-    const float decay0 = impact.boom.decay;
-    const float decay1 = impact.metal.decay[0];
     std::array<float, 256> envelope;
-    int made = 0;
-    while (made < n && !finished)
-    {
-        envelope[static_cast<std::size_t>(made++)] = level0;
-        level0 *= decay0;
-        level1 *= decay1;
-        finished = level0 < silentLevel && level1 < silentLevel;
-    }
+    const int made = ringingEnvelope(impact, n, envelope.data(), finished);
     shapeRumbling(metal, glide, envelope.data(), impact.subAmount, nullptr, shaped, made);
-    impact.boom.level = level0;
-    impact.metal.level[0] = level1;
     return made;
+}
+
+/** The voice's summed parts saturated, the metal spread wider than the boom, and the voice's
+    gain, release and pan, into the sound's buffers: without a release running, eight samples
+    a step where the wide kernels run. The saturation takes its series when the whole block
+    stays where that holds. */
+void addSpreadOutput(Voice& v, float* shaped, const float* metal, int count, float* left,
+                     float* right)
+{
+    const bool wideRuns = impact::wideImpactKernelsRun();
+    const float peak = wideRuns ? impact::widePeakMagnitude(shaped, count)
+                                : fastmath::peakMagnitude(shaped, count);
+    const bool small = peak <= fastmath::smallTanhBound;
+    const bool releasing = v.releaseFactor != 1.0f || v.releaseLevel != 1.0f;
+    const int wide = !releasing && wideRuns
+                         ? impact::wideSpreadOutput(shaped, metal, count, small,
+                                                    {v.gain, v.gainLeft, v.gainRight}, left, right)
+                         : 0;
+    const int rest = count - wide;
+    std::array<float, 256> spreadLeft;
+    std::array<float, 256> spreadRight;
+    auto spreadAt = [&](int i)
+    {
+        auto at = [i, wide](const float* p) { return simd::floats::load_unaligned(p + wide + i); };
+        simd::floats l;
+        simd::floats r;
+        impact::spreadOf(impact::saturated(at(shaped), small), at(metal), l, r);
+        l.store_unaligned(spreadLeft.data() + i);
+        r.store_unaligned(spreadRight.data() + i);
+    };
+    int i = 0;
+    for (; i + simd::floatLanes <= rest; i += simd::floatLanes)
+        spreadAt(i);
+    for (; i < rest; ++i)
+    {
+        const auto k = static_cast<std::size_t>(i);
+        const auto j = static_cast<std::size_t>(wide + i);
+        impact::spreadOf(impact::saturated(shaped[j], small), metal[j], spreadLeft[k],
+                         spreadRight[k]);
+    }
+    addReleased(v, spreadLeft.data(), spreadRight.data(), left + wide, right + wide, rest);
 }
 
 } // namespace
@@ -234,6 +310,18 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
         startMetalPhasors(impact.metal);
 
     const int limit = samplesBeforeReleaseEnds(v, std::min(n, 256));
+    // Once only the boom and the metal ring, the block's envelope is stepped before the metal's
+    // and the boom's sums, which do not wait on it and fill the multiplies' wait; where the wide
+    // kernels run and the boom's pitch holds, in the loop of the boom's phasor.
+    const bool onlyRings =
+        !(impact.crack.level > silentLevel) && !(impact.rumble.level > silentLevel);
+    const bool ringsWithBoom = onlyRings && impact::wideImpactKernelsRun() &&
+                               !(static_cast<float>(v.age) < boom.glideSamples);
+    auto levels = ringingLevels(impact);
+    std::array<float, 256> ringing;
+    if (onlyRings && !ringsWithBoom)
+        impact::stepRinging(levels, limit, ringing.data());
+
     std::array<float, 260> metal; // room for a last four sums
     metalPartialSums(impact.metal, metal.data(), limit);
     std::array<float, 256> glide;
@@ -245,17 +333,29 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
     // The boom's shape for every sample of the block: while it glides, then from its phasor.
     if (rotates)
     {
-        std::array<double, 256> sines;
-        std::array<double, 256> cosines;
-        runBoomPhasor(boom, limit - gliding, sines.data(), cosines.data());
-        boomShapes(sines.data(), cosines.data(), glide.data() + gliding, limit - gliding);
+        const int held = limit - gliding;
+        float* shape = glide.data() + gliding;
+        if (!impact::wideImpactKernelsRun() ||
+            !impact::wideBoomPhasorShapes(boom, held, shape, ringsWithBoom ? &levels : nullptr,
+                                          ringing.data()))
+        {
+            std::array<double, 256> sines;
+            std::array<double, 256> cosines;
+            runBoomPhasor(boom, held, sines.data(), cosines.data());
+            boomShapes(sines.data(), cosines.data(), shape, held);
+        }
     }
+    bool finished = false;
+    const int rung = onlyRings ? ringingEnd(impact, levels, limit, finished) : 0;
 
     // The envelopes, and the crack and rumble with their drawn-ahead noise, in loops of their
     // own for each part of the voice, so that their feedback delays overlap.
     std::array<float, 256> shaped;
-    int count = 0;
-    bool finished = false;
+    int count = rung;
+    if (onlyRings)
+        shapeRumbling(metal.data(), glide.data(), ringing.data(), impact.subAmount, nullptr,
+                      shaped.data(), rung);
+    else
     {
         BurstAndRumble bursts(impact.crack, impact.rumble);
         DrawnAhead draws(random, mostDraws(impact.crack, impact.rumble, true, limit));
@@ -279,26 +379,7 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
     }
     advanceMetalPartials(impact.metal, count);
     v.age += count;
-    fastmath::tanhInPlace(shaped.data(), count);
-
-    // The metal sits wider than the boom.
-    std::array<float, 256> spreadLeft;
-    std::array<float, 256> spreadRight;
-    int i = 0;
-    for (; i + simd::floatLanes <= count; i += simd::floatLanes)
-    {
-        const auto y = simd::floats::load_unaligned(shaped.data() + i);
-        const auto wide = simd::floats(0.3f) * simd::floats::load_unaligned(metal.data() + i);
-        (y + wide).store_unaligned(spreadLeft.data() + i);
-        (y - wide).store_unaligned(spreadRight.data() + i);
-    }
-    for (; i < count; ++i)
-    {
-        const auto k = static_cast<std::size_t>(i);
-        spreadLeft[k] = shaped[k] + 0.3f * metal[k];
-        spreadRight[k] = shaped[k] - 0.3f * metal[k];
-    }
-    addReleased(v, spreadLeft.data(), spreadRight.data(), left, right, count);
+    addSpreadOutput(v, shaped.data(), metal.data(), count, left, right);
     if (finished)
         v.active = false;
 }

@@ -36,12 +36,13 @@ std::vector<float> renderReference(Voice v, int length, RandomGenerator random, 
 }
 
 template <typename Render>
-std::vector<float> renderInBlocks(Voice v, int length, RandomGenerator random, Render&& render)
+std::vector<float> renderInBlocks(Voice v, int length, RandomGenerator random, Render&& render,
+                                  int blockSize = 256)
 {
     std::vector<float> left(static_cast<std::size_t>(length), 0.0f);
     std::vector<float> right(left.size(), 0.0f);
-    for (int at = 0; at < length && v.active; at += 256)
-        render(v, left.data() + at, right.data() + at, std::min(256, length - at), random);
+    for (int at = 0; at < length && v.active; at += blockSize)
+        render(v, left.data() + at, right.data() + at, std::min(blockSize, length - at), random);
     return left;
 }
 
@@ -102,19 +103,40 @@ TEST(BlockRendering, DrumAndKachiBlocksMatchTheirPerSampleRoutine)
 
 TEST(BlockRendering, ImpactBlocksMatchItsPerSampleRoutine)
 {
-    for (const float drop : {0.0f, 24.0f, 48.0f})
+    // Short bodies end within the render, on the sample the routine ends on, in blocks of any
+    // length and under a release.
+    struct Case
+    {
+        float drop;
+        float bodyMs; // 0: the sound's own
+        float releaseFactor;
+        int blockSize;
+    };
+    const Case cases[] = {{0.0f, 0.0f, 1.0f, 256},     {24.0f, 0.0f, 1.0f, 256},
+                          {48.0f, 0.0f, 1.0f, 256},    {24.0f, 300.0f, 1.0f, 256},
+                          {0.0f, 300.0f, 1.0f, 37},    {24.0f, 250.0f, 1.0f, 100},
+                          {24.0f, 300.0f, 0.9999f, 64}};
+    for (const auto& c : cases)
     {
         auto values = defaultSoundValues(6);
-        values[ControlId::Drop] = drop;
+        values[ControlId::Drop] = c.drop;
+        if (c.bodyMs > 0.0f)
+            values[ControlId::Body] = c.bodyMs;
         auto v = freshVoice(2);
+        v.releaseFactor = c.releaseFactor;
         RandomGenerator setupRandom(5);
         v.state = impactVoice({values, 3.0f, -0.1f, 0.9f, 1.0f, 44100.0f, 120.0}, setupRandom);
 
         const int length = 44100 * 4;
         const RandomGenerator random(99);
         const auto reference = renderReference(v, length, random, oracle::impactSample);
-        const auto blocks = renderInBlocks(v, length, random, renderImpactVoice);
-        EXPECT_LT(largestDifference(reference, blocks), 2e-6) << drop;
+        const auto blocks = renderInBlocks(v, length, random, renderImpactVoice, c.blockSize);
+        EXPECT_LT(largestDifference(reference, blocks), 2e-6) << c.drop << " " << c.bodyMs;
+        EXPECT_EQ(endOfSoundIndex(reference), endOfSoundIndex(blocks)) << c.drop << " " << c.bodyMs;
+        if (c.bodyMs > 0.0f)
+        {
+            EXPECT_LT(endOfSoundIndex(reference), length) << c.drop << " " << c.bodyMs;
+        }
     }
 }
 

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "engine/FastMath.h"
+#include "engine/Simd.h"
+#include "engine/Voice.h"
+
+// The Impact's per-sample arithmetic that is pure throughput, written once for a value or a
+// batch of any width: the 128-bit loops in ImpactModel.cpp and the 256-bit kernels
+// (ImpactKernelsWide.cpp) work every sample alike.
+namespace sorrelin::impact
+{
+
+/** The boom's shape from its sine s and cosine c: sin 2x = 2 sin x cos x and
+    sin 3x = sin x (3 - 4 sin^2 x). */
+template <typename V>
+inline V boomOf(V s, V c)
+{
+    return s + V(0.35) * (V(2.0) * s * c) + V(0.18) * (s * (V(3.0) - V(4.0) * s * s));
+}
+
+/** 1.3 (metal + boom envelope sub + rumble), the sum the voice saturates once only its
+    rumble is left of the noise (and, without one, a rumble of 0). */
+template <typename V>
+inline V rumblingSum(V metal, V boom, V envelope, float sub, V rumble)
+{
+    return V(1.3f) * (metal + boom * envelope * V(sub) + rumble);
+}
+
+/** The voice's saturation of its summed parts: tanh, or its series when the whole block
+    stays where that holds. */
+template <typename V>
+inline V saturated(V x, bool small)
+{
+    return small ? fastmath::tanhSmall(x) : fastmath::tanh(x);
+}
+
+/** The metal sits wider than the boom: a saturated sample y with its metal m, left and
+    right. */
+template <typename V>
+inline void spreadOf(V y, V m, V& left, V& right)
+{
+    const V wide = V(0.3f) * m;
+    left = y + wide;
+    right = y - wide;
+}
+
+/** The voice's gain and pan, which its output is added into the sound's buffers with. */
+struct OutputGains
+{
+    float gain = 1.0f;
+    float left = 1.0f;
+    float right = 1.0f;
+};
+
+/** The two levels the voice's last part, when only its boom and metal ring, steps sample by
+    sample: the boom's envelope, and the metal's first partial's, which with it decides when
+    the voice ends. */
+struct RingingLevels
+{
+    float boom = 1.0f;
+    float metal = 1.0f;
+    float boomDecay = 1.0f;
+    float metalDecay = 1.0f;
+
+    void step()
+    {
+        boom *= boomDecay;
+        metal *= metalDecay;
+    }
+};
+
+/** Steps the levels over n samples, unchecked, keeping the boom's envelope before each step.
+    The two share a register, which leaves the others to the work their wait hides. Always
+    inlined, so that the wide kernels keep no copy of their own. */
+[[gnu::always_inline]] inline void stepRinging(RingingLevels& levels, int n, float* envelope)
+{
+    simd::floats both{levels.boom, levels.metal, 1.0f, 1.0f};
+    const simd::floats decays{levels.boomDecay, levels.metalDecay, 1.0f, 1.0f};
+    for (int k = 0; k < n; ++k)
+    {
+        envelope[k] = both.data[0];
+        both = both * decays;
+    }
+    levels.boom = both.data[0];
+    levels.metal = both.data[1];
+}
+
+/** True where the 256-bit kernels below run: on processors with AVX. */
+bool wideImpactKernelsRun();
+
+// The kernels run only where wideImpactKernelsRun(). Those that return a count work the samples
+// of n in whole eights and return how many they took.
+
+/** The boom's shapes while it glides, from its phases: the sine and cosine of each, kept in
+    single precision, through boomOf. */
+int wideGlideShapes(const double* phases, int n, float* shape);
+
+/** The boom's shapes from its phasor over n samples, once its pitch holds, which it moves on
+    as runBoomPhasor does; all n of them, and true, where the kernels run, else nothing. With
+    `ringing` it steps those levels over the same samples as stepRinging, into `envelope`, in
+    the same loop, where their multiplies' wait hides the phasor's work. */
+bool wideBoomPhasorShapes(Boom& boom, int n, float* shape, RingingLevels* ringing, float* envelope);
+
+/** rumblingSum for each sample, without a rumble (null) one of 0. */
+int wideRumblingSums(const float* metal, const float* boom, const float* envelope, float sub,
+                     const float* rumble, float* sums, int n);
+
+/** The largest magnitude among all n values (0 for none), as fastmath::peakMagnitude. */
+float widePeakMagnitude(const float* x, int n);
+
+/** The voice's summed parts saturated (the series when `small`), spread with the metal and
+    added into the sound's buffers with gain and pan, as a voice without a release adds
+    them. */
+int wideSpreadOutput(const float* shaped, const float* metal, int n, bool small,
+                     const OutputGains& gains, float* left, float* right);
+
+} // namespace sorrelin::impact

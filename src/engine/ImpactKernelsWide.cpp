@@ -1,0 +1,237 @@
+// The Impact's throughput kernels on 256-bit registers. The build compiles this file alone for
+// AVX on x86-64, and ImpactModel.cpp runs it only where the processor has AVX; elsewhere the
+// kernels take no samples and are never picked.
+
+#include "engine/Boom.h"
+#include "engine/FastBlocks.h"
+#include "engine/ImpactKernels.h"
+#include "engine/WideLanes.h"
+
+namespace sorrelin::impact
+{
+
+namespace
+{
+using Wide = simd::WideArch;
+
+template <class A>
+constexpr bool eightLanes = xsimd::batch<float, A>::size == 8;
+
+/** Four doubles rounded to single precision and back, as the 128-bit loops keep the glide's
+    sines and cosines in floats. */
+template <class A>
+xsimd::batch<double, A> throughFloats(xsimd::batch<double, A> x)
+{
+    using FourFloats = float __attribute__((vector_size(16)));
+    using Register = typename xsimd::batch<double, A>::register_type;
+    return xsimd::batch<double, A>(
+        __builtin_convertvector(__builtin_convertvector(x.data, FourFloats), Register));
+}
+
+template <class A>
+int glideShapesOver(const double* phases, int n, float* shape)
+{
+    using Doubles = xsimd::batch<double, A>;
+    auto fourAt = [phases](int k)
+    {
+        const Doubles phase = Doubles::load_unaligned(phases + k);
+        const Doubles sine = throughFloats(fastmath::sinCyclesOfPhase(phase));
+        const Doubles cosine = throughFloats(fastmath::sinCyclesOfPhase(phase + Doubles(0.25)));
+        return boomOf(sine, cosine);
+    };
+    const int whole = n - n % 8;
+    for (int k = 0; k < whole; k += 8)
+        narrowEight(fourAt(k), fourAt(k + 4)).store_unaligned(shape + k);
+    return whole;
+}
+
+/** The phasor's eight samples of a step (see BoomLanes) as two fours, and their shapes. */
+template <class A>
+struct PhasorFours
+{
+    using Doubles = xsimd::batch<double, A>;
+
+    explicit PhasorFours(const BoomLanes& lanes)
+        : sineLow(joined(lanes.sine0, lanes.sine1))
+        , cosineLow(joined(lanes.cosine0, lanes.cosine1))
+        , sineHigh(joined(lanes.sine2, lanes.sine3))
+        , cosineHigh(joined(lanes.cosine2, lanes.cosine3))
+    {
+    }
+
+    static Doubles joined(simd::doubles low, simd::doubles high)
+    {
+        return Doubles(__builtin_shufflevector(low.data, high.data, 0, 1, 2, 3));
+    }
+
+    xsimd::batch<float, A> shapes() const
+    {
+        return narrowEight(boomOf(sineLow, cosineLow), boomOf(sineHigh, cosineHigh));
+    }
+
+    void turn(const Doubles& rs, const Doubles& rc)
+    {
+        rotate(sineLow, cosineLow, rs, rc);
+        rotate(sineHigh, cosineHigh, rs, rc);
+    }
+
+    Doubles sineLow, cosineLow, sineHigh, cosineHigh;
+};
+
+template <class A, bool withRinging>
+void boomPhasorShapesOver(Boom& boom, int n, float* shape, RingingLevels* ringing, float* envelope)
+{
+    RingingLevels levels = withRinging ? *ringing : RingingLevels{};
+    using Doubles = xsimd::batch<double, A>;
+    const BoomLanes lanes = boomLanes(boom.phasor);
+    PhasorFours<A> fours(lanes);
+    const Doubles rs(lanes.stepSine);
+    const Doubles rc(lanes.stepCosine);
+    int k = 0;
+    for (; k + 8 < n; k += 8)
+    {
+        if constexpr (withRinging)
+            stepRinging(levels, 8, envelope + k);
+        fours.shapes().store_unaligned(shape + k);
+        fours.turn(rs, rc);
+    }
+    // The last step, whole or not, from the lanes that hold it; the phasor stands at its last
+    // sample.
+    const int last = n - k;
+    if constexpr (withRinging)
+    {
+        stepRinging(levels, last, envelope + k);
+        *ringing = levels;
+    }
+    alignas(32) float lastShapes[8];
+    alignas(32) double sines[8];
+    alignas(32) double cosines[8];
+    fours.shapes().store_aligned(lastShapes);
+    for (int j = 0; j < last; ++j)
+        shape[k + j] = lastShapes[j];
+    fours.sineLow.store_aligned(sines);
+    fours.sineHigh.store_aligned(sines + 4);
+    fours.cosineLow.store_aligned(cosines);
+    fours.cosineHigh.store_aligned(cosines + 4);
+    boom.phasor.sine = sines[last - 1];
+    boom.phasor.cosine = cosines[last - 1];
+}
+
+template <class A, bool withRumble>
+int rumblingSumsOver(const float* metal, const float* boom, const float* envelope, float sub,
+                     const float* rumble, float* sums, int n)
+{
+    using Floats = xsimd::batch<float, A>;
+    const int whole = n - n % 8;
+    for (int k = 0; k < whole; k += 8)
+    {
+        auto at = [k](const float* p) { return Floats::load_unaligned(p + k); };
+        const Floats r = withRumble ? at(rumble) : Floats(0.0f);
+        rumblingSum(at(metal), at(boom), at(envelope), sub, r).store_unaligned(sums + k);
+    }
+    return whole;
+}
+
+template <class A, bool small>
+int spreadOutputOver(const float* shaped, const float* metal, int n, const OutputGains& gains,
+                     float* left, float* right)
+{
+    using Floats = xsimd::batch<float, A>;
+    const Floats gain(gains.gain);
+    const Floats panLeft(gains.left);
+    const Floats panRight(gains.right);
+    const int whole = n - n % 8;
+    for (int k = 0; k < whole; k += 8)
+    {
+        Floats l;
+        Floats r;
+        spreadOf(saturated(Floats::load_unaligned(shaped + k), small),
+                 Floats::load_unaligned(metal + k), l, r);
+        (Floats::load_unaligned(left + k) + gain * l * panLeft).store_unaligned(left + k);
+        (Floats::load_unaligned(right + k) + gain * r * panRight).store_unaligned(right + k);
+    }
+    return whole;
+}
+
+/** The kernels where the registers hold eight floats; nothing elsewhere, where they are never
+    picked. */
+template <class A>
+int glideShapesOn(const double* phases, int n, float* shape)
+{
+    if constexpr (eightLanes<A>)
+        return glideShapesOver<A>(phases, n, shape);
+    else
+        return 0;
+}
+
+template <class A>
+bool boomPhasorShapesOn(Boom& boom, int n, float* shape, RingingLevels* ringing, float* envelope)
+{
+    if constexpr (!eightLanes<A>)
+        return false;
+    else if (ringing != nullptr)
+        boomPhasorShapesOver<A, true>(boom, n, shape, ringing, envelope);
+    else
+        boomPhasorShapesOver<A, false>(boom, n, shape, ringing, envelope);
+    return true;
+}
+
+template <class A>
+int rumblingSumsOn(const float* metal, const float* boom, const float* envelope, float sub,
+                   const float* rumble, float* sums, int n)
+{
+    if constexpr (!eightLanes<A>)
+        return 0;
+    else if (rumble != nullptr)
+        return rumblingSumsOver<A, true>(metal, boom, envelope, sub, rumble, sums, n);
+    else
+        return rumblingSumsOver<A, false>(metal, boom, envelope, sub, rumble, sums, n);
+}
+
+template <class A>
+int spreadOutputOn(const float* shaped, const float* metal, int n, bool small,
+                   const OutputGains& gains, float* left, float* right)
+{
+    if constexpr (!eightLanes<A>)
+        return 0;
+    else if (small)
+        return spreadOutputOver<A, true>(shaped, metal, n, gains, left, right);
+    else
+        return spreadOutputOver<A, false>(shaped, metal, n, gains, left, right);
+}
+
+} // namespace
+
+bool wideImpactKernelsAreAvx()
+{
+    return xsimd::avx::supported();
+}
+
+int wideGlideShapes(const double* phases, int n, float* shape)
+{
+    return glideShapesOn<Wide>(phases, n, shape);
+}
+
+bool wideBoomPhasorShapes(Boom& boom, int n, float* shape, RingingLevels* ringing, float* envelope)
+{
+    return boomPhasorShapesOn<Wide>(boom, n, shape, ringing, envelope);
+}
+
+int wideRumblingSums(const float* metal, const float* boom, const float* envelope, float sub,
+                     const float* rumble, float* sums, int n)
+{
+    return rumblingSumsOn<Wide>(metal, boom, envelope, sub, rumble, sums, n);
+}
+
+float widePeakMagnitude(const float* x, int n)
+{
+    return fastmath::peakMagnitude<Wide>(x, n);
+}
+
+int wideSpreadOutput(const float* shaped, const float* metal, int n, bool small,
+                     const OutputGains& gains, float* left, float* right)
+{
+    return spreadOutputOn<Wide>(shaped, metal, n, small, gains, left, right);
+}
+
+} // namespace sorrelin::impact
