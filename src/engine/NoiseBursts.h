@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 
 namespace sorrelin
 {
@@ -16,11 +17,16 @@ namespace sorrelin
 class DrawnAhead
 {
 public:
+    /** Zeros follow the drawn values, for a caller whose steps of four read past the last. */
+    static constexpr int zerosAfter = 4;
+
     DrawnAhead(RandomGenerator& generator, int most)
         : random(generator)
         , start(generator)
+        , drawn(most)
     {
         random.fillWhite(values.data(), most);
+        std::fill_n(values.begin() + most, zerosAfter, 0.0f);
     }
 
     DrawnAhead(const DrawnAhead&) = delete;
@@ -28,6 +34,9 @@ public:
 
     ~DrawnAhead()
     {
+        // Drawing them all left the generator where it should be.
+        if (taken == drawn)
+            return;
         random = start;
         random.skip(taken);
     }
@@ -37,16 +46,20 @@ public:
     /** Counts n more draws as taken, for samples that draw but have no use for the values. */
     void pass(int n) { taken += n; }
 
-    /** The values the next draws will take, for a caller that takes them in bulk. */
+    /** The values the next draws will take, for a caller that takes them in bulk; zerosAfter
+        zeros follow the last of them. */
     const float* upcoming() const { return values.data() + taken; }
 
     /** How many values are drawn ahead and not yet taken. */
-    int left() const { return static_cast<int>(values.size()) - taken; }
+    int left() const { return drawn - taken; }
 
 private:
+    static constexpr int mostDrawn = 512;
+
     RandomGenerator& random;
     const RandomGenerator start;
-    std::array<float, 512> values;
+    const int drawn;
+    std::array<float, mostDrawn + zerosAfter> values;
     int taken = 0;
 };
 
@@ -109,10 +122,9 @@ public:
     int rumbleAloneInto(DrawnAhead& draws, int n, float* out, PerSample&& perSample)
     {
         const int most = std::min({n, maxRumbleRun, draws.left()});
-        // The draws copied, with zeros after them for the filter's steps that read past.
-        Run noise;
-        std::copy_n(draws.upcoming(), most, noise.begin());
-        std::fill_n(noise.begin() + most, readAhead, 0.0f);
+        // The filter's steps read up to readAhead draws past the run, zeros past the last.
+        static_assert(DrawnAhead::zerosAfter >= readAhead);
+        const float* noise = draws.upcoming();
         float level = rumbleLevel;
         const float decay = rumbleDecay;
         std::array<float, maxRumbleRun> levels;
@@ -128,18 +140,21 @@ public:
             return true;
         };
         Run lowPass;
-        SvfFourPhases phases(rumbleFilter, noise.data());
+        SvfFourPhases phases(rumbleFilter, noise);
         // Four samples a step, as long as all four are wanted. A step's outputs go out before
         // it is known how many of them are.
         int k = 0;
         for (;; k += 4)
         {
             rumbleFilter
-                .lowPassFrom(simd::floats::load_unaligned(noise.data() + k), phases.ic1, phases.ic2)
+                .lowPassFrom(simd::floats::load_unaligned(noise + k), phases.ic1, phases.ic2)
                 .store_unaligned(lowPass.data() + k);
-            if (!(k + 4 <= most && wanted(k) && wanted(k + 1) && wanted(k + 2) && wanted(k + 3)))
+            if (!(k + 4 <= most && fourWanted(level, decay, levels.data() + k)))
                 break;
-            phases.advance(noise.data() + k);
+            for (int j = k; j < k + 4; ++j)
+                perSample(j);
+            made = k + 4;
+            phases.advance(noise + k);
         }
         // The last step's samples up to the one the level ends on, or the end of the run.
         while (made < std::min(most, k + 4) && wanted(made))
@@ -217,8 +232,11 @@ public:
                 .lowPassFrom(floats::load_unaligned(rumbleNoise.data() + k), rumblePhases.ic1,
                              rumblePhases.ic2)
                 .store_unaligned(lowPass.data() + k);
-            if (!(k + 4 <= most && wanted(k) && wanted(k + 1) && wanted(k + 2) && wanted(k + 3)))
+            if (!(k + 4 <= most && fourWanted(level, decay, levels.data() + 4 * k)))
                 break;
+            for (int j = k; j < k + 4; ++j)
+                perSample(j);
+            made = k + 4;
             burstPhases.advance(burstNoise.data() + k);
             rumblePhases.advance(rumbleNoise.data() + k);
         }
@@ -275,6 +293,33 @@ public:
     }
 
 private:
+    /** The next four levels from `level` into `into`, and `level` moved past them, if all
+        four still sound; else nothing moves. Decays are at most 1, so levels only fall, and
+        the four sound when the last does: one check for four samples. */
+    template <typename Level>
+    static bool fourWanted(Level& level, Level decay, float* into)
+    {
+        const Level l0 = level;
+        const Level l1 = l0 * decay;
+        const Level l2 = l1 * decay;
+        const Level l3 = l2 * decay;
+        if (!sounds(l3))
+            return false;
+        store(l0, into);
+        store(l1, into + lanesOf<Level>);
+        store(l2, into + 2 * lanesOf<Level>);
+        store(l3, into + 3 * lanesOf<Level>);
+        level = l3 * decay;
+        return true;
+    }
+
+    static bool sounds(float level) { return level > silentLevel; }
+    static bool sounds(simd::floats level) { return xsimd::all(level > simd::floats(silentLevel)); }
+    static void store(float level, float* into) { *into = level; }
+    static void store(simd::floats level, float* into) { level.store_unaligned(into); }
+    template <typename Level>
+    static constexpr int lanesOf = std::is_same_v<Level, float> ? 1 : simd::floatLanes;
+
     static constexpr int maxRumbleRun = 256;
     // A run's draws or outputs, with room for the filters' steps of four, which read and
     // write up to readAhead samples past its end.
