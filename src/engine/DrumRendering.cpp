@@ -250,6 +250,9 @@ namespace
 struct StrokeNoise
 {
     int count = 0;
+    // The stick's noise fills the first samples of the run, until the stick falls silent;
+    // none is written after them.
+    int stickSamples = 0;
     bool finished = false;
     // The voice is down to its partials before the block is over: the rest goes as such.
     bool partialsOnlyNext = false;
@@ -284,9 +287,6 @@ StrokeNoise stickAndRumble(const Voice& v, DrumVoice& d, int limit, RandomGenera
             // keeps the voice going until it has decayed.
             const int made = bursts.rumbleAloneInto(draws, limit - count, rumble + count,
                                                     [&](int) { level0 *= decay0; });
-            // The stick is silent throughout; its share is cleared in one go, outside the loop
-            // that waits on the rumble's filter.
-            std::fill_n(noise + count, made, 0.0f);
             run.count += made;
             run.finished = level0 < silentLevel && !bursts.rumbleSounds();
             run.partialsOnlyNext = onlyPartialsFromHere();
@@ -297,12 +297,18 @@ StrokeNoise stickAndRumble(const Voice& v, DrumVoice& d, int limit, RandomGenera
             // The stick and the rumble together, until either has died away.
             run.count += bursts.bothInto(draws, limit - count, noise + count, rumble + count,
                                          [&](int) { level0 *= decay0; });
+            run.stickSamples = run.count;
             run.finished = level0 < silentLevel && !bursts.burstSounds() && !bursts.rumbleSounds();
             run.partialsOnlyNext = onlyPartialsFromHere();
             continue;
         }
         level0 *= decay0;
-        noise[count] = bursts.burst(draws);
+        // A silent stick draws nothing: its samples from here on are zeros.
+        if (bursts.burstSounds())
+        {
+            noise[count] = bursts.burst(draws);
+            run.stickSamples = count + 1;
+        }
         // A drum with no rumble draws no rumble noise at all.
         rumble[count] = rumbling ? bursts.rumble(draws) : 0.0f;
         ++run.count;
@@ -335,31 +341,40 @@ void dropThenRing(const Voice& v, DrumVoice& d, int count, float* partial)
 }
 
 /** The stroke's sum before the shaping, 1.2 (noise + partials + rumble), with a soft beater's
-    attack ramp over the partials of the first samples. */
-void strokeSum(const DrumVoice& d, int age, const float* noise, const float* partial,
-               const float* rumble, float* sum, int count)
+    attack ramp over the partials of the first samples; the stick's noise is zero after its
+    first stickSamples. */
+void strokeSum(const DrumVoice& d, int age, const float* noise, int stickSamples,
+               const float* partial, const float* rumble, float* sum, int count)
 {
+    auto drive = [](auto x, auto p, auto r)
+    {
+        using V = decltype(x);
+        return V(1.2f) * (x + p + r);
+    };
+    auto noiseAt = [&](int k) { return k < stickSamples ? noise[k] : 0.0f; };
     const int ramping = std::clamp(d.attackSamples - age, 0, count);
     for (int k = 0; k < ramping; ++k)
     {
         const int t = age + k;
         const float ramped =
             partial[k] * static_cast<float>(t) / static_cast<float>(d.attackSamples);
-        sum[k] = 1.2f * (noise[k] + ramped + rumble[k]);
+        sum[k] = drive(noiseAt(k), ramped, rumble[k]);
     }
-    auto drive = [](auto x, auto p, auto r)
+    // In lanes, while the stick sounds and after it.
+    auto sumsOver = [&](int from, int to, auto noiseLanes)
     {
-        using V = decltype(x);
-        return V(1.2f) * (x + p + r);
+        int i = from;
+        for (; i + simd::floatLanes <= to; i += simd::floatLanes)
+        {
+            auto at = [i](const float* x) { return floats::load_unaligned(x + i); };
+            drive(noiseLanes(i), at(partial), at(rumble)).store_unaligned(sum + i);
+        }
+        for (; i < to; ++i)
+            sum[i] = drive(noiseAt(i), partial[i], rumble[i]);
     };
-    int i = ramping;
-    for (; i + simd::floatLanes <= count; i += simd::floatLanes)
-    {
-        auto at = [i](const float* x) { return floats::load_unaligned(x + i); };
-        drive(at(noise), at(partial), at(rumble)).store_unaligned(sum + i);
-    }
-    for (; i < count; ++i)
-        sum[i] = drive(noise[i], partial[i], rumble[i]);
+    const int sticking = std::clamp(stickSamples, ramping, count);
+    sumsOver(ramping, sticking, [noise](int i) { return floats::load_unaligned(noise + i); });
+    sumsOver(sticking, count, [](int) { return floats(0.0f); });
 }
 
 } // namespace
@@ -400,7 +415,8 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
     partials.level[0] = run.firstLevel;
 
     std::array<float, 256> shaped;
-    strokeSum(d, v.age, noise.data(), partial.data(), rumble.data(), shaped.data(), count);
+    strokeSum(d, v.age, noise.data(), run.stickSamples, partial.data(), rumble.data(),
+              shaped.data(), count);
     v.age += count;
     addShaped(v, shaped.data(), 1.0f, left, right, count);
     if (run.finished)
