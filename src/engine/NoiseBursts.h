@@ -116,11 +116,12 @@ public:
         (at most a block's worth, 256) into out, calling perSample(k) for each; returns how
         many it made: n, or fewer when the rumble falls silent after the last of them. The
         level moves sample by sample, as rumble() moves it, since it decides when the rumble
-        ends; the filter moves four samples a step beside it, and the scaling follows in a
-        pass of its own. */
+        ends; the filter and the scaling move four samples a step beside it, in the time the
+        level's multiplies wait on each other. */
     template <typename PerSample>
     int rumbleAloneInto(DrawnAhead& draws, int n, float* out, PerSample&& perSample)
     {
+        using simd::floats;
         const int most = std::min({n, maxRumbleRun, draws.left()});
         // The filter's steps read up to readAhead draws past the run, zeros past the last.
         static_assert(DrawnAhead::zerosAfter >= readAhead);
@@ -139,6 +140,11 @@ public:
             made = k + 1;
             return true;
         };
+        auto scaled = [scale = rumbleScale](auto filtered, auto gain)
+        {
+            using V = decltype(filtered);
+            return V(scale) * gain * filtered;
+        };
         Run lowPass;
         SvfFourPhases phases(rumbleFilter, noise);
         // Four samples a step, as long as all four are wanted. A step's outputs go out before
@@ -146,11 +152,12 @@ public:
         int k = 0;
         for (;; k += 4)
         {
-            rumbleFilter
-                .lowPassFrom(simd::floats::load_unaligned(noise + k), phases.ic1, phases.ic2)
-                .store_unaligned(lowPass.data() + k);
+            const floats filtered =
+                rumbleFilter.lowPassFrom(floats::load_unaligned(noise + k), phases.ic1, phases.ic2);
+            filtered.store_unaligned(lowPass.data() + k);
             if (!(k + 4 <= most && fourWanted(level, decay, levels.data() + k)))
                 break;
+            scaled(filtered, floats::load_unaligned(levels.data() + k)).store_unaligned(out + k);
             for (int j = k; j < k + 4; ++j)
                 perSample(j);
             made = k + 4;
@@ -163,19 +170,7 @@ public:
         phases.storeInto(rumbleFilter, made - k);
         rumbleLevel = level;
         draws.pass(made);
-
-        auto scaled = [scale = rumbleScale](auto filtered, auto gain)
-        {
-            using V = decltype(filtered);
-            return V(scale) * gain * filtered;
-        };
-        using simd::floats;
-        int i = 0;
-        for (; i + simd::floatLanes <= made; i += simd::floatLanes)
-            scaled(floats::load_unaligned(lowPass.data() + i),
-                   floats::load_unaligned(levels.data() + i))
-                .store_unaligned(out + i);
-        for (; i < made; ++i)
+        for (int i = k; i < made; ++i)
         {
             const auto j = static_cast<std::size_t>(i);
             out[i] = scaled(lowPass[j], levels[j]);
