@@ -183,7 +183,7 @@ public:
         many it made, fewer than n when either falls silent after the last of them. Each
         sample takes the burst's draw, then the rumble's, as burst() and rumble() do. The
         levels share a register, burst then rumble, and move sample by sample; the filters
-        move four samples a step beside them, and the scaling follows in a pass of its own. */
+        and the scaling move four samples a step beside them. */
     template <typename PerSample>
     int bothInto(DrawnAhead& draws, int n, float* burstOut, float* rumbleOut, PerSample&& perSample)
     {
@@ -211,6 +211,16 @@ public:
             made = k + 1;
             return true;
         };
+        auto burstScaled = [scale = burstScale](auto filtered, auto gain)
+        {
+            using V = decltype(filtered);
+            return filtered * V(scale) * gain;
+        };
+        auto rumbleScaled = [scale = rumbleScale](auto filtered, auto gain)
+        {
+            using V = decltype(filtered);
+            return V(scale) * gain * filtered;
+        };
         Run bandPass;
         Run lowPass;
         SvfFourPhases burstPhases(burstFilter, burstNoise.data());
@@ -219,18 +229,25 @@ public:
         int k = 0;
         for (;; k += 4)
         {
-            burstFilter
-                .bandPassFrom(floats::load_unaligned(burstNoise.data() + k), burstPhases.ic1,
-                              burstPhases.ic2)
-                .store_unaligned(bandPass.data() + k);
-            rumbleFilter
-                .lowPassFrom(floats::load_unaligned(rumbleNoise.data() + k), rumblePhases.ic1,
-                             rumblePhases.ic2)
-                .store_unaligned(lowPass.data() + k);
+            const floats burstFiltered = burstFilter.bandPassFrom(
+                floats::load_unaligned(burstNoise.data() + k), burstPhases.ic1, burstPhases.ic2);
+            const floats rumbleFiltered = rumbleFilter.lowPassFrom(
+                floats::load_unaligned(rumbleNoise.data() + k), rumblePhases.ic1, rumblePhases.ic2);
+            burstFiltered.store_unaligned(bandPass.data() + k);
+            rumbleFiltered.store_unaligned(lowPass.data() + k);
             if (!(k + 4 <= most && fourWanted(level, decay, levels.data() + 4 * k)))
                 break;
-            for (int j = k; j < k + 4; ++j)
-                perSample(j);
+            // The four samples' levels, burst then rumble, as lanes of a sample each.
+            const auto j = static_cast<std::size_t>(4 * k);
+            floats burstGain = floats::load_unaligned(levels.data() + j);
+            floats unused = floats::load_unaligned(levels.data() + j + 4);
+            floats rumbleGain = floats::load_unaligned(levels.data() + j + 8);
+            floats unused2 = floats::load_unaligned(levels.data() + j + 12);
+            simd::transpose(burstGain, unused, rumbleGain, unused2);
+            burstScaled(burstFiltered, burstGain).store_unaligned(burstOut + k);
+            rumbleScaled(rumbleFiltered, rumbleGain).store_unaligned(rumbleOut + k);
+            for (int i = k; i < k + 4; ++i)
+                perSample(i);
             made = k + 4;
             burstPhases.advance(burstNoise.data() + k);
             rumblePhases.advance(rumbleNoise.data() + k);
@@ -245,32 +262,7 @@ public:
         burstLevel = last[0];
         rumbleLevel = last[2];
         draws.pass(2 * made);
-
-        auto burstScaled = [scale = burstScale](auto filtered, auto gain)
-        {
-            using V = decltype(filtered);
-            return filtered * V(scale) * gain;
-        };
-        auto rumbleScaled = [scale = rumbleScale](auto filtered, auto gain)
-        {
-            using V = decltype(filtered);
-            return V(scale) * gain * filtered;
-        };
-        int i = 0;
-        for (; i + simd::floatLanes <= made; i += simd::floatLanes)
-        {
-            const auto j = static_cast<std::size_t>(4 * i);
-            floats burstGain = floats::load_unaligned(levels.data() + j);
-            floats unused = floats::load_unaligned(levels.data() + j + 4);
-            floats rumbleGain = floats::load_unaligned(levels.data() + j + 8);
-            floats unused2 = floats::load_unaligned(levels.data() + j + 12);
-            simd::transpose(burstGain, unused, rumbleGain, unused2);
-            burstScaled(floats::load_unaligned(bandPass.data() + i), burstGain)
-                .store_unaligned(burstOut + i);
-            rumbleScaled(floats::load_unaligned(lowPass.data() + i), rumbleGain)
-                .store_unaligned(rumbleOut + i);
-        }
-        for (; i < made; ++i)
+        for (int i = k; i < made; ++i)
         {
             const auto j = static_cast<std::size_t>(i);
             burstOut[i] = burstScaled(bandPass[j], levels[4 * j]);
