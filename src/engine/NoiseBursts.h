@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <type_traits>
 
 namespace sorrelin
 {
@@ -145,19 +144,19 @@ public:
             using V = decltype(filtered);
             return V(scale) * gain * filtered;
         };
-        Run lowPass;
         SvfFourPhases phases(rumbleFilter, noise);
         // Four samples a step, as long as all four are wanted. A step's outputs go out before
-        // it is known how many of them are.
+        // it is known how many of them are; the last step's stay for the samples after it.
+        floats lowPass;
         int k = 0;
         for (;; k += 4)
         {
-            const floats filtered =
+            lowPass =
                 rumbleFilter.lowPassFrom(floats::load_unaligned(noise + k), phases.ic1, phases.ic2);
-            filtered.store_unaligned(lowPass.data() + k);
-            if (!(k + 4 <= most && fourWanted(level, decay, levels.data() + k)))
+            std::array<float, 4> four;
+            if (!(k + 4 <= most && fourWanted(level, decay, four)))
                 break;
-            scaled(filtered, floats::load_unaligned(levels.data() + k)).store_unaligned(out + k);
+            scaled(lowPass, floats::load_unaligned(four.data())).store_unaligned(out + k);
             for (int j = k; j < k + 4; ++j)
                 perSample(j);
             made = k + 4;
@@ -170,11 +169,10 @@ public:
         phases.storeInto(rumbleFilter, made - k);
         rumbleLevel = level;
         draws.pass(made);
+        const auto lastLowPass = lanesOf(lowPass);
         for (int i = k; i < made; ++i)
-        {
-            const auto j = static_cast<std::size_t>(i);
-            out[i] = scaled(lowPass[j], levels[j]);
-        }
+            out[i] = scaled(lastLowPass[static_cast<std::size_t>(i - k)],
+                            levels[static_cast<std::size_t>(i)]);
         return made;
     }
 
@@ -221,31 +219,25 @@ public:
             using V = decltype(filtered);
             return V(scale) * gain * filtered;
         };
-        Run bandPass;
-        Run lowPass;
         SvfFourPhases burstPhases(burstFilter, burstNoise.data());
         SvfFourPhases rumblePhases(rumbleFilter, rumbleNoise.data());
         // Four samples a step, as rumbleAloneInto takes them.
+        floats bandPass;
+        floats lowPass;
         int k = 0;
         for (;; k += 4)
         {
-            const floats burstFiltered = burstFilter.bandPassFrom(
-                floats::load_unaligned(burstNoise.data() + k), burstPhases.ic1, burstPhases.ic2);
-            const floats rumbleFiltered = rumbleFilter.lowPassFrom(
-                floats::load_unaligned(rumbleNoise.data() + k), rumblePhases.ic1, rumblePhases.ic2);
-            burstFiltered.store_unaligned(bandPass.data() + k);
-            rumbleFiltered.store_unaligned(lowPass.data() + k);
-            if (!(k + 4 <= most && fourWanted(level, decay, levels.data() + 4 * k)))
+            bandPass = burstFilter.bandPassFrom(floats::load_unaligned(burstNoise.data() + k),
+                                                burstPhases.ic1, burstPhases.ic2);
+            lowPass = rumbleFilter.lowPassFrom(floats::load_unaligned(rumbleNoise.data() + k),
+                                               rumblePhases.ic1, rumblePhases.ic2);
+            std::array<floats, 4> four;
+            if (!(k + 4 <= most && fourWanted(level, decay, four)))
                 break;
             // The four samples' levels, burst then rumble, as lanes of a sample each.
-            const auto j = static_cast<std::size_t>(4 * k);
-            floats burstGain = floats::load_unaligned(levels.data() + j);
-            floats unused = floats::load_unaligned(levels.data() + j + 4);
-            floats rumbleGain = floats::load_unaligned(levels.data() + j + 8);
-            floats unused2 = floats::load_unaligned(levels.data() + j + 12);
-            simd::transpose(burstGain, unused, rumbleGain, unused2);
-            burstScaled(burstFiltered, burstGain).store_unaligned(burstOut + k);
-            rumbleScaled(rumbleFiltered, rumbleGain).store_unaligned(rumbleOut + k);
+            simd::transpose(four[0], four[1], four[2], four[3]);
+            burstScaled(bandPass, four[0]).store_unaligned(burstOut + k);
+            rumbleScaled(lowPass, four[2]).store_unaligned(rumbleOut + k);
             for (int i = k; i < k + 4; ++i)
                 perSample(i);
             made = k + 4;
@@ -257,16 +249,18 @@ public:
         }
         burstPhases.storeInto(burstFilter, made - k);
         rumblePhases.storeInto(rumbleFilter, made - k);
-        alignas(16) std::array<float, 4> last{};
-        level.store_aligned(last.data());
+        const auto last = lanesOf(level);
         burstLevel = last[0];
         rumbleLevel = last[2];
         draws.pass(2 * made);
+        const auto lastBandPass = lanesOf(bandPass);
+        const auto lastLowPass = lanesOf(lowPass);
         for (int i = k; i < made; ++i)
         {
             const auto j = static_cast<std::size_t>(i);
-            burstOut[i] = burstScaled(bandPass[j], levels[4 * j]);
-            rumbleOut[i] = rumbleScaled(lowPass[j], levels[4 * j + 2]);
+            const auto step = static_cast<std::size_t>(i - k);
+            burstOut[i] = burstScaled(lastBandPass[step], levels[4 * j]);
+            rumbleOut[i] = rumbleScaled(lastLowPass[step], levels[4 * j + 2]);
         }
         return made;
     }
@@ -280,32 +274,31 @@ public:
     }
 
 private:
-    /** The next four levels from `level` into `into`, and `level` moved past them, if all
+    /** The next four levels from `level` into `four`, and `level` moved past them, if all
         four still sound; else nothing moves. Decays are at most 1, so levels only fall, and
         the four sound when the last does: one check for four samples. */
     template <typename Level>
-    static bool fourWanted(Level& level, Level decay, float* into)
+    static bool fourWanted(Level& level, Level decay, std::array<Level, 4>& four)
     {
-        const Level l0 = level;
-        const Level l1 = l0 * decay;
-        const Level l2 = l1 * decay;
-        const Level l3 = l2 * decay;
-        if (!sounds(l3))
+        four[0] = level;
+        four[1] = four[0] * decay;
+        four[2] = four[1] * decay;
+        four[3] = four[2] * decay;
+        if (!sounds(four[3]))
             return false;
-        store(l0, into);
-        store(l1, into + lanesOf<Level>);
-        store(l2, into + 2 * lanesOf<Level>);
-        store(l3, into + 3 * lanesOf<Level>);
-        level = l3 * decay;
+        level = four[3] * decay;
         return true;
     }
 
     static bool sounds(float level) { return level > silentLevel; }
     static bool sounds(simd::floats level) { return xsimd::all(level > simd::floats(silentLevel)); }
-    static void store(float level, float* into) { *into = level; }
-    static void store(simd::floats level, float* into) { level.store_unaligned(into); }
-    template <typename Level>
-    static constexpr int lanesOf = std::is_same_v<Level, float> ? 1 : simd::floatLanes;
+
+    static std::array<float, 4> lanesOf(simd::floats x)
+    {
+        std::array<float, 4> lanes;
+        x.store_unaligned(lanes.data());
+        return lanes;
+    }
 
     static constexpr int maxRumbleRun = 256;
     // A run's draws or outputs, with room for the filters' steps of four, which read and
