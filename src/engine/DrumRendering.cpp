@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace sorrelin
 {
@@ -122,6 +123,17 @@ void partialSums(Partials& p, float* sums, int count)
     advancePhasors(p, partials, count);
 }
 
+/** A bound on the magnitude of the partials' sum from here on: the sum of their gains, which
+    only fall, with room to spare for the rounding of the sines and of the sum. */
+float largestPartialSum(const Partials& p)
+{
+    constexpr double roomForRounding = 1.001;
+    double gains = 0.0;
+    for (const double g : p.gain)
+        gains += std::abs(g);
+    return static_cast<float>(gains * roomForRounding);
+}
+
 /** How many of the next `limit` samples a voice down to its partials still makes: all of
     them, or up to the one whose decay takes partial 0's level below silence. */
 int samplesBeforeSilence(DrumVoice& d, int limit)
@@ -188,10 +200,15 @@ int samplesStillDropping(const DrumVoice& d, int t0, int limit)
     return std::min(settled - t0, limit);
 }
 
+/** No magnitude known ahead for a block of sums. */
+constexpr float unknownPeak = std::numeric_limits<float>::infinity();
+
 /** tanh(inGain x) of a block of sums with gain, release and pan, into the sound's buffers, as
-    scaledTanhInPlace then addReleased; without a release running, in one pass. */
-void addShaped(Voice& v, float* sums, float inGain, float* __restrict left, float* __restrict right,
-               int count)
+    scaledTanhInPlace then addReleased; without a release running, in one pass. A caller that
+    knows a bound on the sums' magnitudes passes it as peak, which can spare looking through
+    them for it. */
+void addShaped(Voice& v, float* sums, float inGain, float peak, float* __restrict left,
+               float* __restrict right, int count)
 {
     if (v.releaseFactor == 1.0f && v.releaseLevel == 1.0f)
     {
@@ -207,7 +224,8 @@ void addShaped(Voice& v, float* sums, float inGain, float* __restrict left, floa
             (floats::load_unaligned(right + i) + y * panRight).store_unaligned(right + i);
         };
         // Quiet blocks, most of a voice's tail, take the series without a division.
-        const bool small = fastmath::tanhStaysSmall(sums, whole, inGain);
+        const bool small = peak * std::abs(inGain) <= fastmath::smallTanhBound ||
+                           fastmath::tanhStaysSmall(sums, whole, inGain);
         // Eight lanes at a time where the processor has them, the same values as four.
         const int wide = partialKernelRuns(PartialKernel::avx)
                              ? wideShapedAdd(sums, whole, {inGain, v.gain, v.gainLeft, v.gainRight},
@@ -418,7 +436,7 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
     strokeSum(d, v.age, noise.data(), run.stickSamples, partial.data(), rumble.data(),
               shaped.data(), count);
     v.age += count;
-    addShaped(v, shaped.data(), 1.0f, left, right, count);
+    addShaped(v, shaped.data(), 1.0f, unknownPeak, left, right, count);
     if (run.finished)
         v.active = false;
     if (v.active && run.partialsOnlyNext && count < n)
@@ -436,11 +454,12 @@ void renderDrumPartials(Voice& v, DrumVoice& d, float* __restrict left, float* _
     std::array<float, 260> shaped; // room for a last four sums
     const int limit = samplesBeforeReleaseEnds(v, std::min(n, 256));
     const int count = samplesBeforeSilence(d, limit);
+    const float peak = largestPartialSum(d.partials);
     partialSums(d.partials, shaped.data(), count);
     d.tailLevel *= d.partials.poweredDecay[0];
     const bool finished = count < limit || d.tailLevel < static_cast<double>(silentLevel);
     v.age += count;
-    addShaped(v, shaped.data(), 1.2f, left, right, count);
+    addShaped(v, shaped.data(), 1.2f, peak, left, right, count);
     if (finished)
         v.active = false;
 }
