@@ -145,6 +145,10 @@ public:
             return V(scale) * gain * filtered;
         };
         SvfFourPhases phases(rumbleFilter, noise);
+        // The levels of a step's four samples, lane j for sample k + j: each lane multiplies
+        // by the decay four times to move four samples on, as the level does sample by sample,
+        // so every lane goes through the same values the level does.
+        floats levelsOfStep = lanesFrom(level, decay);
         // Four samples a step, as long as all four are wanted. A step's outputs go out before
         // it is known how many of them are; the last step's stay for the samples after it.
         floats lowPass;
@@ -153,15 +157,17 @@ public:
         {
             lowPass =
                 rumbleFilter.lowPassFrom(floats::load_unaligned(noise + k), phases.ic1, phases.ic2);
-            std::array<float, 4> four;
-            if (!(k + 4 <= most && fourWanted(level, decay, four)))
+            if (!(k + 4 <= most && sounds(levelsOfStep)))
                 break;
-            scaled(lowPass, floats::load_unaligned(four.data())).store_unaligned(out + k);
+            scaled(lowPass, levelsOfStep).store_unaligned(out + k);
             for (int j = k; j < k + 4; ++j)
                 perSample(j);
             made = k + 4;
+            levelsOfStep =
+                levelsOfStep * floats(decay) * floats(decay) * floats(decay) * floats(decay);
             phases.advance(noise + k);
         }
+        level = lanesOf(levelsOfStep)[0];
         // The last step's samples up to the one the level ends on, or the end of the run.
         while (made < std::min(most, k + 4) && wanted(made))
         {
@@ -274,11 +280,12 @@ public:
     }
 
 private:
-    /** The next four levels from `level` into `four`, and `level` moved past them, if all
-        four still sound; else nothing moves. Decays are at most 1, so levels only fall, and
-        the four sound when the last does: one check for four samples. */
-    template <typename Level>
-    static bool fourWanted(Level& level, Level decay, std::array<Level, 4>& four)
+    /** The next four samples' levels, burst then rumble in each, from `level` into `four`,
+        and `level` moved past them, if all four still sound; else nothing moves. Decays are
+        at most 1, so levels only fall, and the four sound when the last does: one check for
+        four samples. */
+    static bool fourWanted(simd::floats& level, simd::floats decay,
+                           std::array<simd::floats, 4>& four)
     {
         four[0] = level;
         four[1] = four[0] * decay;
@@ -290,8 +297,17 @@ private:
         return true;
     }
 
-    static bool sounds(float level) { return level > silentLevel; }
+    /** True when every lane's level still sounds. */
     static bool sounds(simd::floats level) { return xsimd::all(level > simd::floats(silentLevel)); }
+
+    /** A level and the next three after it, in lanes. */
+    static simd::floats lanesFrom(float level, float decay)
+    {
+        std::array<float, 4> lanes{level};
+        for (std::size_t j = 1; j < lanes.size(); ++j)
+            lanes[j] = lanes[j - 1] * decay;
+        return simd::floats::load_unaligned(lanes.data());
+    }
 
     static std::array<float, 4> lanesOf(simd::floats x)
     {
