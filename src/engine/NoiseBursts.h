@@ -240,7 +240,7 @@ public:
             std::array<floats, 4> four;
             if (!(k + 4 <= most && fourWanted(level, decay, four)))
                 break;
-            // The four samples' levels, burst then rumble, as lanes of a sample each.
+            // Turned, four[0] holds the four samples' burst levels and four[2] their rumble's.
             simd::transpose(four[0], four[1], four[2], four[3]);
             burstScaled(bandPass, four[0]).store_unaligned(burstOut + k);
             rumbleScaled(lowPass, four[2]).store_unaligned(rumbleOut + k);
@@ -309,6 +309,7 @@ private:
         return simd::floats::load_unaligned(lanes.data());
     }
 
+    /** A register's lanes, to be read one at a time. */
     static std::array<float, 4> lanesOf(simd::floats x)
     {
         std::array<float, 4> lanes;
@@ -317,8 +318,8 @@ private:
     }
 
     static constexpr int maxRumbleRun = 256;
-    // A run's draws or outputs, with room for the filters' steps of four, which read and
-    // write up to readAhead samples past its end.
+    // A run's draws, with room for the filters' steps of four, which read up to readAhead
+    // samples past its end.
     static constexpr int readAhead = 4;
     using Run = std::array<float, maxRumbleRun + readAhead>;
 
