@@ -12,7 +12,8 @@ namespace sorrelin
 
 /** A block renderer's noise, drawn ahead in one go so that the per-sample loop does not wait
     on the generator: `most` values, as many as the block could use. When done, the generator
-    stands just after the values actually taken, as if each had been drawn in turn. */
+    stands just after the values actually taken, as if each had been drawn in turn; nothing
+    else draws from it meanwhile. */
 class DrawnAhead
 {
 public:
