@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace sorrelin
 {
@@ -122,6 +123,17 @@ void partialSums(Partials& p, float* sums, int count)
     advancePhasors(p, partials, count);
 }
 
+/** A bound on the magnitude of the partials' sum from here on: the sum of their gains, which
+    only fall, with room to spare for the rounding of the sines and of the sum. */
+float largestPartialSum(const Partials& p)
+{
+    constexpr double roomForRounding = 1.001;
+    double gains = 0.0;
+    for (const double g : p.gain)
+        gains += std::abs(g);
+    return static_cast<float>(gains * roomForRounding);
+}
+
 /** How many of the next `limit` samples a voice down to its partials still makes: all of
     them, or up to the one whose decay takes partial 0's level below silence. */
 int samplesBeforeSilence(DrumVoice& d, int limit)
@@ -188,10 +200,15 @@ int samplesStillDropping(const DrumVoice& d, int t0, int limit)
     return std::min(settled - t0, limit);
 }
 
+/** No magnitude known ahead for a block of sums. */
+constexpr float unknownPeak = std::numeric_limits<float>::infinity();
+
 /** tanh(inGain x) of a block of sums with gain, release and pan, into the sound's buffers, as
-    scaledTanhInPlace then addReleased; without a release running, in one pass. */
-void addShaped(Voice& v, float* sums, float inGain, float* __restrict left, float* __restrict right,
-               int count)
+    scaledTanhInPlace then addReleased; without a release running, in one pass. A caller that
+    knows a bound on the sums' magnitudes passes it as peak, which can spare looking through
+    them for it. */
+void addShaped(Voice& v, float* sums, float inGain, float peak, float* __restrict left,
+               float* __restrict right, int count)
 {
     if (v.releaseFactor == 1.0f && v.releaseLevel == 1.0f)
     {
@@ -207,7 +224,8 @@ void addShaped(Voice& v, float* sums, float inGain, float* __restrict left, floa
             (floats::load_unaligned(right + i) + y * panRight).store_unaligned(right + i);
         };
         // Quiet blocks, most of a voice's tail, take the series without a division.
-        const bool small = fastmath::tanhStaysSmall(sums, whole, inGain);
+        const bool small = peak * std::abs(inGain) <= fastmath::smallTanhBound ||
+                           fastmath::tanhStaysSmall(sums, whole, inGain);
         // Eight lanes at a time where the processor has them, the same values as four.
         const int wide = partialKernelRuns(PartialKernel::avx)
                              ? wideShapedAdd(sums, whole, {inGain, v.gain, v.gainLeft, v.gainRight},
@@ -250,6 +268,9 @@ namespace
 struct StrokeNoise
 {
     int count = 0;
+    // The stick's noise fills the first samples of the run, until the stick falls silent;
+    // none is written after them.
+    int stickSamples = 0;
     bool finished = false;
     // The voice is down to its partials before the block is over: the rest goes as such.
     bool partialsOnlyNext = false;
@@ -284,9 +305,6 @@ StrokeNoise stickAndRumble(const Voice& v, DrumVoice& d, int limit, RandomGenera
             // keeps the voice going until it has decayed.
             const int made = bursts.rumbleAloneInto(draws, limit - count, rumble + count,
                                                     [&](int) { level0 *= decay0; });
-            // The stick is silent throughout; its share is cleared in one go, outside the loop
-            // that waits on the rumble's filter.
-            std::fill_n(noise + count, made, 0.0f);
             run.count += made;
             run.finished = level0 < silentLevel && !bursts.rumbleSounds();
             run.partialsOnlyNext = onlyPartialsFromHere();
@@ -297,12 +315,18 @@ StrokeNoise stickAndRumble(const Voice& v, DrumVoice& d, int limit, RandomGenera
             // The stick and the rumble together, until either has died away.
             run.count += bursts.bothInto(draws, limit - count, noise + count, rumble + count,
                                          [&](int) { level0 *= decay0; });
+            run.stickSamples = run.count;
             run.finished = level0 < silentLevel && !bursts.burstSounds() && !bursts.rumbleSounds();
             run.partialsOnlyNext = onlyPartialsFromHere();
             continue;
         }
         level0 *= decay0;
-        noise[count] = bursts.burst(draws);
+        // A silent stick draws nothing: its samples from here on are zeros.
+        if (bursts.burstSounds())
+        {
+            noise[count] = bursts.burst(draws);
+            run.stickSamples = count + 1;
+        }
         // A drum with no rumble draws no rumble noise at all.
         rumble[count] = rumbling ? bursts.rumble(draws) : 0.0f;
         ++run.count;
@@ -335,31 +359,40 @@ void dropThenRing(const Voice& v, DrumVoice& d, int count, float* partial)
 }
 
 /** The stroke's sum before the shaping, 1.2 (noise + partials + rumble), with a soft beater's
-    attack ramp over the partials of the first samples. */
-void strokeSum(const DrumVoice& d, int age, const float* noise, const float* partial,
-               const float* rumble, float* sum, int count)
+    attack ramp over the partials of the first samples; the stick's noise is zero after its
+    first stickSamples. */
+void strokeSum(const DrumVoice& d, int age, const float* noise, int stickSamples,
+               const float* partial, const float* rumble, float* sum, int count)
 {
+    auto drive = [](auto x, auto p, auto r)
+    {
+        using V = decltype(x);
+        return V(1.2f) * (x + p + r);
+    };
+    auto noiseAt = [&](int k) { return k < stickSamples ? noise[k] : 0.0f; };
     const int ramping = std::clamp(d.attackSamples - age, 0, count);
     for (int k = 0; k < ramping; ++k)
     {
         const int t = age + k;
         const float ramped =
             partial[k] * static_cast<float>(t) / static_cast<float>(d.attackSamples);
-        sum[k] = 1.2f * (noise[k] + ramped + rumble[k]);
+        sum[k] = drive(noiseAt(k), ramped, rumble[k]);
     }
-    auto drive = [](auto x, auto p, auto r)
+    // In lanes, while the stick sounds and after it.
+    auto sumsOver = [&](int from, int to, auto noiseLanes)
     {
-        using V = decltype(x);
-        return V(1.2f) * (x + p + r);
+        int i = from;
+        for (; i + simd::floatLanes <= to; i += simd::floatLanes)
+        {
+            auto at = [i](const float* x) { return floats::load_unaligned(x + i); };
+            drive(noiseLanes(i), at(partial), at(rumble)).store_unaligned(sum + i);
+        }
+        for (; i < to; ++i)
+            sum[i] = drive(noiseAt(i), partial[i], rumble[i]);
     };
-    int i = ramping;
-    for (; i + simd::floatLanes <= count; i += simd::floatLanes)
-    {
-        auto at = [i](const float* x) { return floats::load_unaligned(x + i); };
-        drive(at(noise), at(partial), at(rumble)).store_unaligned(sum + i);
-    }
-    for (; i < count; ++i)
-        sum[i] = drive(noise[i], partial[i], rumble[i]);
+    const int sticking = std::clamp(stickSamples, ramping, count);
+    sumsOver(ramping, sticking, [noise](int i) { return floats::load_unaligned(noise + i); });
+    sumsOver(sticking, count, [](int) { return floats(0.0f); });
 }
 
 } // namespace
@@ -400,9 +433,10 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
     partials.level[0] = run.firstLevel;
 
     std::array<float, 256> shaped;
-    strokeSum(d, v.age, noise.data(), partial.data(), rumble.data(), shaped.data(), count);
+    strokeSum(d, v.age, noise.data(), run.stickSamples, partial.data(), rumble.data(),
+              shaped.data(), count);
     v.age += count;
-    addShaped(v, shaped.data(), 1.0f, left, right, count);
+    addShaped(v, shaped.data(), 1.0f, unknownPeak, left, right, count);
     if (run.finished)
         v.active = false;
     if (v.active && run.partialsOnlyNext && count < n)
@@ -420,11 +454,12 @@ void renderDrumPartials(Voice& v, DrumVoice& d, float* __restrict left, float* _
     std::array<float, 260> shaped; // room for a last four sums
     const int limit = samplesBeforeReleaseEnds(v, std::min(n, 256));
     const int count = samplesBeforeSilence(d, limit);
+    const float peak = largestPartialSum(d.partials);
     partialSums(d.partials, shaped.data(), count);
     d.tailLevel *= d.partials.poweredDecay[0];
     const bool finished = count < limit || d.tailLevel < static_cast<double>(silentLevel);
     v.age += count;
-    addShaped(v, shaped.data(), 1.2f, left, right, count);
+    addShaped(v, shaped.data(), 1.2f, peak, left, right, count);
     if (finished)
         v.active = false;
 }

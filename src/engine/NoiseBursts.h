@@ -12,15 +12,21 @@ namespace sorrelin
 
 /** A block renderer's noise, drawn ahead in one go so that the per-sample loop does not wait
     on the generator: `most` values, as many as the block could use. When done, the generator
-    stands just after the values actually taken, as if each had been drawn in turn. */
+    stands just after the values actually taken, as if each had been drawn in turn; nothing
+    else draws from it meanwhile. */
 class DrawnAhead
 {
 public:
+    /** Zeros follow the drawn values, for a caller whose steps of four read past the last. */
+    static constexpr int zerosAfter = 4;
+
     DrawnAhead(RandomGenerator& generator, int most)
         : random(generator)
         , start(generator)
+        , drawn(most)
     {
         random.fillWhite(values.data(), most);
+        std::fill_n(values.begin() + most, zerosAfter, 0.0f);
     }
 
     DrawnAhead(const DrawnAhead&) = delete;
@@ -28,6 +34,9 @@ public:
 
     ~DrawnAhead()
     {
+        // Drawing them all left the generator where it should be.
+        if (taken == drawn)
+            return;
         random = start;
         random.skip(taken);
     }
@@ -37,16 +46,20 @@ public:
     /** Counts n more draws as taken, for samples that draw but have no use for the values. */
     void pass(int n) { taken += n; }
 
-    /** The values the next draws will take, for a caller that takes them in bulk. */
+    /** The values the next draws will take, for a caller that takes them in bulk; zerosAfter
+        zeros follow the last of them. */
     const float* upcoming() const { return values.data() + taken; }
 
     /** How many values are drawn ahead and not yet taken. */
-    int left() const { return static_cast<int>(values.size()) - taken; }
+    int left() const { return drawn - taken; }
 
 private:
+    static constexpr int mostDrawn = 512;
+
     RandomGenerator& random;
     const RandomGenerator start;
-    std::array<float, 512> values;
+    const int drawn;
+    std::array<float, mostDrawn + zerosAfter> values;
     int taken = 0;
 };
 
@@ -103,16 +116,16 @@ public:
         (at most a block's worth, 256) into out, calling perSample(k) for each; returns how
         many it made: n, or fewer when the rumble falls silent after the last of them. The
         level moves sample by sample, as rumble() moves it, since it decides when the rumble
-        ends; the filter moves four samples a step beside it, and the scaling follows in a
-        pass of its own. */
+        ends; the filter and the scaling move four samples a step beside it, in the time the
+        level's multiplies wait on each other. */
     template <typename PerSample>
     int rumbleAloneInto(DrawnAhead& draws, int n, float* out, PerSample&& perSample)
     {
+        using simd::floats;
         const int most = std::min({n, maxRumbleRun, draws.left()});
-        // The draws copied, with zeros after them for the filter's steps that read past.
-        Run noise;
-        std::copy_n(draws.upcoming(), most, noise.begin());
-        std::fill_n(noise.begin() + most, readAhead, 0.0f);
+        // The filter's steps read up to readAhead draws past the run, zeros past the last.
+        static_assert(DrawnAhead::zerosAfter >= readAhead);
+        const float* noise = draws.upcoming();
         float level = rumbleLevel;
         const float decay = rumbleDecay;
         std::array<float, maxRumbleRun> levels;
@@ -127,20 +140,35 @@ public:
             made = k + 1;
             return true;
         };
-        Run lowPass;
-        SvfFourPhases phases(rumbleFilter, noise.data());
+        auto scaled = [scale = rumbleScale](auto filtered, auto gain)
+        {
+            using V = decltype(filtered);
+            return V(scale) * gain * filtered;
+        };
+        SvfFourPhases phases(rumbleFilter, noise);
+        // The levels of a step's four samples, lane j for sample k + j: each lane multiplies
+        // by the decay four times to move four samples on, as the level does sample by sample,
+        // so every lane goes through the same values the level does.
+        floats levelsOfStep = lanesFrom(level, decay);
         // Four samples a step, as long as all four are wanted. A step's outputs go out before
-        // it is known how many of them are.
+        // it is known how many of them are; the last step's stay for the samples after it.
+        floats lowPass;
         int k = 0;
         for (;; k += 4)
         {
-            rumbleFilter
-                .lowPassFrom(simd::floats::load_unaligned(noise.data() + k), phases.ic1, phases.ic2)
-                .store_unaligned(lowPass.data() + k);
-            if (!(k + 4 <= most && wanted(k) && wanted(k + 1) && wanted(k + 2) && wanted(k + 3)))
+            lowPass =
+                rumbleFilter.lowPassFrom(floats::load_unaligned(noise + k), phases.ic1, phases.ic2);
+            if (!(k + 4 <= most && sounds(levelsOfStep)))
                 break;
-            phases.advance(noise.data() + k);
+            scaled(lowPass, levelsOfStep).store_unaligned(out + k);
+            for (int j = k; j < k + 4; ++j)
+                perSample(j);
+            made = k + 4;
+            levelsOfStep =
+                levelsOfStep * floats(decay) * floats(decay) * floats(decay) * floats(decay);
+            phases.advance(noise + k);
         }
+        level = lanesOf(levelsOfStep)[0];
         // The last step's samples up to the one the level ends on, or the end of the run.
         while (made < std::min(most, k + 4) && wanted(made))
         {
@@ -148,23 +176,10 @@ public:
         phases.storeInto(rumbleFilter, made - k);
         rumbleLevel = level;
         draws.pass(made);
-
-        auto scaled = [scale = rumbleScale](auto filtered, auto gain)
-        {
-            using V = decltype(filtered);
-            return V(scale) * gain * filtered;
-        };
-        using simd::floats;
-        int i = 0;
-        for (; i + simd::floatLanes <= made; i += simd::floatLanes)
-            scaled(floats::load_unaligned(lowPass.data() + i),
-                   floats::load_unaligned(levels.data() + i))
-                .store_unaligned(out + i);
-        for (; i < made; ++i)
-        {
-            const auto j = static_cast<std::size_t>(i);
-            out[i] = scaled(lowPass[j], levels[j]);
-        }
+        const auto lastLowPass = lanesOf(lowPass);
+        for (int i = k; i < made; ++i)
+            out[i] = scaled(lastLowPass[static_cast<std::size_t>(i - k)],
+                            levels[static_cast<std::size_t>(i)]);
         return made;
     }
 
@@ -173,7 +188,7 @@ public:
         many it made, fewer than n when either falls silent after the last of them. Each
         sample takes the burst's draw, then the rumble's, as burst() and rumble() do. The
         levels share a register, burst then rumble, and move sample by sample; the filters
-        move four samples a step beside them, and the scaling follows in a pass of its own. */
+        and the scaling move four samples a step beside them. */
     template <typename PerSample>
     int bothInto(DrawnAhead& draws, int n, float* burstOut, float* rumbleOut, PerSample&& perSample)
     {
@@ -201,38 +216,6 @@ public:
             made = k + 1;
             return true;
         };
-        Run bandPass;
-        Run lowPass;
-        SvfFourPhases burstPhases(burstFilter, burstNoise.data());
-        SvfFourPhases rumblePhases(rumbleFilter, rumbleNoise.data());
-        // Four samples a step, as rumbleAloneInto takes them.
-        int k = 0;
-        for (;; k += 4)
-        {
-            burstFilter
-                .bandPassFrom(floats::load_unaligned(burstNoise.data() + k), burstPhases.ic1,
-                              burstPhases.ic2)
-                .store_unaligned(bandPass.data() + k);
-            rumbleFilter
-                .lowPassFrom(floats::load_unaligned(rumbleNoise.data() + k), rumblePhases.ic1,
-                             rumblePhases.ic2)
-                .store_unaligned(lowPass.data() + k);
-            if (!(k + 4 <= most && wanted(k) && wanted(k + 1) && wanted(k + 2) && wanted(k + 3)))
-                break;
-            burstPhases.advance(burstNoise.data() + k);
-            rumblePhases.advance(rumbleNoise.data() + k);
-        }
-        while (made < std::min(most, k + 4) && wanted(made))
-        {
-        }
-        burstPhases.storeInto(burstFilter, made - k);
-        rumblePhases.storeInto(rumbleFilter, made - k);
-        alignas(16) std::array<float, 4> last{};
-        level.store_aligned(last.data());
-        burstLevel = last[0];
-        rumbleLevel = last[2];
-        draws.pass(2 * made);
-
         auto burstScaled = [scale = burstScale](auto filtered, auto gain)
         {
             using V = decltype(filtered);
@@ -243,25 +226,48 @@ public:
             using V = decltype(filtered);
             return V(scale) * gain * filtered;
         };
-        int i = 0;
-        for (; i + simd::floatLanes <= made; i += simd::floatLanes)
+        SvfFourPhases burstPhases(burstFilter, burstNoise.data());
+        SvfFourPhases rumblePhases(rumbleFilter, rumbleNoise.data());
+        // Four samples a step, as rumbleAloneInto takes them.
+        floats bandPass;
+        floats lowPass;
+        int k = 0;
+        for (;; k += 4)
         {
-            const auto j = static_cast<std::size_t>(4 * i);
-            floats burstGain = floats::load_unaligned(levels.data() + j);
-            floats unused = floats::load_unaligned(levels.data() + j + 4);
-            floats rumbleGain = floats::load_unaligned(levels.data() + j + 8);
-            floats unused2 = floats::load_unaligned(levels.data() + j + 12);
-            simd::transpose(burstGain, unused, rumbleGain, unused2);
-            burstScaled(floats::load_unaligned(bandPass.data() + i), burstGain)
-                .store_unaligned(burstOut + i);
-            rumbleScaled(floats::load_unaligned(lowPass.data() + i), rumbleGain)
-                .store_unaligned(rumbleOut + i);
+            bandPass = burstFilter.bandPassFrom(floats::load_unaligned(burstNoise.data() + k),
+                                                burstPhases.ic1, burstPhases.ic2);
+            lowPass = rumbleFilter.lowPassFrom(floats::load_unaligned(rumbleNoise.data() + k),
+                                               rumblePhases.ic1, rumblePhases.ic2);
+            std::array<floats, 4> four;
+            if (!(k + 4 <= most && fourWanted(level, decay, four)))
+                break;
+            // Turned, four[0] holds the four samples' burst levels and four[2] their rumble's.
+            simd::transpose(four[0], four[1], four[2], four[3]);
+            burstScaled(bandPass, four[0]).store_unaligned(burstOut + k);
+            rumbleScaled(lowPass, four[2]).store_unaligned(rumbleOut + k);
+            for (int i = k; i < k + 4; ++i)
+                perSample(i);
+            made = k + 4;
+            burstPhases.advance(burstNoise.data() + k);
+            rumblePhases.advance(rumbleNoise.data() + k);
         }
-        for (; i < made; ++i)
+        while (made < std::min(most, k + 4) && wanted(made))
+        {
+        }
+        burstPhases.storeInto(burstFilter, made - k);
+        rumblePhases.storeInto(rumbleFilter, made - k);
+        const auto last = lanesOf(level);
+        burstLevel = last[0];
+        rumbleLevel = last[2];
+        draws.pass(2 * made);
+        const auto lastBandPass = lanesOf(bandPass);
+        const auto lastLowPass = lanesOf(lowPass);
+        for (int i = k; i < made; ++i)
         {
             const auto j = static_cast<std::size_t>(i);
-            burstOut[i] = burstScaled(bandPass[j], levels[4 * j]);
-            rumbleOut[i] = rumbleScaled(lowPass[j], levels[4 * j + 2]);
+            const auto step = static_cast<std::size_t>(i - k);
+            burstOut[i] = burstScaled(lastBandPass[step], levels[4 * j]);
+            rumbleOut[i] = rumbleScaled(lastLowPass[step], levels[4 * j + 2]);
         }
         return made;
     }
@@ -275,9 +281,46 @@ public:
     }
 
 private:
+    /** The next four samples' levels, burst then rumble in each, from `level` into `four`,
+        and `level` moved past them, if all four still sound; else nothing moves. Decays are
+        at most 1, so levels only fall, and the four sound when the last does: one check for
+        four samples. */
+    static bool fourWanted(simd::floats& level, simd::floats decay,
+                           std::array<simd::floats, 4>& four)
+    {
+        four[0] = level;
+        four[1] = four[0] * decay;
+        four[2] = four[1] * decay;
+        four[3] = four[2] * decay;
+        if (!sounds(four[3]))
+            return false;
+        level = four[3] * decay;
+        return true;
+    }
+
+    /** True when every lane's level still sounds. */
+    static bool sounds(simd::floats level) { return xsimd::all(level > simd::floats(silentLevel)); }
+
+    /** A level and the next three after it, in lanes. */
+    static simd::floats lanesFrom(float level, float decay)
+    {
+        std::array<float, 4> lanes{level};
+        for (std::size_t j = 1; j < lanes.size(); ++j)
+            lanes[j] = lanes[j - 1] * decay;
+        return simd::floats::load_unaligned(lanes.data());
+    }
+
+    /** A register's lanes, to be read one at a time. */
+    static std::array<float, 4> lanesOf(simd::floats x)
+    {
+        std::array<float, 4> lanes;
+        x.store_unaligned(lanes.data());
+        return lanes;
+    }
+
     static constexpr int maxRumbleRun = 256;
-    // A run's draws or outputs, with room for the filters' steps of four, which read and
-    // write up to readAhead samples past its end.
+    // A run's draws, with room for the filters' steps of four, which read up to readAhead
+    // samples past its end.
     static constexpr int readAhead = 4;
     using Run = std::array<float, maxRumbleRun + readAhead>;
 

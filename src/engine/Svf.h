@@ -114,18 +114,20 @@ public:
         theirs after step() on x[0] .. x[2]. */
     SvfFourPhases(const SvfStepper& f, const float* x)
     {
+        // Put together in registers: a load from four separate stores would wait on them all.
+        using Lanes = floats::register_type;
         SvfStepper stepper = f;
-        std::array<float, 4> first1{};
-        std::array<float, 4> first2{};
-        for (std::size_t j = 0; j < 4; ++j)
-        {
-            first1[j] = stepper.ic1;
-            first2[j] = stepper.ic2;
-            if (j < 3)
-                stepper.step(x[j]);
-        }
-        ic1 = floats::load_unaligned(first1.data());
-        ic2 = floats::load_unaligned(first2.data());
+        const float first1 = stepper.ic1;
+        const float first2 = stepper.ic2;
+        stepper.step(x[0]);
+        const float second1 = stepper.ic1;
+        const float second2 = stepper.ic2;
+        stepper.step(x[1]);
+        const float third1 = stepper.ic1;
+        const float third2 = stepper.ic2;
+        stepper.step(x[2]);
+        ic1 = floats(Lanes{first1, second1, third1, stepper.ic1});
+        ic2 = floats(Lanes{first2, second2, third2, stepper.ic2});
 
         // M^d and the share M^d b of the input of sample 3 - d, for d = 0 .. 3, then M^4.
         const double m11 = f.m11, m12 = f.m12, m21 = f.m21, m22 = f.m22;
