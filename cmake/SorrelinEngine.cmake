@@ -37,7 +37,8 @@ target_compile_options(sorrelin_engine PRIVATE
 target_link_libraries(sorrelin_engine PRIVATE juce::juce_recommended_config_flags)
 # The JUCE code the engine calls lives in the shared-code library, linked after it.
 target_link_libraries(sorrelin_engine INTERFACE $<LINK_ONLY:Sorrelin>)
-# The wide kernels (the partial sums, the reverb tank, the sound chain, the Swell, the Impact) are
+# The wide kernels (the partial sums, the reverb tank, the sound chain, the Swell, the Impact, the
+# drum's stick and rumble together) are
 # built for AVX on x86-64 and run only where the processor has it; on other processors they are
 # the 128-bit kernels again. The partial kernels are built a second time for AVX-512, whose encoding
 # of the same 256-bit instructions has twice the registers; the random generator's streams for
@@ -45,6 +46,7 @@ target_link_libraries(sorrelin_engine INTERFACE $<LINK_ONLY:Sorrelin>)
 # the processor has what it was built for.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
     set_property(SOURCE "${CMAKE_SOURCE_DIR}/src/engine/ImpactKernelsWide.cpp"
+        "${CMAKE_SOURCE_DIR}/src/engine/NoiseBurstsWide.cpp"
         "${CMAKE_SOURCE_DIR}/src/engine/PartialKernelsWide.cpp"
         "${CMAKE_SOURCE_DIR}/src/engine/ReverbTankWide.cpp"
         "${CMAKE_SOURCE_DIR}/src/engine/SoundChainWide.cpp"

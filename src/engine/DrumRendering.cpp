@@ -261,6 +261,13 @@ void advanceMetalPartials(Partials& metal, int n)
     advancePhasors(metal, 4, n);
 }
 
+bool widePairedBurstsAreAvx();
+
+bool pairedBurstsRunWide()
+{
+    return widePairedBurstsAreAvx() && partialKernelRuns(PartialKernel::avx);
+}
+
 namespace
 {
 
@@ -285,8 +292,7 @@ StrokeNoise stickAndRumble(const Voice& v, DrumVoice& d, int limit, RandomGenera
                            float* noise, float* rumble)
 {
     StrokeNoise run;
-    float level0 = d.partials.level[0];
-    const float decay0 = d.partials.decay[0];
+    FallingLevel first{d.partials.level[0], d.partials.decay[0]};
     const bool rumbling = d.rumble.amount > 0.0f;
     BurstAndRumble bursts(d.stick, d.rumble);
     DrawnAhead draws(random, mostDraws(d.stick, d.rumble, rumbling, limit));
@@ -303,24 +309,24 @@ StrokeNoise stickAndRumble(const Voice& v, DrumVoice& d, int limit, RandomGenera
         {
             // Most of the noise phase: the stick has died away and the rumble runs on, which
             // keeps the voice going until it has decayed.
-            const int made = bursts.rumbleAloneInto(draws, limit - count, rumble + count,
-                                                    [&](int) { level0 *= decay0; });
+            const int made = bursts.rumbleAloneInto(draws, limit - count, rumble + count, first);
             run.count += made;
-            run.finished = level0 < silentLevel && !bursts.rumbleSounds();
+            run.finished = first.level < silentLevel && !bursts.rumbleSounds();
             run.partialsOnlyNext = onlyPartialsFromHere();
             continue;
         }
         if (rumbling && bursts.burstSounds() && bursts.rumbleSounds())
         {
             // The stick and the rumble together, until either has died away.
-            run.count += bursts.bothInto(draws, limit - count, noise + count, rumble + count,
-                                         [&](int) { level0 *= decay0; });
+            run.count +=
+                bursts.bothInto(draws, limit - count, noise + count, rumble + count, first);
             run.stickSamples = run.count;
-            run.finished = level0 < silentLevel && !bursts.burstSounds() && !bursts.rumbleSounds();
+            run.finished =
+                first.level < silentLevel && !bursts.burstSounds() && !bursts.rumbleSounds();
             run.partialsOnlyNext = onlyPartialsFromHere();
             continue;
         }
-        level0 *= decay0;
+        first(count);
         // A silent stick draws nothing: its samples from here on are zeros.
         if (bursts.burstSounds())
         {
@@ -330,12 +336,12 @@ StrokeNoise stickAndRumble(const Voice& v, DrumVoice& d, int limit, RandomGenera
         // A drum with no rumble draws no rumble noise at all.
         rumble[count] = rumbling ? bursts.rumble(draws) : 0.0f;
         ++run.count;
-        run.finished =
-            level0 < silentLevel && !bursts.burstSounds() && (!rumbling || !bursts.rumbleSounds());
+        run.finished = first.level < silentLevel && !bursts.burstSounds() &&
+                       (!rumbling || !bursts.rumbleSounds());
         run.partialsOnlyNext = onlyPartialsFromHere();
     }
     bursts.storeInto(d.stick, d.rumble);
-    run.firstLevel = level0;
+    run.firstLevel = first.level;
     return run;
 }
 

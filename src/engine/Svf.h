@@ -98,6 +98,38 @@ struct SvfStepper
     float a1, a2, a3, ic1, ic2, m11, m12, m21, m22, b1, b2;
 };
 
+/** What moves SvfStepper's integrators four samples on (see SvfFourPhases): M^4, and the share
+    M^(3-i) b of the input of sample i of the four, worked in double and rounded once. */
+struct SvfFourStepTerms
+{
+    float own1, other1, other2, own2;
+    std::array<float, 4> inputTo1, inputTo2;
+};
+
+inline SvfFourStepTerms fourStepTermsOf(const SvfStepper& f)
+{
+    SvfFourStepTerms terms{};
+    // M^d and the share M^d b of the input of sample 3 - d, for d = 0 .. 3, then M^4.
+    const double m11 = f.m11, m12 = f.m12, m21 = f.m21, m22 = f.m22;
+    double p11 = 1.0, p12 = 0.0, p21 = 0.0, p22 = 1.0;
+    for (std::size_t d = 0; d < 4; ++d)
+    {
+        terms.inputTo1[3 - d] = static_cast<float>(p11 * f.b1 + p12 * f.b2);
+        terms.inputTo2[3 - d] = static_cast<float>(p21 * f.b1 + p22 * f.b2);
+        const double n11 = m11 * p11 + m12 * p21, n12 = m11 * p12 + m12 * p22;
+        const double n21 = m21 * p11 + m22 * p21, n22 = m21 * p12 + m22 * p22;
+        p11 = n11;
+        p12 = n12;
+        p21 = n21;
+        p22 = n22;
+    }
+    terms.own1 = static_cast<float>(p11);
+    terms.other1 = static_cast<float>(p12);
+    terms.other2 = static_cast<float>(p21);
+    terms.own2 = static_cast<float>(p22);
+    return terms;
+}
+
 /** SvfStepper's integrators for four samples side by side, lane j for sample k + j, each lane
     moved four samples on at a time. Between two samples they move as s' = M s + b x, so
     s(t + 4) = M^4 s(t) + (the sum over i < 4 of M^(3-i) b x(t + i)): the input terms wait on
@@ -129,24 +161,16 @@ public:
         ic1 = floats(Lanes{first1, second1, third1, stepper.ic1});
         ic2 = floats(Lanes{first2, second2, third2, stepper.ic2});
 
-        // M^d and the share M^d b of the input of sample 3 - d, for d = 0 .. 3, then M^4.
-        const double m11 = f.m11, m12 = f.m12, m21 = f.m21, m22 = f.m22;
-        double p11 = 1.0, p12 = 0.0, p21 = 0.0, p22 = 1.0;
-        for (std::size_t d = 0; d < 4; ++d)
+        const SvfFourStepTerms terms = fourStepTermsOf(f);
+        own1 = floats(terms.own1);
+        other1 = floats(terms.other1);
+        other2 = floats(terms.other2);
+        own2 = floats(terms.own2);
+        for (std::size_t i = 0; i < 4; ++i)
         {
-            inputTo1[3 - d] = floats(static_cast<float>(p11 * f.b1 + p12 * f.b2));
-            inputTo2[3 - d] = floats(static_cast<float>(p21 * f.b1 + p22 * f.b2));
-            const double n11 = m11 * p11 + m12 * p21, n12 = m11 * p12 + m12 * p22;
-            const double n21 = m21 * p11 + m22 * p21, n22 = m21 * p12 + m22 * p22;
-            p11 = n11;
-            p12 = n12;
-            p21 = n21;
-            p22 = n22;
+            inputTo1[i] = floats(terms.inputTo1[i]);
+            inputTo2[i] = floats(terms.inputTo2[i]);
         }
-        own1 = floats(static_cast<float>(p11));
-        other1 = floats(static_cast<float>(p12));
-        other2 = floats(static_cast<float>(p21));
-        own2 = floats(static_cast<float>(p22));
     }
 
     /** Moves every lane four samples on, x pointing at the input of the first lane's sample:
