@@ -413,6 +413,67 @@ TEST(BlockRendering, WideShapingAddsWhatEachSampleWould)
     }
 }
 
+TEST(BlockRendering, PairedBurstFiltersMakeWhatTheirOwnFiltersMake)
+{
+    if (!pairedBurstsRunWide())
+        GTEST_SKIP() << "this processor has no AVX";
+    // A stick that dies away within the run and one that outlasts it, from ringing filters,
+    // over runs that end on and off a step of four: every sample, state and level as the
+    // four-lane filters leave them, and the generator where they leave it.
+    for (const float stickDecay : {0.95f, 0.9999f})
+        for (const int n : {256, 83, 3})
+        {
+            NoiseBurst stick{0.8f, 1.0f, stickDecay, {}};
+            NoiseBurst rumble{0.5f, 0.7f, 0.9995f, {}};
+            setSvf(stick.filter, 3000.0f, 48000.0f, 1.5f);
+            setSvf(rumble.filter, 120.0f, 48000.0f, 0.8f);
+            stick.filter.ic1eq = 0.01f;
+            rumble.filter.ic2eq = -0.02f;
+            const auto size = static_cast<std::size_t>(n);
+
+            RandomGenerator ownRandom(99);
+            std::vector<float> ownStick(size, 0.0f), ownRumble(size, 0.0f);
+            NoiseBurst ownStickAfter = stick, ownRumbleAfter = rumble;
+            float followed = 1.0f;
+            int ownMade = 0;
+            {
+                BurstAndRumble bursts(stick, rumble);
+                DrawnAhead draws(ownRandom, 2 * n);
+                ownMade = bursts.bothInto(draws, n, ownStick.data(), ownRumble.data(),
+                                          [&](int) { followed *= 0.999f; });
+                bursts.storeInto(ownStickAfter, ownRumbleAfter);
+            }
+
+            RandomGenerator pairedRandom(99);
+            std::vector<float> pairedStick(size, 0.0f), pairedRumble(size, 0.0f);
+            NoiseBurst pairedStickAfter = stick, pairedRumbleAfter = rumble;
+            FallingLevel first{1.0f, 0.999f};
+            int pairedMade = 0;
+            {
+                BurstAndRumble bursts(stick, rumble);
+                DrawnAhead draws(pairedRandom, 2 * n);
+                pairedMade =
+                    bursts.bothInto(draws, n, pairedStick.data(), pairedRumble.data(), first);
+                bursts.storeInto(pairedStickAfter, pairedRumbleAfter);
+            }
+
+            EXPECT_EQ(pairedMade, ownMade) << n;
+            EXPECT_EQ(first.level, followed) << n;
+            for (std::size_t i = 0; i < size; ++i)
+            {
+                EXPECT_EQ(pairedStick[i], ownStick[i]) << n << " " << i;
+                EXPECT_EQ(pairedRumble[i], ownRumble[i]) << n << " " << i;
+            }
+            EXPECT_EQ(pairedStickAfter.level, ownStickAfter.level);
+            EXPECT_EQ(pairedRumbleAfter.level, ownRumbleAfter.level);
+            EXPECT_EQ(pairedStickAfter.filter.ic1eq, ownStickAfter.filter.ic1eq);
+            EXPECT_EQ(pairedStickAfter.filter.ic2eq, ownStickAfter.filter.ic2eq);
+            EXPECT_EQ(pairedRumbleAfter.filter.ic1eq, ownRumbleAfter.filter.ic1eq);
+            EXPECT_EQ(pairedRumbleAfter.filter.ic2eq, ownRumbleAfter.filter.ic2eq);
+            EXPECT_EQ(pairedRandom.next(), ownRandom.next());
+        }
+}
+
 TEST(BlockRendering, WidePitchFactorsAreWhatEachSampleMakes)
 {
     if (!partialKernelRuns(PartialKernel::avx))
