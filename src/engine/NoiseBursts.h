@@ -101,7 +101,8 @@ struct PairedBurstLanes
     float burstLevel, rumbleLevel, burstDecay, rumbleDecay;
 };
 
-/** True where the paired kernel runs: built for AVX, on a processor that has it. */
+/** True where the paired kernel and vexRumbleAloneInto run: built for AVX, on a processor that
+    has it. */
 bool pairedBurstsRunWide();
 
 /** BurstAndRumble::bothInto for the lanes from the draws taken in turn, on 256-bit registers:
@@ -109,6 +110,20 @@ bool pairedBurstsRunWide();
     and its first sample in lastStep, and returns how many it made. */
 int widePairedBurstsInto(PairedBurstLanes& lanes, const float* draws, int most, float* burstOut,
                          float* rumbleOut, FallingLevel& alongside, int& lastStep);
+
+/** The build of a loop for any processor: the kernels built for AVX instantiate the loops
+    they share with it for a type of their own, so that no copy of one stands in for the other. */
+struct PortableBuild
+{
+};
+
+class BurstAndRumble;
+
+/** BurstAndRumble::rumbleAloneInto built for AVX: the same 128-bit arithmetic, in its
+    three-operand encoding, which needs no register copies and takes unaligned operands from
+    memory. */
+int vexRumbleAloneInto(BurstAndRumble& bursts, DrawnAhead& draws, int n, float* out,
+                       FallingLevel& alongside);
 
 /** A voice's stick (or crack) burst and its rumble, worked sample by sample with their
     filters and levels in registers. */
@@ -156,9 +171,19 @@ public:
         level moves sample by sample, as rumble() moves it, since it decides when the rumble
         ends; the filter and the scaling move four samples a step beside it, in the time the
         level's multiplies wait on each other. */
-    template <typename PerSample>
+    template <typename Build = PortableBuild, typename PerSample>
     int rumbleAloneInto(DrawnAhead& draws, int n, float* out, PerSample&& perSample)
     {
+        if constexpr (std::is_same_v<Build, PortableBuild> &&
+                      std::is_same_v<std::remove_cvref_t<PerSample>, FallingLevel>)
+            if (pairedBurstsRunWide())
+            {
+                // A copy, as for the paired kernel.
+                FallingLevel moved = perSample;
+                const int made = vexRumbleAloneInto(*this, draws, n, out, moved);
+                perSample = moved;
+                return made;
+            }
         using simd::floats;
         const int most = std::min({n, maxRumbleRun, draws.left()});
         // The filter's steps read up to readAhead draws past the run, zeros past the last.

@@ -150,6 +150,11 @@ int pairedInto(PairedBurstLanes& p, const float* draws, int most, float* burstOu
     }
 }
 
+/** The loops built here, told apart from their portable builds. */
+struct VexBuild
+{
+};
+
 } // namespace
 
 bool widePairedBurstsAreAvx()
@@ -161,6 +166,19 @@ int widePairedBurstsInto(PairedBurstLanes& lanes, const float* draws, int most, 
                          float* rumbleOut, FallingLevel& alongside, int& lastStep)
 {
     return pairedInto<Wide>(lanes, draws, most, burstOut, rumbleOut, alongside, lastStep);
+}
+
+// Worked on copies, all in one function: where the level or the filter could be reached
+// through the output pointer, each step would store them and load them back.
+[[gnu::flatten]] int vexRumbleAloneInto(BurstAndRumble& bursts, DrawnAhead& draws, int n,
+                                        float* out, FallingLevel& alongside)
+{
+    BurstAndRumble worked = bursts;
+    FallingLevel level = alongside;
+    const int made = worked.rumbleAloneInto<VexBuild>(draws, n, out, level);
+    bursts = worked;
+    alongside = level;
+    return made;
 }
 
 } // namespace sorrelin
