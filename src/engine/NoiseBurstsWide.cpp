@@ -83,6 +83,9 @@ int pairedInto(PairedBurstLanes& p, const float* draws, int most, float* burstOu
         using F = xsimd::batch<float, A>;
         using Two = float __attribute__((vector_size(16)));
         PairedFilters<A> filters(p);
+        // A copy, which stays in a register: the caller's could be reached through the
+        // outputs, and would be stored and loaded back every step.
+        FallingLevel followed = alongside;
         const F scale = lanesOf<A>(p.scale);
         // Two samples' levels, burst then rumble in each, moved a sample at a time as
         // BurstAndRumble moves them.
@@ -118,7 +121,7 @@ int pairedInto(PairedBurstLanes& p, const float* draws, int most, float* burstOu
             __builtin_memcpy(burstOut + k, &burst, sizeof burst);
             __builtin_memcpy(rumbleOut + k, &rumble, sizeof rumble);
             for (int j = k; j < k + 4; ++j)
-                alongside(j);
+                followed(j);
             made = k + 4;
             levels = later * decay * decay;
             filters.advance(draws + 2 * k);
@@ -139,8 +142,9 @@ int pairedInto(PairedBurstLanes& p, const float* draws, int most, float* burstOu
             rumbleOut[made] = rumbleScale * rumbleLevel * last[j + 1];
             burstLevel *= p.burstDecay;
             rumbleLevel *= p.rumbleDecay;
-            alongside(made);
+            followed(made);
         }
+        alongside = followed;
         filters.ic1.store_unaligned(p.ic1.data());
         filters.ic2.store_unaligned(p.ic2.data());
         p.burstLevel = burstLevel;
