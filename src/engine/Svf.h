@@ -108,25 +108,30 @@ struct SvfFourStepTerms
 
 inline SvfFourStepTerms fourStepTermsOf(const SvfStepper& f)
 {
-    SvfFourStepTerms terms{};
-    // M^d and the share M^d b of the input of sample 3 - d, for d = 0 .. 3, then M^4.
+    // M^d, row by row in four lanes, and the share M^d b of the input of sample 3 - d, for
+    // d = 0 .. 3, then M^4: each lane's sums and products are those of the matrix written out
+    // element by element, side by side.
+    using Four = double __attribute__((vector_size(32)));
     const double m11 = f.m11, m12 = f.m12, m21 = f.m21, m22 = f.m22;
-    double p11 = 1.0, p12 = 0.0, p21 = 0.0, p22 = 1.0;
+    const double b1 = f.b1, b2 = f.b2;
+    const Four byFirstRow{m11, m11, m21, m21};
+    const Four bySecondRow{m12, m12, m22, m22};
+    const Four input{b1, b2, b1, b2};
+    SvfFourStepTerms terms{};
+    Four p{1.0, 0.0, 0.0, 1.0};
     for (std::size_t d = 0; d < 4; ++d)
     {
-        terms.inputTo1[3 - d] = static_cast<float>(p11 * f.b1 + p12 * f.b2);
-        terms.inputTo2[3 - d] = static_cast<float>(p21 * f.b1 + p22 * f.b2);
-        const double n11 = m11 * p11 + m12 * p21, n12 = m11 * p12 + m12 * p22;
-        const double n21 = m21 * p11 + m22 * p21, n22 = m21 * p12 + m22 * p22;
-        p11 = n11;
-        p12 = n12;
-        p21 = n21;
-        p22 = n22;
+        const Four shares = p * input;
+        terms.inputTo1[3 - d] = static_cast<float>(shares[0] + shares[1]);
+        terms.inputTo2[3 - d] = static_cast<float>(shares[2] + shares[3]);
+        const Four firstRow = __builtin_shufflevector(p, p, 0, 1, 0, 1);
+        const Four secondRow = __builtin_shufflevector(p, p, 2, 3, 2, 3);
+        p = byFirstRow * firstRow + bySecondRow * secondRow;
     }
-    terms.own1 = static_cast<float>(p11);
-    terms.other1 = static_cast<float>(p12);
-    terms.other2 = static_cast<float>(p21);
-    terms.own2 = static_cast<float>(p22);
+    terms.own1 = static_cast<float>(p[0]);
+    terms.other1 = static_cast<float>(p[1]);
+    terms.other2 = static_cast<float>(p[2]);
+    terms.own2 = static_cast<float>(p[3]);
     return terms;
 }
 
