@@ -370,11 +370,7 @@ void dropThenRing(const Voice& v, DrumVoice& d, int count, float* partial)
 void strokeSum(const DrumVoice& d, int age, const float* noise, int stickSamples,
                const float* partial, const float* rumble, float* sum, int count)
 {
-    auto drive = [](auto x, auto p, auto r)
-    {
-        using V = decltype(x);
-        return V(1.2f) * (x + p + r);
-    };
+    auto drive = [](auto x, auto p, auto r) { return strokeDrive(x, p, r); };
     auto noiseAt = [&](int k) { return k < stickSamples ? noise[k] : 0.0f; };
     const int ramping = std::clamp(d.attackSamples - age, 0, count);
     for (int k = 0; k < ramping; ++k)
@@ -385,9 +381,10 @@ void strokeSum(const DrumVoice& d, int age, const float* noise, int stickSamples
         sum[k] = drive(noiseAt(k), ramped, rumble[k]);
     }
     // In lanes, while the stick sounds and after it.
-    auto sumsOver = [&](int from, int to, auto noiseLanes)
+    auto sumsOver = [&](int from, int to, const float* stick, auto noiseLanes)
     {
-        int i = from;
+        int i =
+            pairedBurstsRunWide() ? wideStrokeSums(stick, partial, rumble, sum, from, to) : from;
         for (; i + simd::floatLanes <= to; i += simd::floatLanes)
         {
             auto at = [i](const float* x) { return floats::load_unaligned(x + i); };
@@ -397,8 +394,9 @@ void strokeSum(const DrumVoice& d, int age, const float* noise, int stickSamples
             sum[i] = drive(noiseAt(i), partial[i], rumble[i]);
     };
     const int sticking = std::clamp(stickSamples, ramping, count);
-    sumsOver(ramping, sticking, [noise](int i) { return floats::load_unaligned(noise + i); });
-    sumsOver(sticking, count, [](int) { return floats(0.0f); });
+    sumsOver(ramping, sticking, noise,
+             [noise](int i) { return floats::load_unaligned(noise + i); });
+    sumsOver(sticking, count, nullptr, [](int) { return floats(0.0f); });
 }
 
 } // namespace

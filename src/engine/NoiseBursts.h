@@ -125,6 +125,20 @@ class BurstAndRumble;
 int vexRumbleAloneInto(BurstAndRumble& bursts, DrawnAhead& draws, int n, float* out,
                        FallingLevel& alongside);
 
+/** A drum stroke's sum before its shaping, 1.2 (noise + partials + rumble), for one sample or
+    lanes of them. */
+template <typename V>
+V strokeDrive(V noise, V partial, V rumble)
+{
+    return V(1.2f) * (noise + partial + rumble);
+}
+
+/** strokeDrive for samples from `from` on, eight at a time while eight fit before `to`, into
+    sum, on 256-bit registers; with no noise (nullptr), zeros for it. Returns the first sample
+    it left. */
+int wideStrokeSums(const float* noise, const float* partial, const float* rumble, float* sum,
+                   int from, int to);
+
 /** A voice's stick (or crack) burst and its rumble, worked sample by sample with their
     filters and levels in registers. */
 class BurstAndRumble

@@ -185,4 +185,21 @@ int widePairedBurstsInto(PairedBurstLanes& lanes, const float* draws, int most, 
     return made;
 }
 
+int wideStrokeSums(const float* noise, const float* partial, const float* rumble, float* sum,
+                   int from, int to)
+{
+    using F = xsimd::batch<float, Wide>;
+    constexpr int lanes = static_cast<int>(F::size);
+    if constexpr (!eightLanes<Wide>)
+        return from;
+    int i = from;
+    for (; i + lanes <= to; i += lanes)
+    {
+        auto at = [i](const float* x) { return F::load_unaligned(x + i); };
+        const F noiseLanes = noise != nullptr ? at(noise) : F(0.0f);
+        strokeDrive(noiseLanes, at(partial), at(rumble)).store_unaligned(sum + i);
+    }
+    return i;
+}
+
 } // namespace sorrelin
