@@ -10,6 +10,11 @@
 // The Swell's per-sample arithmetic that is pure throughput, written once for a value or a
 // batch of any width: the 128-bit loops in SwellModel.cpp and their 256-bit kernels
 // (SwellKernelsWide.cpp) work every sample alike.
+namespace sorrelin
+{
+struct Phasor;
+}
+
 namespace sorrelin::swell
 {
 
@@ -233,6 +238,10 @@ int wideRiseMix(const float* bands, const float* shapes, const double* phases, f
 /** fourStepsOver for the lanes of n, in whole eights. */
 int wideBandFourSteps(const float* a1, const float* a2, const float* a3, int n,
                       const FourSteps<float*>& rows);
+
+/** The landing boom's sine, rounded to floats, for the n samples on from where its held
+    phasor stands, moved on as runBoomPhasor moves it; false where it did nothing. */
+bool wideBoomSines(Phasor& phasor, int n, float* sine);
 
 /** The bands' coefficients for `count` retunes at these shapes, (lower, upper) for retune r at
     2 r of a1, a2 and a3, in whole fours of retunes. */

@@ -2,6 +2,7 @@
 // AVX on x86-64, and SwellModel.cpp runs it only where the processor has AVX; elsewhere the
 // kernels take no samples and are never picked.
 
+#include "engine/Boom.h"
 #include "engine/SwellKernels.h"
 #include "engine/WideLanes.h"
 
@@ -101,6 +102,43 @@ int bandFourStepsOver(const float* a1, const float* a2, const float* a3, int n,
     return fourStepsOver<A>(a1, a2, a3, n, rows, widen, narrow);
 }
 
+/** The boom's phasor eight samples a step as the 128-bit one moves them (see BoomLanes), each
+    four of its pairs of lanes in one register, its sines rounded to floats as they go. */
+template <class A>
+void boomSinesOver(Phasor& phasor, int n, float* sine)
+{
+    using Doubles = xsimd::batch<double, A>;
+    auto joined = [](simd::doubles low, simd::doubles high)
+    { return Doubles(__builtin_shufflevector(low.data, high.data, 0, 1, 2, 3)); };
+    const BoomLanes lanes = boomLanes(phasor);
+    Doubles sineLow = joined(lanes.sine0, lanes.sine1);
+    Doubles cosineLow = joined(lanes.cosine0, lanes.cosine1);
+    Doubles sineHigh = joined(lanes.sine2, lanes.sine3);
+    Doubles cosineHigh = joined(lanes.cosine2, lanes.cosine3);
+    const Doubles rs(lanes.stepSine);
+    const Doubles rc(lanes.stepCosine);
+    int k = 0;
+    for (; k + 8 < n; k += 8)
+    {
+        narrowEight(sineLow, sineHigh).store_unaligned(sine + k);
+        rotate(sineLow, cosineLow, rs, rc);
+        rotate(sineHigh, cosineHigh, rs, rc);
+    }
+    // The last step, whole or not, from the lanes that hold it; the phasor stands at its last
+    // sample.
+    const int last = n - k;
+    alignas(32) std::array<double, 8> sines{};
+    alignas(32) std::array<double, 8> cosines{};
+    sineLow.store_aligned(sines.data());
+    sineHigh.store_aligned(sines.data() + 4);
+    cosineLow.store_aligned(cosines.data());
+    cosineHigh.store_aligned(cosines.data() + 4);
+    for (int j = 0; j < last; ++j)
+        sine[k + j] = static_cast<float>(sines[static_cast<std::size_t>(j)]);
+    phasor.sine = sines[static_cast<std::size_t>(last - 1)];
+    phasor.cosine = cosines[static_cast<std::size_t>(last - 1)];
+}
+
 /** The kernels where the registers hold eight floats; nothing elsewhere, where they are never
     picked. */
 template <class A>
@@ -153,6 +191,18 @@ int bandFourStepsOn(const float* a1, const float* a2, const float* a3, int n,
         return 0;
 }
 
+template <class A>
+bool boomSinesOn(Phasor& phasor, int n, float* sine)
+{
+    if constexpr (!eightLanes<A>)
+        return false;
+    else
+    {
+        boomSinesOver<A>(phasor, n, sine);
+        return true;
+    }
+}
+
 } // namespace
 
 bool wideSwellKernelsAreAvx()
@@ -186,6 +236,11 @@ int wideBandFourSteps(const float* a1, const float* a2, const float* a3, int n,
                       const FourSteps<float*>& rows)
 {
     return bandFourStepsOn<Wide>(a1, a2, a3, n, rows);
+}
+
+bool wideBoomSines(Phasor& phasor, int n, float* sine)
+{
+    return n > 0 && boomSinesOn<Wide>(phasor, n, sine);
 }
 
 } // namespace sorrelin::swell

@@ -539,6 +539,9 @@ void boomSines(SwellVoice& v, int h0, int n, float* sine)
         return;
     if (!v.boom.rotating)
         startBoomPhasor(v.boom);
+    if (swell::wideSwellKernelsRun() &&
+        swell::wideBoomSines(v.boom.phasor, n - gliding, sine + gliding))
+        return;
     std::array<double, swellChunk> sines;
     std::array<double, swellChunk> cosines;
     runBoomPhasor(v.boom, n - gliding, sines.data(), cosines.data());
