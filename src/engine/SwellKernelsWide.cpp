@@ -6,6 +6,7 @@
 #include "engine/SwellKernels.h"
 #include "engine/WideLanes.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <type_traits>
@@ -102,41 +103,124 @@ int bandFourStepsOver(const float* a1, const float* a2, const float* a3, int n,
     return fourStepsOver<A>(a1, a2, a3, n, rows, widen, narrow);
 }
 
-/** The boom's phasor eight samples a step as the 128-bit one moves them (see BoomLanes), each
-    four of its pairs of lanes in one register, its sines rounded to floats as they go. */
+/** The boom's phasor's eight samples of a step (see BoomLanes) as two fours of doubles. */
+template <class A>
+struct HeldPhasor
+{
+    using Doubles = xsimd::batch<double, A>;
+
+    explicit HeldPhasor(const BoomLanes& lanes)
+        : sineLow(joined(lanes.sine0, lanes.sine1))
+        , cosineLow(joined(lanes.cosine0, lanes.cosine1))
+        , sineHigh(joined(lanes.sine2, lanes.sine3))
+        , cosineHigh(joined(lanes.cosine2, lanes.cosine3))
+        , stepSine(lanes.stepSine)
+        , stepCosine(lanes.stepCosine)
+    {
+    }
+
+    static Doubles joined(simd::doubles low, simd::doubles high)
+    {
+        return Doubles(__builtin_shufflevector(low.data, high.data, 0, 1, 2, 3));
+    }
+
+    xsimd::batch<float, A> sines() const { return narrowEight(sineLow, sineHigh); }
+
+    void turn()
+    {
+        rotate(sineLow, cosineLow, stepSine, stepCosine);
+        rotate(sineHigh, cosineHigh, stepSine, stepCosine);
+    }
+
+    /** The phasor where it stands at sample j of this step. */
+    void standAt(std::size_t j, Phasor& phasor) const
+    {
+        alignas(32) std::array<double, 8> s{};
+        alignas(32) std::array<double, 8> c{};
+        sineLow.store_aligned(s.data());
+        sineHigh.store_aligned(s.data() + 4);
+        cosineLow.store_aligned(c.data());
+        cosineHigh.store_aligned(c.data() + 4);
+        phasor.sine = s[j];
+        phasor.cosine = c[j];
+    }
+
+    Doubles sineLow, cosineLow, sineHigh, cosineHigh;
+    Doubles stepSine, stepCosine;
+};
+
+/** The boom's phasor eight samples a step as the 128-bit one moves them, its sines rounded to
+    floats as they go. */
 template <class A>
 void boomSinesOver(Phasor& phasor, int n, float* sine)
 {
-    using Doubles = xsimd::batch<double, A>;
-    auto joined = [](simd::doubles low, simd::doubles high)
-    { return Doubles(__builtin_shufflevector(low.data, high.data, 0, 1, 2, 3)); };
-    const BoomLanes lanes = boomLanes(phasor);
-    Doubles sineLow = joined(lanes.sine0, lanes.sine1);
-    Doubles cosineLow = joined(lanes.cosine0, lanes.cosine1);
-    Doubles sineHigh = joined(lanes.sine2, lanes.sine3);
-    Doubles cosineHigh = joined(lanes.cosine2, lanes.cosine3);
-    const Doubles rs(lanes.stepSine);
-    const Doubles rc(lanes.stepCosine);
+    HeldPhasor<A> held(boomLanes(phasor));
     int k = 0;
     for (; k + 8 < n; k += 8)
     {
-        narrowEight(sineLow, sineHigh).store_unaligned(sine + k);
-        rotate(sineLow, cosineLow, rs, rc);
-        rotate(sineHigh, cosineHigh, rs, rc);
+        held.sines().store_unaligned(sine + k);
+        held.turn();
     }
     // The last step, whole or not, from the lanes that hold it; the phasor stands at its last
     // sample.
-    const int last = n - k;
-    alignas(32) std::array<double, 8> sines{};
-    alignas(32) std::array<double, 8> cosines{};
-    sineLow.store_aligned(sines.data());
-    sineHigh.store_aligned(sines.data() + 4);
-    cosineLow.store_aligned(cosines.data());
-    cosineHigh.store_aligned(cosines.data() + 4);
-    for (int j = 0; j < last; ++j)
-        sine[k + j] = static_cast<float>(sines[static_cast<std::size_t>(j)]);
-    phasor.sine = sines[static_cast<std::size_t>(last - 1)];
-    phasor.cosine = cosines[static_cast<std::size_t>(last - 1)];
+    alignas(32) std::array<float, 8> last{};
+    held.sines().store_aligned(last.data());
+    std::copy_n(last.data(), n - k, sine + k);
+    held.standAt(static_cast<std::size_t>(n - k - 1), phasor);
+}
+
+/** The envelope's levels for `count` samples of a step from `level`, falling a sample at a
+    time; returns how many it made, fewer only when it may end and did. Only the products wait
+    on one another, so the phasor's step and the sums overlap them. */
+inline int fallingLevels(float& level, float decay, bool mayEnd, int count, float* levels,
+                         bool& ended)
+{
+    for (int j = 0; j < count; ++j)
+    {
+        levels[j] = level;
+        level *= decay;
+        if (mayEnd && level < silentLevel)
+        {
+            ended = true;
+            return j + 1;
+        }
+    }
+    return count;
+}
+
+template <class A>
+int heldBoomOver(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished)
+{
+    using Floats = xsimd::batch<float, A>;
+    HeldPhasor<A> held(boomLanes(boom.phasor));
+    float level = boom.level;
+    finished = false;
+    int k = 0;
+    while (true)
+    {
+        const int count = std::min(8, n - k);
+        alignas(32) std::array<float, 8> levels{};
+        const int made = fallingLevels(level, boom.decay, mayEnd, count, levels.data(), finished);
+        const Floats sums =
+            landingSum(held.sines(), Floats::load_aligned(levels.data()), Floats(0.0f));
+        if (made == 8)
+            sums.store_unaligned(shaped + k);
+        else
+        {
+            alignas(32) std::array<float, 8> last{};
+            sums.store_aligned(last.data());
+            std::copy_n(last.data(), made, shaped + k);
+        }
+        k += made;
+        if (finished || k == n)
+        {
+            held.standAt(static_cast<std::size_t>(made - 1), boom.phasor);
+            break;
+        }
+        held.turn();
+    }
+    boom.level = level;
+    return k;
 }
 
 /** The kernels where the registers hold eight floats; nothing elsewhere, where they are never
@@ -203,6 +287,15 @@ bool boomSinesOn(Phasor& phasor, int n, float* sine)
     }
 }
 
+template <class A>
+int heldBoomOn(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished)
+{
+    if constexpr (eightLanes<A>)
+        return heldBoomOver<A>(boom, mayEnd, n, shaped, finished);
+    else
+        return 0;
+}
+
 } // namespace
 
 bool wideSwellKernelsAreAvx()
@@ -241,6 +334,11 @@ int wideBandFourSteps(const float* a1, const float* a2, const float* a3, int n,
 bool wideBoomSines(Phasor& phasor, int n, float* sine)
 {
     return n > 0 && boomSinesOn<Wide>(phasor, n, sine);
+}
+
+int wideHeldBoom(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished)
+{
+    return n > 0 ? heldBoomOn<Wide>(boom, mayEnd, n, shaped, finished) : 0;
 }
 
 } // namespace sorrelin::swell

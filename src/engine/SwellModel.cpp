@@ -609,8 +609,8 @@ int hitNoiseInFours(SvfStepper& filter, float gain, HitLevels& levels, int count
         const floats band = filter.bandPassFrom(drawn, lanes.ic1, lanes.ic2);
         const floats filtered =
             floats(1.5f) * floats::load_aligned(q.data()) * (band * floats(gain));
-        (floats(1.3f) *
-         (floats::load_unaligned(sine + k) * floats::load_aligned(envelope.data()) + filtered))
+        swell::landingSum(floats::load_unaligned(sine + k), floats::load_aligned(envelope.data()),
+                          filtered)
             .store_unaligned(shaped + k);
         lanes.advance(noise + k);
         count += 4;
@@ -620,30 +620,27 @@ int hitNoiseInFours(SvfStepper& filter, float gain, HitLevels& levels, int count
     return count - start;
 }
 
-/** Up to n samples of the landing hit from hit time h0 on, added into the two outputs, or
-    written there when not `adding`; returns how many it made, and whether the last sample
+/** Up to n samples of the landing hit's sums of boom and noise from hit time h0 on into
+    `shaped`, not yet saturated; returns how many it made, and whether the last sample
     finished the hit (only when it may end there). Every sample takes one draw, `noise` for
     each; while the noise is audible they are filtered in one loop with the envelopes so that
     their feedback delays overlap; after that the boom's envelope runs alone, and the draws
     are only counted. */
-int hitBlock(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, bool adding,
-             float* __restrict outLeft, float* __restrict outRight, bool& finished)
+int hitSums(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, float* shaped,
+            bool& finished)
 {
-    if (v.hitAmount <= 0.0f)
-        return silentHit(n, mayEnd, adding, outLeft, outRight, finished);
     std::array<float, swellChunk> sine;
     boomSines(v, h0, n, sine.data());
 
     // Each sample's sum of boom and noise; without the noise, first the boom's envelope.
-    std::array<float, swellChunk> shaped;
     HitLevels levels{v.boom.level, v.hitNoise.level, v.boom.decay, v.hitNoise.decay};
     int count = 0;
     if (levels.noise > inaudibleNoise)
     {
         SvfStepper filter(v.hitNoise.filter);
         const float gain = v.hitNoise.filter.k;
-        count = hitNoiseInFours(filter, gain, levels, 0, n, mayEnd, noise, sine.data(),
-                                shaped.data(), finished);
+        count = hitNoiseInFours(filter, gain, levels, 0, n, mayEnd, noise, sine.data(), shaped,
+                                finished);
         while (count < n && !finished && levels.noise > inaudibleNoise)
         {
             const auto k = static_cast<std::size_t>(count);
@@ -652,7 +649,7 @@ int hitBlock(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, bool
             const float q = levels.noise;
             levels.noise *= levels.noiseDecay;
             const float filtered = 1.5f * q * (filter.step(noise[k]).bandPass * gain);
-            shaped[k] = 1.3f * (sine[k] * envelope + filtered);
+            shaped[k] = swell::landingSum(sine[k], envelope, filtered);
             ++count;
             finished = levels.ended(mayEnd);
         }
@@ -668,7 +665,7 @@ int hitBlock(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, bool
     auto boomAlone = [&](int k, float envelope)
     {
         const auto at = static_cast<std::size_t>(k);
-        shaped[at] = 1.3f * (sine[at] * envelope + 0.0f);
+        shaped[at] = swell::landingSum(sine[at], envelope, 0.0f);
     };
     while (count + 4 <= n && !finished)
     {
@@ -694,6 +691,36 @@ int hitBlock(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, bool
     }
     v.boom.level = level0;
     v.hitNoise.level = level;
+    return count;
+}
+
+/** Whether the landing boom rings alone at hit time h0, its noise died away and its pitch
+    held, where the wide kernels take it. */
+bool boomRingsAloneWide(const SwellVoice& v, int h0)
+{
+    return swell::wideSwellKernelsRun() && !(v.hitNoise.level > inaudibleNoise) &&
+           !(static_cast<float>(h0) < v.boom.glideSamples);
+}
+
+/** Up to n samples of the landing hit from hit time h0 on, added into the two outputs, or
+    written there when not `adding`; returns how many it made, and whether the last sample
+    finished the hit (only when it may end there). Every sample takes one draw, `noise` for
+    each. */
+int hitBlock(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, bool adding,
+             float* __restrict outLeft, float* __restrict outRight, bool& finished)
+{
+    if (v.hitAmount <= 0.0f)
+        return silentHit(n, mayEnd, adding, outLeft, outRight, finished);
+    std::array<float, swellChunk> shaped;
+    int count = 0;
+    if (boomRingsAloneWide(v, h0))
+    {
+        if (!v.boom.rotating)
+            startBoomPhasor(v.boom);
+        count = swell::wideHeldBoom(v.boom, mayEnd, n, shaped.data(), finished);
+    }
+    else
+        count = hitSums(v, h0, n, mayEnd, noise, shaped.data(), finished);
 
     if (swell::wideSwellKernelsRun())
         wideScaledTanhInPlace(shaped.data(), count, 1.0f, v.hitAmount);
