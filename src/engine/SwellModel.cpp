@@ -550,16 +550,12 @@ void boomSines(SwellVoice& v, int h0, int n, float* sine)
 }
 
 /** A hit without level makes no sound, so only its length counts, and with it its draws: up
-    to n silent samples into the outputs unless they are being added to. */
-int silentHit(int n, bool mayEnd, bool adding, float* outLeft, float* outRight, bool& finished)
+    to n silent samples into `out`. */
+int silentHit(int n, bool mayEnd, float* out, bool& finished)
 {
     const int samples = mayEnd ? std::min(n, 1) : n;
     finished = mayEnd && samples > 0;
-    if (!adding)
-    {
-        std::fill_n(outLeft, samples, 0.0f);
-        std::fill_n(outRight, samples, 0.0f);
-    }
+    std::fill_n(out, samples, 0.0f);
     return samples;
 }
 
@@ -702,53 +698,42 @@ bool boomRingsAloneWide(const SwellVoice& v, int h0)
            !(static_cast<float>(h0) < v.boom.glideSamples);
 }
 
-/** Up to n samples of the landing hit from hit time h0 on, added into the two outputs, or
-    written there when not `adding`; returns how many it made, and whether the last sample
-    finished the hit (only when it may end there). Every sample takes one draw, `noise` for
-    each. */
-int hitBlock(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, bool adding,
-             float* __restrict outLeft, float* __restrict outRight, bool& finished)
+/** Up to n samples of the landing hit from hit time h0 on into `hit`; returns how many it
+    made, and whether the last sample finished the hit (only when it may end there). Every
+    sample takes one draw, `noise` for each. */
+int hitSamples(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, float* hit,
+               bool& finished)
 {
     if (v.hitAmount <= 0.0f)
-        return silentHit(n, mayEnd, adding, outLeft, outRight, finished);
-    std::array<float, swellChunk> shaped;
+        return silentHit(n, mayEnd, hit, finished);
     int count = 0;
     if (boomRingsAloneWide(v, h0))
     {
         if (!v.boom.rotating)
             startBoomPhasor(v.boom);
-        count = swell::wideHeldBoom(v.boom, mayEnd, n, shaped.data(), finished);
+        count = swell::wideHeldBoom(v.boom, mayEnd, n, hit, finished);
     }
     else
-        count = hitSums(v, h0, n, mayEnd, noise, shaped.data(), finished);
+        count = hitSums(v, h0, n, mayEnd, noise, hit, finished);
 
     if (swell::wideSwellKernelsRun())
-        wideScaledTanhInPlace(shaped.data(), count, 1.0f, v.hitAmount);
+        wideScaledTanhInPlace(hit, count, 1.0f, v.hitAmount);
     else
-        fastmath::scaledTanhInPlace(shaped.data(), count, 1.0f, v.hitAmount);
-    if (adding)
-        for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
-        {
-            outLeft[k] += shaped[k];
-            outRight[k] += shaped[k];
-        }
-    else
-    {
-        std::copy_n(shaped.data(), count, outLeft);
-        std::copy_n(shaped.data(), count, outRight);
-    }
+        fastmath::scaledTanhInPlace(hit, count, 1.0f, v.hitAmount);
     return count;
 }
 
-/** The landing hit alone, from hit time h0, for up to n samples until it ends: its draws are
-    taken ahead while its noise is audible, and only as many counted as it made samples. */
-int landingHit(SwellVoice& v, int h0, int n, RandomGenerator& random, float* outLeft,
-               float* outRight, bool& finished)
+/** The landing hit alone, from hit time h0, for up to n samples until it ends, into `out` and,
+    unless it is null, `copy`: its draws are taken ahead while its noise is audible, and only as
+    many counted as it made samples. */
+int landingHit(SwellVoice& v, int h0, int n, RandomGenerator& random, float* out, float* copy,
+               bool& finished)
 {
     DrawnAhead draws(random, v.hitNoise.level > inaudibleNoise ? n : 0);
-    const int samples =
-        hitBlock(v, h0, n, true, draws.upcoming(), false, outLeft, outRight, finished);
+    const int samples = hitSamples(v, h0, n, true, draws.upcoming(), out, finished);
     draws.pass(samples);
+    if (copy != nullptr)
+        std::copy_n(out, samples, copy);
     return samples;
 }
 
@@ -783,15 +768,25 @@ void reversedRise(SwellVoice& v, int t0, int n, float sampleRate, RandomGenerato
     std::array<float, swellChunk> x;
     riseShapes(v, t0, n, true, x.data());
     riseBlock(v, t0, n, x.data(), bandNoise.data(), sampleRate, outLeft, outRight);
+    // Silent, the hit adds nothing; it cannot end here.
+    if (v.hitAmount <= 0.0f)
+        return;
+    std::array<float, swellChunk> hit;
     bool unused = false;
-    hitBlock(v, t0, n, false, hitNoise.data(), true, outLeft, outRight, unused);
+    const int count = hitSamples(v, t0, n, false, hitNoise.data(), hit.data(), unused);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+    {
+        outLeft[k] += hit[k];
+        outRight[k] += hit[k];
+    }
 }
 
-/** Up to n model samples of the voice from its age on; returns how many, and whether the
-    last one finished the voice. Forwards the rise comes first and the hit lands after it;
+/** Up to n model samples of the voice from its age on; returns how many, whether the last one
+    finished the voice, and whether they are the landing hit's alone, the same on both sides,
+    which then are in outLeft only. Forwards the rise comes first and the hit lands after it;
     reversed, the hit starts with the falling rise and rings on past it. */
 int swellSamples(SwellVoice& v, int age, int n, float sampleRate, RandomGenerator& random,
-                 float* outLeft, float* outRight, bool& finished)
+                 float* outLeft, float* outRight, bool& finished, bool& landingAlone)
 {
     const int rising = std::clamp(v.riseSamples - age, 0, n);
     if (rising > 0)
@@ -805,8 +800,9 @@ int swellSamples(SwellVoice& v, int age, int n, float sampleRate, RandomGenerato
         return n;
     // Reversed, the hit's time is the voice's; forwards it starts where the rise ends.
     const int hitTime = v.reverse ? age + rising : age + rising - v.riseSamples;
-    return rising + landingHit(v, hitTime, n - rising, random, outLeft + rising, outRight + rising,
-                               finished);
+    landingAlone = rising == 0;
+    return rising + landingHit(v, hitTime, n - rising, random, outLeft + rising,
+                               landingAlone ? nullptr : outRight + rising, finished);
 }
 
 } // namespace
@@ -825,10 +821,12 @@ void renderSwellVoice(Voice& v, float* __restrict left, float* __restrict right,
     {
         const int wanted = samplesBeforeReleaseEnds(v, std::min(swellChunk, n - i));
         bool finished = false;
+        bool landingAlone = false;
         const int count = swellSamples(swellVoice, v.age, wanted, sampleRate, random,
-                                       outLeft.data(), outRight.data(), finished);
+                                       outLeft.data(), outRight.data(), finished, landingAlone);
         v.age += count;
-        addReleased(v, outLeft.data(), outRight.data(), left + i, right + i, count);
+        addReleased(v, outLeft.data(), landingAlone ? outLeft.data() : outRight.data(), left + i,
+                    right + i, count);
         i += count;
         if (finished)
             v.active = false;
