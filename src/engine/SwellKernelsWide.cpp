@@ -188,39 +188,58 @@ inline int fallingLevels(float& level, float decay, bool mayEnd, int count, floa
     return count;
 }
 
+/** Eight of the envelope's levels from `level`, falling a sample at a time, kept in registers
+    so that the sums wait on no stores of them. */
+template <class A>
+xsimd::batch<float, A> eightLevels(float& level, float decay)
+{
+    std::array<float, 8> l{};
+    for (float& each : l)
+    {
+        each = level;
+        level *= decay;
+    }
+    return xsimd::batch<float, A>{l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]};
+}
+
 template <class A>
 int heldBoomOver(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished)
 {
     using Floats = xsimd::batch<float, A>;
     HeldPhasor<A> held(boomLanes(boom.phasor));
+    const float decay = boom.decay;
     float level = boom.level;
     finished = false;
     int k = 0;
-    while (true)
+    // Whole eights that the envelope does not end in: it only falls, so one that has not gone
+    // under silence by its last sample has not before.
+    for (; k + 8 <= n; k += 8)
     {
-        const int count = std::min(8, n - k);
-        alignas(32) std::array<float, 8> levels{};
-        const int made = fallingLevels(level, boom.decay, mayEnd, count, levels.data(), finished);
-        const Floats sums =
-            landingSum(held.sines(), Floats::load_aligned(levels.data()), Floats(0.0f));
-        if (made == 8)
-            sums.store_unaligned(shaped + k);
-        else
-        {
-            alignas(32) std::array<float, 8> last{};
-            sums.store_aligned(last.data());
-            std::copy_n(last.data(), made, shaped + k);
-        }
-        k += made;
-        if (finished || k == n)
-        {
-            held.standAt(static_cast<std::size_t>(made - 1), boom.phasor);
+        float after = level;
+        const Floats levels = eightLevels<A>(after, decay);
+        if (mayEnd && after < silentLevel)
             break;
+        level = after;
+        landingSum(held.sines(), levels, Floats(0.0f)).store_unaligned(shaped + k);
+        if (k + 8 == n)
+        {
+            held.standAt(7, boom.phasor);
+            boom.level = level;
+            return n;
         }
         held.turn();
     }
+    // The last step, part of an eight or the one the envelope ends in, sample by sample.
+    alignas(32) std::array<float, 8> levels{};
+    const int made =
+        fallingLevels(level, decay, mayEnd, std::min(8, n - k), levels.data(), finished);
+    alignas(32) std::array<float, 8> sums{};
+    landingSum(held.sines(), Floats::load_aligned(levels.data()), Floats(0.0f))
+        .store_aligned(sums.data());
+    std::copy_n(sums.data(), made, shaped + k);
+    held.standAt(static_cast<std::size_t>(made - 1), boom.phasor);
     boom.level = level;
-    return k;
+    return k + made;
 }
 
 /** The kernels where the registers hold eight floats; nothing elsewhere, where they are never
