@@ -10,6 +10,12 @@
 // The Swell's per-sample arithmetic that is pure throughput, written once for a value or a
 // batch of any width: the 128-bit loops in SwellModel.cpp and their 256-bit kernels
 // (SwellKernelsWide.cpp) work every sample alike.
+namespace sorrelin
+{
+struct Boom;
+struct Phasor;
+} // namespace sorrelin
+
 namespace sorrelin::swell
 {
 
@@ -84,6 +90,14 @@ inline void riseMixAt(V lower, V upper, V x, V tone, V& left, V& right)
     const V a = upper * x;
     left = V(0.0f) + (a + b + tone);
     right = V(0.0f) + (b - a + tone);
+}
+
+/** The landing hit's sum of its boom, the sine at that sample's envelope, and its noise,
+    before its saturation. */
+template <typename V>
+inline V landingSum(V sine, V envelope, V noise)
+{
+    return V(1.3f) * (sine * envelope + noise);
 }
 
 /** The coefficients a1, a2 and a3 setSvf gives filters of damping 1 / q at these cutoffs,
@@ -233,6 +247,17 @@ int wideRiseMix(const float* bands, const float* shapes, const double* phases, f
 /** fourStepsOver for the lanes of n, in whole eights. */
 int wideBandFourSteps(const float* a1, const float* a2, const float* a3, int n,
                       const FourSteps<float*>& rows);
+
+/** The landing boom's sine, rounded to floats, for the n samples on from where its held
+    phasor stands, moved on as runBoomPhasor moves it; false where it did nothing. */
+bool wideBoomSines(Phasor& phasor, int n, float* sine);
+
+/** The landing boom alone, once its noise has died away and its pitch holds: each sample's
+    landingSum, without noise, into `shaped` for up to n samples, its phasor and envelope moved
+    on over them. The envelope falls a sample at a time; when it may end, the sample that takes
+    it under silentLevel is the last one made, and `finished` is set. Returns how many it made,
+    or 0 where it does nothing. */
+int wideHeldBoom(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished);
 
 /** The bands' coefficients for `count` retunes at these shapes, (lower, upper) for retune r at
     2 r of a1, a2 and a3, in whole fours of retunes. */

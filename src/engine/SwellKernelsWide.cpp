@@ -2,9 +2,11 @@
 // AVX on x86-64, and SwellModel.cpp runs it only where the processor has AVX; elsewhere the
 // kernels take no samples and are never picked.
 
+#include "engine/Boom.h"
 #include "engine/SwellKernels.h"
 #include "engine/WideLanes.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <type_traits>
@@ -101,6 +103,145 @@ int bandFourStepsOver(const float* a1, const float* a2, const float* a3, int n,
     return fourStepsOver<A>(a1, a2, a3, n, rows, widen, narrow);
 }
 
+/** The boom's phasor's eight samples of a step (see BoomLanes) as two fours of doubles. */
+template <class A>
+struct HeldPhasor
+{
+    using Doubles = xsimd::batch<double, A>;
+
+    explicit HeldPhasor(const BoomLanes& lanes)
+        : sineLow(joined(lanes.sine0, lanes.sine1))
+        , cosineLow(joined(lanes.cosine0, lanes.cosine1))
+        , sineHigh(joined(lanes.sine2, lanes.sine3))
+        , cosineHigh(joined(lanes.cosine2, lanes.cosine3))
+        , stepSine(lanes.stepSine)
+        , stepCosine(lanes.stepCosine)
+    {
+    }
+
+    static Doubles joined(simd::doubles low, simd::doubles high)
+    {
+        return Doubles(__builtin_shufflevector(low.data, high.data, 0, 1, 2, 3));
+    }
+
+    xsimd::batch<float, A> sines() const { return narrowEight(sineLow, sineHigh); }
+
+    void turn()
+    {
+        rotate(sineLow, cosineLow, stepSine, stepCosine);
+        rotate(sineHigh, cosineHigh, stepSine, stepCosine);
+    }
+
+    /** The phasor where it stands at sample j of this step. */
+    void standAt(std::size_t j, Phasor& phasor) const
+    {
+        alignas(32) std::array<double, 8> s{};
+        alignas(32) std::array<double, 8> c{};
+        sineLow.store_aligned(s.data());
+        sineHigh.store_aligned(s.data() + 4);
+        cosineLow.store_aligned(c.data());
+        cosineHigh.store_aligned(c.data() + 4);
+        phasor.sine = s[j];
+        phasor.cosine = c[j];
+    }
+
+    Doubles sineLow, cosineLow, sineHigh, cosineHigh;
+    Doubles stepSine, stepCosine;
+};
+
+/** The boom's phasor eight samples a step as the 128-bit one moves them, its sines rounded to
+    floats as they go. */
+template <class A>
+void boomSinesOver(Phasor& phasor, int n, float* sine)
+{
+    HeldPhasor<A> held(boomLanes(phasor));
+    int k = 0;
+    for (; k + 8 < n; k += 8)
+    {
+        held.sines().store_unaligned(sine + k);
+        held.turn();
+    }
+    // The last step, whole or not, from the lanes that hold it; the phasor stands at its last
+    // sample.
+    alignas(32) std::array<float, 8> last{};
+    held.sines().store_aligned(last.data());
+    std::copy_n(last.data(), n - k, sine + k);
+    held.standAt(static_cast<std::size_t>(n - k - 1), phasor);
+}
+
+/** The envelope's levels for `count` samples of a step from `level`, falling a sample at a
+    time; returns how many it made, fewer only when it may end and did. Only the products wait
+    on one another, so the phasor's step and the sums overlap them. */
+inline int fallingLevels(float& level, float decay, bool mayEnd, int count, float* levels,
+                         bool& ended)
+{
+    for (int j = 0; j < count; ++j)
+    {
+        levels[j] = level;
+        level *= decay;
+        if (mayEnd && level < silentLevel)
+        {
+            ended = true;
+            return j + 1;
+        }
+    }
+    return count;
+}
+
+/** Eight of the envelope's levels from `level`, falling a sample at a time, kept in registers
+    so that the sums wait on no stores of them. */
+template <class A>
+xsimd::batch<float, A> eightLevels(float& level, float decay)
+{
+    std::array<float, 8> l{};
+    for (float& each : l)
+    {
+        each = level;
+        level *= decay;
+    }
+    return xsimd::batch<float, A>{l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]};
+}
+
+template <class A>
+int heldBoomOver(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished)
+{
+    using Floats = xsimd::batch<float, A>;
+    HeldPhasor<A> held(boomLanes(boom.phasor));
+    const float decay = boom.decay;
+    float level = boom.level;
+    finished = false;
+    int k = 0;
+    // Whole eights that the envelope does not end in: it only falls, so one that has not gone
+    // under silence by its last sample has not before.
+    for (; k + 8 <= n; k += 8)
+    {
+        float after = level;
+        const Floats levels = eightLevels<A>(after, decay);
+        if (mayEnd && after < silentLevel)
+            break;
+        level = after;
+        landingSum(held.sines(), levels, Floats(0.0f)).store_unaligned(shaped + k);
+        if (k + 8 == n)
+        {
+            held.standAt(7, boom.phasor);
+            boom.level = level;
+            return n;
+        }
+        held.turn();
+    }
+    // The last step, part of an eight or the one the envelope ends in, sample by sample.
+    alignas(32) std::array<float, 8> levels{};
+    const int made =
+        fallingLevels(level, decay, mayEnd, std::min(8, n - k), levels.data(), finished);
+    alignas(32) std::array<float, 8> sums{};
+    landingSum(held.sines(), Floats::load_aligned(levels.data()), Floats(0.0f))
+        .store_aligned(sums.data());
+    std::copy_n(sums.data(), made, shaped + k);
+    held.standAt(static_cast<std::size_t>(made - 1), boom.phasor);
+    boom.level = level;
+    return k + made;
+}
+
 /** The kernels where the registers hold eight floats; nothing elsewhere, where they are never
     picked. */
 template <class A>
@@ -153,6 +294,27 @@ int bandFourStepsOn(const float* a1, const float* a2, const float* a3, int n,
         return 0;
 }
 
+template <class A>
+bool boomSinesOn(Phasor& phasor, int n, float* sine)
+{
+    if constexpr (!eightLanes<A>)
+        return false;
+    else
+    {
+        boomSinesOver<A>(phasor, n, sine);
+        return true;
+    }
+}
+
+template <class A>
+int heldBoomOn(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished)
+{
+    if constexpr (eightLanes<A>)
+        return heldBoomOver<A>(boom, mayEnd, n, shaped, finished);
+    else
+        return 0;
+}
+
 } // namespace
 
 bool wideSwellKernelsAreAvx()
@@ -186,6 +348,16 @@ int wideBandFourSteps(const float* a1, const float* a2, const float* a3, int n,
                       const FourSteps<float*>& rows)
 {
     return bandFourStepsOn<Wide>(a1, a2, a3, n, rows);
+}
+
+bool wideBoomSines(Phasor& phasor, int n, float* sine)
+{
+    return n > 0 && boomSinesOn<Wide>(phasor, n, sine);
+}
+
+int wideHeldBoom(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished)
+{
+    return n > 0 ? heldBoomOn<Wide>(boom, mayEnd, n, shaped, finished) : 0;
 }
 
 } // namespace sorrelin::swell

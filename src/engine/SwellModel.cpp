@@ -539,6 +539,9 @@ void boomSines(SwellVoice& v, int h0, int n, float* sine)
         return;
     if (!v.boom.rotating)
         startBoomPhasor(v.boom);
+    if (swell::wideSwellKernelsRun() &&
+        swell::wideBoomSines(v.boom.phasor, n - gliding, sine + gliding))
+        return;
     std::array<double, swellChunk> sines;
     std::array<double, swellChunk> cosines;
     runBoomPhasor(v.boom, n - gliding, sines.data(), cosines.data());
@@ -547,16 +550,12 @@ void boomSines(SwellVoice& v, int h0, int n, float* sine)
 }
 
 /** A hit without level makes no sound, so only its length counts, and with it its draws: up
-    to n silent samples into the outputs unless they are being added to. */
-int silentHit(int n, bool mayEnd, bool adding, float* outLeft, float* outRight, bool& finished)
+    to n silent samples into `out`. */
+int silentHit(int n, bool mayEnd, float* out, bool& finished)
 {
     const int samples = mayEnd ? std::min(n, 1) : n;
     finished = mayEnd && samples > 0;
-    if (!adding)
-    {
-        std::fill_n(outLeft, samples, 0.0f);
-        std::fill_n(outRight, samples, 0.0f);
-    }
+    std::fill_n(out, samples, 0.0f);
     return samples;
 }
 
@@ -606,8 +605,8 @@ int hitNoiseInFours(SvfStepper& filter, float gain, HitLevels& levels, int count
         const floats band = filter.bandPassFrom(drawn, lanes.ic1, lanes.ic2);
         const floats filtered =
             floats(1.5f) * floats::load_aligned(q.data()) * (band * floats(gain));
-        (floats(1.3f) *
-         (floats::load_unaligned(sine + k) * floats::load_aligned(envelope.data()) + filtered))
+        swell::landingSum(floats::load_unaligned(sine + k), floats::load_aligned(envelope.data()),
+                          filtered)
             .store_unaligned(shaped + k);
         lanes.advance(noise + k);
         count += 4;
@@ -617,30 +616,27 @@ int hitNoiseInFours(SvfStepper& filter, float gain, HitLevels& levels, int count
     return count - start;
 }
 
-/** Up to n samples of the landing hit from hit time h0 on, added into the two outputs, or
-    written there when not `adding`; returns how many it made, and whether the last sample
+/** Up to n samples of the landing hit's sums of boom and noise from hit time h0 on into
+    `shaped`, not yet saturated; returns how many it made, and whether the last sample
     finished the hit (only when it may end there). Every sample takes one draw, `noise` for
     each; while the noise is audible they are filtered in one loop with the envelopes so that
     their feedback delays overlap; after that the boom's envelope runs alone, and the draws
     are only counted. */
-int hitBlock(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, bool adding,
-             float* __restrict outLeft, float* __restrict outRight, bool& finished)
+int hitSums(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, float* shaped,
+            bool& finished)
 {
-    if (v.hitAmount <= 0.0f)
-        return silentHit(n, mayEnd, adding, outLeft, outRight, finished);
     std::array<float, swellChunk> sine;
     boomSines(v, h0, n, sine.data());
 
     // Each sample's sum of boom and noise; without the noise, first the boom's envelope.
-    std::array<float, swellChunk> shaped;
     HitLevels levels{v.boom.level, v.hitNoise.level, v.boom.decay, v.hitNoise.decay};
     int count = 0;
     if (levels.noise > inaudibleNoise)
     {
         SvfStepper filter(v.hitNoise.filter);
         const float gain = v.hitNoise.filter.k;
-        count = hitNoiseInFours(filter, gain, levels, 0, n, mayEnd, noise, sine.data(),
-                                shaped.data(), finished);
+        count = hitNoiseInFours(filter, gain, levels, 0, n, mayEnd, noise, sine.data(), shaped,
+                                finished);
         while (count < n && !finished && levels.noise > inaudibleNoise)
         {
             const auto k = static_cast<std::size_t>(count);
@@ -649,7 +645,7 @@ int hitBlock(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, bool
             const float q = levels.noise;
             levels.noise *= levels.noiseDecay;
             const float filtered = 1.5f * q * (filter.step(noise[k]).bandPass * gain);
-            shaped[k] = 1.3f * (sine[k] * envelope + filtered);
+            shaped[k] = swell::landingSum(sine[k], envelope, filtered);
             ++count;
             finished = levels.ended(mayEnd);
         }
@@ -665,7 +661,7 @@ int hitBlock(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, bool
     auto boomAlone = [&](int k, float envelope)
     {
         const auto at = static_cast<std::size_t>(k);
-        shaped[at] = 1.3f * (sine[at] * envelope + 0.0f);
+        shaped[at] = swell::landingSum(sine[at], envelope, 0.0f);
     };
     while (count + 4 <= n && !finished)
     {
@@ -691,34 +687,53 @@ int hitBlock(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, bool
     }
     v.boom.level = level0;
     v.hitNoise.level = level;
-
-    if (swell::wideSwellKernelsRun())
-        wideScaledTanhInPlace(shaped.data(), count, 1.0f, v.hitAmount);
-    else
-        fastmath::scaledTanhInPlace(shaped.data(), count, 1.0f, v.hitAmount);
-    if (adding)
-        for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
-        {
-            outLeft[k] += shaped[k];
-            outRight[k] += shaped[k];
-        }
-    else
-    {
-        std::copy_n(shaped.data(), count, outLeft);
-        std::copy_n(shaped.data(), count, outRight);
-    }
     return count;
 }
 
-/** The landing hit alone, from hit time h0, for up to n samples until it ends: its draws are
-    taken ahead while its noise is audible, and only as many counted as it made samples. */
-int landingHit(SwellVoice& v, int h0, int n, RandomGenerator& random, float* outLeft,
-               float* outRight, bool& finished)
+/** Whether the landing boom rings alone at hit time h0, its noise died away and its pitch
+    held, where the wide kernels take it. */
+bool boomRingsAloneWide(const SwellVoice& v, int h0)
+{
+    return swell::wideSwellKernelsRun() && !(v.hitNoise.level > inaudibleNoise) &&
+           !(static_cast<float>(h0) < v.boom.glideSamples);
+}
+
+/** Up to n samples of the landing hit from hit time h0 on into `hit`; returns how many it
+    made, and whether the last sample finished the hit (only when it may end there). Every
+    sample takes one draw, `noise` for each. */
+int hitSamples(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, float* hit,
+               bool& finished)
+{
+    if (v.hitAmount <= 0.0f)
+        return silentHit(n, mayEnd, hit, finished);
+    int count = 0;
+    if (boomRingsAloneWide(v, h0))
+    {
+        if (!v.boom.rotating)
+            startBoomPhasor(v.boom);
+        count = swell::wideHeldBoom(v.boom, mayEnd, n, hit, finished);
+    }
+    else
+        count = hitSums(v, h0, n, mayEnd, noise, hit, finished);
+
+    if (swell::wideSwellKernelsRun())
+        wideScaledTanhInPlace(hit, count, 1.0f, v.hitAmount);
+    else
+        fastmath::scaledTanhInPlace(hit, count, 1.0f, v.hitAmount);
+    return count;
+}
+
+/** The landing hit alone, from hit time h0, for up to n samples until it ends, into `out` and,
+    unless it is null, `copy`: its draws are taken ahead while its noise is audible, and only as
+    many counted as it made samples. */
+int landingHit(SwellVoice& v, int h0, int n, RandomGenerator& random, float* out, float* copy,
+               bool& finished)
 {
     DrawnAhead draws(random, v.hitNoise.level > inaudibleNoise ? n : 0);
-    const int samples =
-        hitBlock(v, h0, n, true, draws.upcoming(), false, outLeft, outRight, finished);
+    const int samples = hitSamples(v, h0, n, true, draws.upcoming(), out, finished);
     draws.pass(samples);
+    if (copy != nullptr)
+        std::copy_n(out, samples, copy);
     return samples;
 }
 
@@ -753,15 +768,25 @@ void reversedRise(SwellVoice& v, int t0, int n, float sampleRate, RandomGenerato
     std::array<float, swellChunk> x;
     riseShapes(v, t0, n, true, x.data());
     riseBlock(v, t0, n, x.data(), bandNoise.data(), sampleRate, outLeft, outRight);
+    // Silent, the hit adds nothing; it cannot end here.
+    if (v.hitAmount <= 0.0f)
+        return;
+    std::array<float, swellChunk> hit;
     bool unused = false;
-    hitBlock(v, t0, n, false, hitNoise.data(), true, outLeft, outRight, unused);
+    const int count = hitSamples(v, t0, n, false, hitNoise.data(), hit.data(), unused);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+    {
+        outLeft[k] += hit[k];
+        outRight[k] += hit[k];
+    }
 }
 
-/** Up to n model samples of the voice from its age on; returns how many, and whether the
-    last one finished the voice. Forwards the rise comes first and the hit lands after it;
+/** Up to n model samples of the voice from its age on; returns how many, whether the last one
+    finished the voice, and whether they are the landing hit's alone, the same on both sides,
+    which then are in outLeft only. Forwards the rise comes first and the hit lands after it;
     reversed, the hit starts with the falling rise and rings on past it. */
 int swellSamples(SwellVoice& v, int age, int n, float sampleRate, RandomGenerator& random,
-                 float* outLeft, float* outRight, bool& finished)
+                 float* outLeft, float* outRight, bool& finished, bool& landingAlone)
 {
     const int rising = std::clamp(v.riseSamples - age, 0, n);
     if (rising > 0)
@@ -775,8 +800,9 @@ int swellSamples(SwellVoice& v, int age, int n, float sampleRate, RandomGenerato
         return n;
     // Reversed, the hit's time is the voice's; forwards it starts where the rise ends.
     const int hitTime = v.reverse ? age + rising : age + rising - v.riseSamples;
-    return rising + landingHit(v, hitTime, n - rising, random, outLeft + rising, outRight + rising,
-                               finished);
+    landingAlone = rising == 0;
+    return rising + landingHit(v, hitTime, n - rising, random, outLeft + rising,
+                               landingAlone ? nullptr : outRight + rising, finished);
 }
 
 } // namespace
@@ -795,10 +821,12 @@ void renderSwellVoice(Voice& v, float* __restrict left, float* __restrict right,
     {
         const int wanted = samplesBeforeReleaseEnds(v, std::min(swellChunk, n - i));
         bool finished = false;
+        bool landingAlone = false;
         const int count = swellSamples(swellVoice, v.age, wanted, sampleRate, random,
-                                       outLeft.data(), outRight.data(), finished);
+                                       outLeft.data(), outRight.data(), finished, landingAlone);
         v.age += count;
-        addReleased(v, outLeft.data(), outRight.data(), left + i, right + i, count);
+        addReleased(v, outLeft.data(), landingAlone ? outLeft.data() : outRight.data(), left + i,
+                    right + i, count);
         i += count;
         if (finished)
             v.active = false;

@@ -1,4 +1,5 @@
 #include "PerSampleVoices.h"
+#include "engine/Boom.h"
 #include "engine/DrumModel.h"
 #include "engine/FastMath.h"
 #include "engine/ImpactModel.h"
@@ -496,6 +497,56 @@ TEST(BlockRendering, WidePitchFactorsAreWhatEachSampleMakes)
             EXPECT_EQ(factors[static_cast<std::size_t>(k)],
                       k < took ? fastmath::exp2f(exponent) : -1.0f)
                 << n << " " << k;
+        }
+    }
+}
+
+TEST(BlockRendering, WideHeldBoomMovesOnAsItsPhasorAndEnvelopeWould)
+{
+    if (!swell::wideSwellKernelsRun())
+        GTEST_SKIP() << "this processor has no AVX";
+    // A boom ringing alone for steps that are not whole eights: each sample's sum, and where its
+    // phasor and envelope stand after them, as the phasor's own run and a sample-by-sample fall
+    // give them; and, when it may end, the sample that takes it under silence is its last.
+    Boom start;
+    start.phase = 0.3;
+    start.glideEnd = 42.0f / 48000.0f;
+    start.decay = 0.9f;
+    startBoomPhasor(start);
+    for (const float level : {1.0f, 0.002f})
+    {
+        start.level = level;
+        Boom wide = start;
+        Boom narrow = start;
+        const int n = 45;
+        std::vector<float> shaped(n, -1.0f);
+        bool finished = false;
+        const int made = swell::wideHeldBoom(wide, true, n, shaped.data(), finished);
+
+        std::vector<double> sines(n);
+        std::vector<double> cosines(n);
+        runBoomPhasor(narrow, n, sines.data(), cosines.data());
+        float envelope = narrow.level;
+        int expected = n;
+        for (int k = 0; k < n; ++k)
+        {
+            const auto at = static_cast<std::size_t>(k);
+            EXPECT_EQ(shaped[at], swell::landingSum(static_cast<float>(sines[at]), envelope, 0.0f))
+                << k;
+            envelope *= narrow.decay;
+            if (envelope < silentLevel)
+            {
+                expected = k + 1;
+                break;
+            }
+        }
+        EXPECT_EQ(made, expected);
+        EXPECT_EQ(finished, expected < n);
+        EXPECT_EQ(wide.level, envelope);
+        if (!finished)
+        {
+            EXPECT_EQ(wide.phasor.sine, narrow.phasor.sine);
+            EXPECT_EQ(wide.phasor.cosine, narrow.phasor.cosine);
         }
     }
 }
