@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/FastMath.h"
+#include "engine/Simd.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -14,15 +17,26 @@ inline float outputGainForDecibels(float decibels)
     return decibels > -100.0f ? std::pow(10.0f, 0.05f * decibels) : 0.0f;
 }
 
-/** Transparent up to 0.8, then a tanh knee that never exceeds 1.0 in magnitude. */
-inline float softClip(float x)
+/** The soft clip's knee for a sample or a register of them, lane for lane the same: transparent
+    up to 0.8, then a tanh knee that never exceeds 1.0 in magnitude. The tanh is the engine's
+    rational fit (within 4e-7, so the knee within 1e-7 of the exact one), which a register of
+    samples can share, where the library's tanh goes a sample at a time. */
+template <typename V>
+V softClipped(V x)
 {
     constexpr float threshold = 0.8f;
     constexpr float width = 1.0f - threshold;
-    const float magnitude = std::abs(x);
-    if (magnitude <= threshold)
-        return x;
-    return std::copysign(threshold + width * std::tanh((magnitude - threshold) / width), x);
+    const V magnitude = xsimd::abs(x);
+    // The fit may overshoot 1 by its error; the knee must not.
+    const V bent =
+        xsimd::min(fastmath::tanh(simd::divide(magnitude - V(threshold), V(width))), V(1.0f));
+    return simd::select(magnitude <= V(threshold), x,
+                        xsimd::copysign(V(threshold) + V(width) * bent, x));
+}
+
+inline float softClip(float x)
+{
+    return std::abs(x) <= 0.8f ? x : softClipped(x);
 }
 
 /** The output stage at a gain that is not moving: the same as softClip(x * gain) per sample. */
@@ -36,7 +50,11 @@ inline void applySteadyOutputGain(float* samples, int numSamples, float gain)
             juce::FloatVectorOperations::multiply(samples, gain, numSamples);
         return;
     }
-    for (int i = 0; i < numSamples; ++i)
+    const simd::floats g(gain);
+    int i = 0;
+    for (; i + simd::floatLanes <= numSamples; i += simd::floatLanes)
+        softClipped(simd::floats::load_unaligned(samples + i) * g).store_unaligned(samples + i);
+    for (; i < numSamples; ++i)
         samples[i] = softClip(samples[i] * gain);
 }
 
