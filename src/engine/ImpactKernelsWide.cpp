@@ -6,6 +6,7 @@
 #include "engine/FastBlocks.h"
 #include "engine/ImpactKernels.h"
 #include "engine/WideLanes.h"
+#include "engine/WidePhasor.h"
 
 namespace sorrelin::impact
 {
@@ -45,55 +46,26 @@ int glideShapesOver(const double* phases, int n, float* shape)
     return whole;
 }
 
-/** The phasor's eight samples of a step (see BoomLanes) as two fours, and their shapes. */
+/** The boom's shapes of the phasor's eight samples of a step. */
 template <class A>
-struct PhasorFours
+xsimd::batch<float, A> shapesOf(const WidePhasor<A>& phasor)
 {
-    using Doubles = xsimd::batch<double, A>;
-
-    explicit PhasorFours(const BoomLanes& lanes)
-        : sineLow(joined(lanes.sine0, lanes.sine1))
-        , cosineLow(joined(lanes.cosine0, lanes.cosine1))
-        , sineHigh(joined(lanes.sine2, lanes.sine3))
-        , cosineHigh(joined(lanes.cosine2, lanes.cosine3))
-    {
-    }
-
-    static Doubles joined(simd::doubles low, simd::doubles high)
-    {
-        return Doubles(__builtin_shufflevector(low.data, high.data, 0, 1, 2, 3));
-    }
-
-    xsimd::batch<float, A> shapes() const
-    {
-        return narrowEight(boomOf(sineLow, cosineLow), boomOf(sineHigh, cosineHigh));
-    }
-
-    void turn(const Doubles& rs, const Doubles& rc)
-    {
-        rotate(sineLow, cosineLow, rs, rc);
-        rotate(sineHigh, cosineHigh, rs, rc);
-    }
-
-    Doubles sineLow, cosineLow, sineHigh, cosineHigh;
-};
+    return narrowEight(boomOf(phasor.sineLow, phasor.cosineLow),
+                       boomOf(phasor.sineHigh, phasor.cosineHigh));
+}
 
 template <class A, bool withRinging>
 void boomPhasorShapesOver(Boom& boom, int n, float* shape, RingingLevels* ringing, float* envelope)
 {
     RingingLevels levels = withRinging ? *ringing : RingingLevels{};
-    using Doubles = xsimd::batch<double, A>;
-    const BoomLanes lanes = boomLanes(boom.phasor);
-    PhasorFours<A> fours(lanes);
-    const Doubles rs(lanes.stepSine);
-    const Doubles rc(lanes.stepCosine);
+    WidePhasor<A> phasor(boomLanes(boom.phasor));
     int k = 0;
     for (; k + 8 < n; k += 8)
     {
         if constexpr (withRinging)
             stepRinging(levels, 8, envelope + k);
-        fours.shapes().store_unaligned(shape + k);
-        fours.turn(rs, rc);
+        shapesOf(phasor).store_unaligned(shape + k);
+        phasor.turn();
     }
     // The last step, whole or not, from the lanes that hold it; the phasor stands at its last
     // sample.
@@ -104,17 +76,10 @@ void boomPhasorShapesOver(Boom& boom, int n, float* shape, RingingLevels* ringin
         *ringing = levels;
     }
     alignas(32) float lastShapes[8];
-    alignas(32) double sines[8];
-    alignas(32) double cosines[8];
-    fours.shapes().store_aligned(lastShapes);
+    shapesOf(phasor).store_aligned(lastShapes);
     for (int j = 0; j < last; ++j)
         shape[k + j] = lastShapes[j];
-    fours.sineLow.store_aligned(sines);
-    fours.sineHigh.store_aligned(sines + 4);
-    fours.cosineLow.store_aligned(cosines);
-    fours.cosineHigh.store_aligned(cosines + 4);
-    boom.phasor.sine = sines[last - 1];
-    boom.phasor.cosine = cosines[last - 1];
+    phasor.standAt(static_cast<std::size_t>(last - 1), boom.phasor);
 }
 
 template <class A, bool withRumble>

@@ -5,6 +5,7 @@
 #include "engine/Boom.h"
 #include "engine/SwellKernels.h"
 #include "engine/WideLanes.h"
+#include "engine/WidePhasor.h"
 
 #include <algorithm>
 #include <array>
@@ -103,58 +104,12 @@ int bandFourStepsOver(const float* a1, const float* a2, const float* a3, int n,
     return fourStepsOver<A>(a1, a2, a3, n, rows, widen, narrow);
 }
 
-/** The boom's phasor's eight samples of a step (see BoomLanes) as two fours of doubles. */
-template <class A>
-struct HeldPhasor
-{
-    using Doubles = xsimd::batch<double, A>;
-
-    explicit HeldPhasor(const BoomLanes& lanes)
-        : sineLow(joined(lanes.sine0, lanes.sine1))
-        , cosineLow(joined(lanes.cosine0, lanes.cosine1))
-        , sineHigh(joined(lanes.sine2, lanes.sine3))
-        , cosineHigh(joined(lanes.cosine2, lanes.cosine3))
-        , stepSine(lanes.stepSine)
-        , stepCosine(lanes.stepCosine)
-    {
-    }
-
-    static Doubles joined(simd::doubles low, simd::doubles high)
-    {
-        return Doubles(__builtin_shufflevector(low.data, high.data, 0, 1, 2, 3));
-    }
-
-    xsimd::batch<float, A> sines() const { return narrowEight(sineLow, sineHigh); }
-
-    void turn()
-    {
-        rotate(sineLow, cosineLow, stepSine, stepCosine);
-        rotate(sineHigh, cosineHigh, stepSine, stepCosine);
-    }
-
-    /** The phasor where it stands at sample j of this step. */
-    void standAt(std::size_t j, Phasor& phasor) const
-    {
-        alignas(32) std::array<double, 8> s{};
-        alignas(32) std::array<double, 8> c{};
-        sineLow.store_aligned(s.data());
-        sineHigh.store_aligned(s.data() + 4);
-        cosineLow.store_aligned(c.data());
-        cosineHigh.store_aligned(c.data() + 4);
-        phasor.sine = s[j];
-        phasor.cosine = c[j];
-    }
-
-    Doubles sineLow, cosineLow, sineHigh, cosineHigh;
-    Doubles stepSine, stepCosine;
-};
-
 /** The boom's phasor eight samples a step as the 128-bit one moves them, its sines rounded to
     floats as they go. */
 template <class A>
 void boomSinesOver(Phasor& phasor, int n, float* sine)
 {
-    HeldPhasor<A> held(boomLanes(phasor));
+    WidePhasor<A> held(boomLanes(phasor));
     int k = 0;
     for (; k + 8 < n; k += 8)
     {
@@ -206,7 +161,7 @@ template <class A>
 int heldBoomOver(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished)
 {
     using Floats = xsimd::batch<float, A>;
-    HeldPhasor<A> held(boomLanes(boom.phasor));
+    WidePhasor<A> held(boomLanes(boom.phasor));
     const float decay = boom.decay;
     float level = boom.level;
     finished = false;
