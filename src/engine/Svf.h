@@ -98,40 +98,60 @@ struct SvfStepper
     float a1, a2, a3, ic1, ic2, m11, m12, m21, m22, b1, b2;
 };
 
-/** What moves SvfStepper's integrators four samples on (see SvfFourPhases): M^4, and the share
-    M^(3-i) b of the input of sample i of the four, worked in double and rounded once. */
-struct SvfFourStepTerms
+/** How a state-variable filter's integrators move four samples on, where one sample moves them as
+    s' = M s + b x: s(t + 4) = M^4 s(t) + (the sum over i < 4 of M^(3-i) b x(t + i)). */
+template <typename V>
+struct FourSteps
 {
-    float own1, other1, other2, own2;
-    std::array<float, 4> inputTo1, inputTo2;
+    V own1, other1, other2, own2;
+    /** The shares of the inputs x(t + i) in each integrator. */
+    std::array<V, 4> inputTo1, inputTo2;
 };
+
+/** FourSteps from a stepper's matrix and input shares, for one filter or a register of them:
+    worked in double so that rounding them once keeps the four-sample form within a few parts
+    in 10^7 of four single steps. */
+template <typename V>
+inline FourSteps<V> fourStepsOf(V m11, V m12, V m21, V m22, V b1, V b2)
+{
+    FourSteps<V> f;
+    V p11 = m11, p12 = m12, p21 = m21, p22 = m22;
+    f.inputTo1[3] = b1;
+    f.inputTo2[3] = b2;
+    for (std::size_t d = 1; d < 4; ++d)
+    {
+        f.inputTo1[3 - d] = p11 * b1 + p12 * b2;
+        f.inputTo2[3 - d] = p21 * b1 + p22 * b2;
+        const V n11 = m11 * p11 + m12 * p21;
+        const V n12 = m11 * p12 + m12 * p22;
+        const V n21 = m21 * p11 + m22 * p21;
+        const V n22 = m21 * p12 + m22 * p22;
+        p11 = n11;
+        p12 = n12;
+        p21 = n21;
+        p22 = n22;
+    }
+    f.own1 = p11;
+    f.other1 = p12;
+    f.other2 = p21;
+    f.own2 = p22;
+    return f;
+}
+
+/** What moves SvfStepper's integrators four samples on (see SvfFourPhases), rounded to floats. */
+using SvfFourStepTerms = FourSteps<float>;
 
 inline SvfFourStepTerms fourStepTermsOf(const SvfStepper& f)
 {
-    // M^d, row by row in four lanes, and the share M^d b of the input of sample 3 - d, for
-    // d = 0 .. 3, then M^4: each lane's sums and products are those of the matrix written out
-    // element by element, side by side.
-    using Four = double __attribute__((vector_size(32)));
-    const double m11 = f.m11, m12 = f.m12, m21 = f.m21, m22 = f.m22;
-    const double b1 = f.b1, b2 = f.b2;
-    const Four byFirstRow{m11, m11, m21, m21};
-    const Four bySecondRow{m12, m12, m22, m22};
-    const Four input{b1, b2, b1, b2};
-    SvfFourStepTerms terms{};
-    Four p{1.0, 0.0, 0.0, 1.0};
-    for (std::size_t d = 0; d < 4; ++d)
+    const FourSteps<double> d = fourStepsOf<double>(f.m11, f.m12, f.m21, f.m22, f.b1, f.b2);
+    auto rounded = [](double x) { return static_cast<float>(x); };
+    SvfFourStepTerms terms{
+        rounded(d.own1), rounded(d.other1), rounded(d.other2), rounded(d.own2), {}, {}};
+    for (std::size_t i = 0; i < 4; ++i)
     {
-        const Four shares = p * input;
-        terms.inputTo1[3 - d] = static_cast<float>(shares[0] + shares[1]);
-        terms.inputTo2[3 - d] = static_cast<float>(shares[2] + shares[3]);
-        const Four firstRow = __builtin_shufflevector(p, p, 0, 1, 0, 1);
-        const Four secondRow = __builtin_shufflevector(p, p, 2, 3, 2, 3);
-        p = byFirstRow * firstRow + bySecondRow * secondRow;
+        terms.inputTo1[i] = rounded(d.inputTo1[i]);
+        terms.inputTo2[i] = rounded(d.inputTo2[i]);
     }
-    terms.own1 = static_cast<float>(p[0]);
-    terms.other1 = static_cast<float>(p[1]);
-    terms.other2 = static_cast<float>(p[2]);
-    terms.own2 = static_cast<float>(p[3]);
     return terms;
 }
 

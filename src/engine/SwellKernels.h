@@ -2,6 +2,7 @@
 
 #include "engine/FastMath.h"
 #include "engine/Simd.h"
+#include "engine/Svf.h"
 
 #include <array>
 #include <cstddef>
@@ -18,6 +19,9 @@ struct Phasor;
 
 namespace sorrelin::swell
 {
+
+using sorrelin::FourSteps;
+using sorrelin::fourStepsOf;
 
 /** A rise's shape over its length: its curve, and whether it falls from its top. */
 struct RiseShape
@@ -142,45 +146,6 @@ inline V bandCutoffs(V shapesTwice, float octaves)
     alignas(32) constexpr std::array<float, 8> spread{1.0f, 1.1f, 1.0f, 1.1f,
                                                       1.0f, 1.1f, 1.0f, 1.1f};
     return V(250.0f) * fastmath::exp2f(shapesTwice * V(octaves)) * V::load_aligned(spread.data());
-}
-
-/** How a band's integrators move four samples on, where one sample moves them as
-    s' = M s + b x: s(t + 4) = M^4 s(t) + (the sum over i < 4 of M^(3-i) b x(t + i)). */
-template <typename V>
-struct FourSteps
-{
-    V own1, other1, other2, own2;
-    /** The shares of the inputs x(t + i) in each integrator. */
-    std::array<V, 4> inputTo1, inputTo2;
-};
-
-/** FourSteps from a stepper's matrix and input shares: worked in double so that rounding them
-    once keeps the four-sample form within a few parts in 10^7 of four single steps. */
-template <typename V>
-inline FourSteps<V> fourStepsOf(V m11, V m12, V m21, V m22, V b1, V b2)
-{
-    FourSteps<V> f;
-    V p11 = m11, p12 = m12, p21 = m21, p22 = m22;
-    f.inputTo1[3] = b1;
-    f.inputTo2[3] = b2;
-    for (std::size_t d = 1; d < 4; ++d)
-    {
-        f.inputTo1[3 - d] = p11 * b1 + p12 * b2;
-        f.inputTo2[3 - d] = p21 * b1 + p22 * b2;
-        const V n11 = m11 * p11 + m12 * p21;
-        const V n12 = m11 * p12 + m12 * p22;
-        const V n21 = m21 * p11 + m22 * p21;
-        const V n22 = m21 * p12 + m22 * p22;
-        p11 = n11;
-        p12 = n12;
-        p21 = n21;
-        p22 = n22;
-    }
-    f.own1 = p11;
-    f.other1 = p12;
-    f.other2 = p21;
-    f.own2 = p22;
-    return f;
 }
 
 /** FourSteps for filters of coefficients a1, a2 and a3 lane by lane, from the matrix their
