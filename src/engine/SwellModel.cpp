@@ -572,15 +572,14 @@ struct HitLevels
 };
 
 /** The landing hit's noise filtered four samples a step while it stays audible through all
-    four and the hit does not end before their last, from sample `count` of n and the draws
+    four and the hit does not end before their last, from the first of n samples and the draws
     `noise` on, each sample's boom and noise summed into `shaped`. The envelopes still fall a
     sample at a time; the filter's lanes start from its state and run only while their steps
     read draws of the block. Returns the samples it made. */
-int hitNoiseInFours(SvfStepper& filter, float gain, HitLevels& levels, int count, int n,
-                    bool mayEnd, const float* noise, const float* sine, float* shaped,
-                    bool& finished)
+int hitNoiseInFours(SvfStepper& filter, float gain, HitLevels& levels, int n, bool mayEnd,
+                    const float* noise, const float* sine, float* shaped, bool& finished)
 {
-    const int start = count;
+    int count = 0;
     if (count + 7 > n)
         return 0;
     SvfFourPhases lanes(filter, noise + count);
@@ -613,7 +612,7 @@ int hitNoiseInFours(SvfStepper& filter, float gain, HitLevels& levels, int count
         finished = levels.ended(mayEnd);
     }
     lanes.storeInto(filter, 0);
-    return count - start;
+    return count;
 }
 
 /** Up to n samples of the landing hit's sums of boom and noise from hit time h0 on into
@@ -635,8 +634,8 @@ int hitSums(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, float
     {
         SvfStepper filter(v.hitNoise.filter);
         const float gain = v.hitNoise.filter.k;
-        count = hitNoiseInFours(filter, gain, levels, 0, n, mayEnd, noise, sine.data(), shaped,
-                                finished);
+        count =
+            hitNoiseInFours(filter, gain, levels, n, mayEnd, noise, sine.data(), shaped, finished);
         while (count < n && !finished && levels.noise > inaudibleNoise)
         {
             const auto k = static_cast<std::size_t>(count);
