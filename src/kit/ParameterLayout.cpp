@@ -3,6 +3,7 @@
 #include "kit/ParameterIds.h"
 #include "kit/SoundCatalogue.h"
 #include "kit/SwitchParameter.h"
+#include "kit/TypedFloatParameter.h"
 #include "kit/ValueText.h"
 
 namespace sorrelin
@@ -16,7 +17,7 @@ using Params = std::vector<std::unique_ptr<juce::RangedAudioParameter>>;
 struct Texts
 {
     std::function<juce::String(float, int)> show;
-    std::function<float(const juce::String&)> read = valuetext::readGeneric;
+    TypedFloatParameter::Reader read = valuetext::readGeneric;
 };
 
 juce::ParameterID pid(ParamId id)
@@ -34,10 +35,9 @@ void addFloat(Params& out, ParamId id, const juce::String& name, juce::Normalisa
 {
     auto attributes = juce::AudioParameterFloatAttributes()
                           .withLabel(unit)
-                          .withStringFromValueFunction(std::move(texts.show))
-                          .withValueFromStringFunction(std::move(texts.read));
-    out.push_back(
-        std::make_unique<juce::AudioParameterFloat>(pid(id), name, r, defaultValue, attributes));
+                          .withStringFromValueFunction(std::move(texts.show));
+    out.push_back(std::make_unique<TypedFloatParameter>(pid(id), name, r, defaultValue, attributes,
+                                                        std::move(texts.read)));
 }
 
 void addSwitch(Params& out, ParamId id, const juce::String& name, bool on)
@@ -117,7 +117,7 @@ void addGlobals(Params& out)
 {
     addPercent(out, internId("reverbSize"), "Reverb Size", 75);
     addFloat(out, internId("reverbGate"), "Reverb Gate", {0, 600, 1, 1}, 0, "ms",
-             {[](float v, int) { return valuetext::gate(v); }});
+             {[](float v, int) { return valuetext::gate(v); }, valuetext::readGate});
     addPercent(out, internId("reverbReturn"), "Reverb Return", 60);
     addPercent(out, internId("velocity"), "Velocity", 70);
     addFloat(out, internId("output"), "Output", {-24, 6, 0.1f, 1}, 0, "dB", genericText(1, "dB"));

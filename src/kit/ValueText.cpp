@@ -29,11 +29,11 @@ juce::String rounded(float value)
     return number(std::nearbyint(static_cast<double>(value)), 0);
 }
 
-/** The number a text starts with (0 when it starts with none), and what follows it, trimmed and
-    in lower case. */
+/** The number a text starts with, and what follows it, trimmed and in lower case; no number
+    when the text starts with none or with one that is not finite ("inf", "nan"). */
 struct Reading
 {
-    double value = 0.0;
+    std::optional<double> value;
     juce::String unit;
 };
 
@@ -46,14 +46,17 @@ Reading read(const juce::String& text)
     double value = 0.0;
     const auto [end, error] = std::from_chars(first, last, value);
     if (error != std::errc() || !std::isfinite(value))
-        return {0.0, trimmed.toLowerCase()};
+        return {std::nullopt, trimmed.toLowerCase()};
     return {value, juce::String(end, static_cast<std::size_t>(last - end)).trim().toLowerCase()};
 }
 
-float toFloat(double value)
+/** The reading's number times the factor, or "off" as 0 where the text shows "Off". */
+std::optional<float> scaled(const Reading& r, double factor, bool offIsZero)
 {
+    if (!r.value.has_value())
+        return offIsZero && r.unit == "off" ? std::optional<float>(0.0f) : std::nullopt;
     constexpr auto largest = static_cast<double>(std::numeric_limits<float>::max());
-    return static_cast<float>(std::clamp(value, -largest, largest));
+    return static_cast<float>(std::clamp(*r.value * factor, -largest, largest));
 }
 
 } // namespace
@@ -95,31 +98,41 @@ juce::String gate(float value)
     return rounded(value) + " ms";
 }
 
-float readGeneric(const juce::String& text)
+std::optional<float> readGeneric(const juce::String& text)
 {
-    return toFloat(read(text).value);
+    return scaled(read(text), 1.0, false);
 }
 
-float readHertz(const juce::String& text)
+std::optional<float> readHertz(const juce::String& text)
 {
     const auto r = read(text);
-    return toFloat(r.unit.startsWith("k") ? r.value * 1000.0 : r.value);
+    return scaled(r, r.unit.startsWith("k") ? 1000.0 : 1.0, false);
 }
 
-float readCrushFade(const juce::String& text)
+std::optional<float> readCrushFade(const juce::String& text)
 {
     const auto r = read(text);
-    return toFloat(r.unit.startsWith("s") ? r.value * 1000.0 : r.value);
+    return scaled(r, r.unit.startsWith("s") ? 1000.0 : 1.0, true);
 }
 
-float readPan(const juce::String& text)
+std::optional<float> readPan(const juce::String& text)
 {
-    const auto side = text.trimStart().toLowerCase();
-    if (side.startsWith("l"))
-        return -readGeneric(side.substring(1));
-    if (side.startsWith("r"))
-        return readGeneric(side.substring(1));
+    const auto side = text.trim().toLowerCase();
+    if (side == "c")
+        return 0.0f;
+    if (side.startsWith("l") || side.startsWith("r"))
+    {
+        const auto magnitude = readGeneric(side.substring(1));
+        if (!magnitude.has_value())
+            return std::nullopt;
+        return side.startsWith("l") ? -*magnitude : *magnitude;
+    }
     return readGeneric(side);
+}
+
+std::optional<float> readGate(const juce::String& text)
+{
+    return scaled(read(text), 1.0, true);
 }
 
 } // namespace sorrelin::valuetext

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 namespace sorrelin::valuetext
 {
 
@@ -22,15 +24,18 @@ juce::String gate(float value);
 
 // The readers take back what the texts above show, and what a user types into a host's value
 // field: the number alone, a point or a comma before its decimals, the unit in any case. Text
-// holding no number ("Off") reads as 0.
+// that holds no value ("abc", "-inf", an empty box) reads as nothing, so the caller keeps the
+// value it had; numbers out of range are the caller's to clamp.
 
-/** "-2.0 dB", "24,0 st", "45"; also the gate's "Off" and "350 ms". */
-float readGeneric(const juce::String& text);
+/** "-2.0 dB", "24,0 st", "45". */
+std::optional<float> readGeneric(const juce::String& text);
 /** "58 Hz", "1.8 kHz", "1800". */
-float readHertz(const juce::String& text);
+std::optional<float> readHertz(const juce::String& text);
 /** "Off", "250 ms", "1.50 s", "250". */
-float readCrushFade(const juce::String& text);
+std::optional<float> readCrushFade(const juce::String& text);
 /** "C", "L15", "R30", "-15". */
-float readPan(const juce::String& text);
+std::optional<float> readPan(const juce::String& text);
+/** "Off", "350 ms", "350". */
+std::optional<float> readGate(const juce::String& text);
 
 } // namespace sorrelin::valuetext

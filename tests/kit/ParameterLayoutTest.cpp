@@ -169,6 +169,39 @@ TEST_F(ParameterLayoutTest, TypedTextsReadAsTheirValues)
     readAll();
 }
 
+// Text that holds no value leaves the parameter where it was, whatever the format; numbers out
+// of range clamp and units still read.
+TEST_F(ParameterLayoutTest, TextThatIsNoValueKeepsTheValue)
+{
+    struct Case
+    {
+        const char* id;
+        float before;
+        const char* text;
+        float after;
+    };
+    const Case cases[] = {
+        {"odaikoLevel", -2, "abc", -2},       {"odaikoLevel", -2, "-inf", -2},
+        {"odaikoLevel", -2, "", -2},          {"odaikoLevel", -2, "nan", -2},
+        {"odaikoLevel", -2, "off", -2},       {"odaikoLevel", -2, "-60", -24},
+        {"odaikoLevel", -2, "1e9", 6},        {"odaikoTune", 58, "abc", 58},
+        {"odaikoTune", 58, " ", 58},          {"odaikoTune", 58, "60hz", 60},
+        {"odaikoTune", 58, "inf Hz", 58},     {"odaikoPan", -30, "abc", -30},
+        {"odaikoPan", -30, "L", -30},         {"odaikoPan", -30, "r30", 30},
+        {"odaikoPan", -30, "c", 0},           {"odaikoCrushFade", 250, "abc", 250},
+        {"odaikoCrushFade", 250, "off", 0},   {"reverbGate", 350, "Off", 0},
+        {"reverbGate", 350, "none", 350},     {"odaikoSkin", 45, "%", 45},
+        {"odaikoSpread", 20, "12,5 ms", 12.5f},
+    };
+    for (const auto& c : cases)
+    {
+        auto& p = host.param(c.id);
+        p.setValueNotifyingHost(p.convertTo0to1(c.before));
+        EXPECT_NEAR(p.convertFrom0to1(p.getValueForText(c.text)), c.after, 0.051f)
+            << c.id << " from " << c.before << " given \"" << c.text << "\"";
+    }
+}
+
 // Every text a float parameter shows reads back to a value that shows the same text, so a host
 // that round-trips a value through its text keeps it.
 TEST_F(ParameterLayoutTest, EveryShownTextReadsBackToItself)
