@@ -13,6 +13,7 @@ namespace sorrelin
 struct EditorLayout
 {
     juce::Rectangle<int> presetBar, outputsButton, notesButton;
+    juce::Rectangle<int> sessionButtons; // undo, redo and A/B, left of the preset bar
     std::vector<juce::Rectangle<int>> pads;
     juce::Rectangle<int> waveView, controlPage, reverbPage;
     juce::Rectangle<int> exportButton, exportKitButton, dragTile, exportsLabel;

@@ -35,13 +35,17 @@ juce::String padTooltip(const std::vector<int>& notes)
 KitEditor::KitEditor(KitProcessor& p)
     : juce::AudioProcessorEditor(p)
     , processor(p)
-    , presetBar(p.presetLibrary)
+    , presetBar(p.presetLibrary, p.editHistory)
+    , sessionButtons(p.editHistory, p.abCompare)
     , exportActions(p, [this](const juce::String& text, bool failed)
                     { showExportStatus(text, failed); })
 {
     const auto& kit = *processor.descriptor;
     setLookAndFeel(&lookAndFeel);
     addAndMakeVisible(presetBar);
+    addAndMakeVisible(sessionButtons);
+    // Keys pressed anywhere in the window that no control takes come here (undo and redo).
+    setWantsKeyboardFocus(true);
 
     outputsButton.setTooltip("Send " + kit.soundNoun +
                              "s (and the reverb) to their own outputs, for separate DAW mixer "
@@ -186,6 +190,7 @@ void KitEditor::resized()
 {
     layout = layoutEditor(getWidth(), padCount(), processor.descriptor->padColumns);
     presetBar.setBounds(layout.presetBar);
+    sessionButtons.setBounds(layout.sessionButtons);
     outputsButton.setBounds(layout.outputsButton);
     notesButton.setBounds(layout.notesButton);
     for (std::size_t i = 0; i < pads.size(); ++i)
@@ -200,6 +205,15 @@ void KitEditor::resized()
     exportsLabel.setBounds(layout.exportsLabel);
     // The waveform's columns follow the view's width.
     lastParamHash = -1.0;
+}
+
+bool KitEditor::keyPressed(const juce::KeyPress& key)
+{
+    if (!handleHistoryKey(key, processor.editHistory))
+        return false;
+    presetBar.refresh();
+    sessionButtons.refresh();
+    return true;
 }
 
 void KitEditor::selectSound(int index)
@@ -220,7 +234,9 @@ void KitEditor::selectSound(int index)
 
 void KitEditor::timerCallback()
 {
+    processor.editHistory.noticeNoteEdits();
     presetBar.refresh();
+    sessionButtons.refresh();
     refreshPadOutputs();
     refreshPadFlashes();
     refreshNotes();

@@ -3,6 +3,7 @@
 #include "editor/DrumLookAndFeel.h"
 #include "editor/EditorLayout.h"
 #include "editor/OpenPopups.h"
+#include "editor/SessionButtons.h"
 #include "export/ExportActions.h"
 #include "presets/PresetBar.h"
 
@@ -35,6 +36,7 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    bool keyPressed(const juce::KeyPress& key) override;
 
     void selectSound(int index);
 
@@ -50,6 +52,7 @@ public:
     WaveView& getWaveView() const { return *waveView; }
     DragTile& getDragTile() const { return *dragTile; }
     PresetBar& getPresetBar() { return presetBar; }
+    SessionButtons& getSessionButtons() { return sessionButtons; }
     ExportActions& getExportActions() { return exportActions; }
     juce::TextButton& getOutputsButton() { return outputsButton; }
     juce::TextButton& getNotesButton() { return notesButton; }
@@ -78,6 +81,7 @@ private:
     DrumLookAndFeel lookAndFeel;
     juce::TooltipWindow tooltipWindow{this, 600};
     PresetBar presetBar;
+    SessionButtons sessionButtons;
     juce::TextButton outputsButton{"Outputs..."};
     juce::TextButton notesButton{"Notes..."};
     std::vector<std::unique_ptr<Pad>> pads;

@@ -33,9 +33,9 @@ Texts genericText(int decimals, juce::String unit)
 void addFloat(Params& out, ParamId id, const juce::String& name, juce::NormalisableRange<float> r,
               float defaultValue, const juce::String& unit, Texts texts)
 {
-    auto attributes = juce::AudioParameterFloatAttributes()
-                          .withLabel(unit)
-                          .withStringFromValueFunction(std::move(texts.show));
+    auto attributes =
+        juce::AudioParameterFloatAttributes().withLabel(unit).withStringFromValueFunction(
+            std::move(texts.show));
     out.push_back(std::make_unique<TypedFloatParameter>(pid(id), name, r, defaultValue, attributes,
                                                         std::move(texts.read)));
 }

@@ -21,6 +21,31 @@ juce::String namePart(const juce::String& presetName)
     return presetName.substring(presetName.lastIndexOfChar('/') + 1);
 }
 
+/** A name or a path short enough for a dialog that stays within the editor: its start and its
+    end, joined by an ellipsis. */
+juce::String shortened(const juce::String& text, int maxCharacters = 64)
+{
+    if (text.length() <= maxCharacters)
+        return text;
+    const int head = maxCharacters * 2 / 3;
+    return text.substring(0, head) + juce::String::fromUTF8("\u2026") +
+           text.substring(text.length() - (maxCharacters - head - 1));
+}
+
+/** True when a level of the file's path is longer than file systems take (255 bytes). */
+bool hasTooLongLevel(const juce::File& file, const juce::File& root)
+{
+    for (auto level = file; level != root && level != juce::File();
+         level = level.getParentDirectory())
+    {
+        if (level.getFileName().toUTF8().sizeInBytes() - 1 > 255)
+            return true;
+        if (level.getParentDirectory() == level)
+            break;
+    }
+    return false;
+}
+
 } // namespace
 
 juce::PopupMenu buildPresetMenu(const juce::StringArray& presetNames, const juce::String& current)
@@ -81,8 +106,9 @@ juce::String presetNameFromFields(const juce::String& folderText, const juce::St
     return folder.isEmpty() || folder == noFolderText ? name : folder + "/" + name;
 }
 
-PresetBar::PresetBar(PresetLibrary& presetLibrary)
+PresetBar::PresetBar(PresetLibrary& presetLibrary, EditHistory& editHistory)
     : library(presetLibrary)
+    , history(editHistory)
 {
     name.setTooltip("Choose a preset");
     name.setColour(juce::TextButton::buttonColourId,
@@ -92,21 +118,9 @@ PresetBar::PresetBar(PresetLibrary& presetLibrary)
     refresh();
 
     name.onClick = [this] { showPresetMenu(); };
-    previous.onClick = [this]
-    {
-        library.previousPreset();
-        refresh();
-    };
-    next.onClick = [this]
-    {
-        library.nextPreset();
-        refresh();
-    };
-    init.onClick = [this]
-    {
-        library.resetToInit();
-        refresh();
-    };
+    previous.onClick = [this] { load([this] { library.previousPreset(); }); };
+    next.onClick = [this] { load([this] { library.nextPreset(); }); };
+    init.onClick = [this] { load([this] { library.resetToInit(); }); };
     save.onClick = [this] { showSaveDialog(); };
     remove.onClick = [this] { showDeleteDialog(); };
 }
@@ -119,8 +133,21 @@ PresetBar::~PresetBar()
 void PresetBar::refresh()
 {
     const auto current = library.getCurrentName();
-    if (name.getButtonText() != current)
-        name.setButtonText(current);
+    const auto shown = library.isEdited() ? current + " *" : current;
+    if (name.getButtonText() != shown)
+        name.setButtonText(shown);
+    // Factory presets come back at every start, so deleting one would not stick.
+    const bool factory = library.isFactoryPreset(current);
+    remove.setEnabled(current != initName && !factory);
+    remove.setTooltip(factory ? "Factory presets can't be deleted: they are restored at every "
+                                "start. Save a copy under another name to change one."
+                              : "Delete the current preset's file");
+}
+
+void PresetBar::load(const std::function<void()>& change)
+{
+    history.recordSettingChange(change);
+    refresh();
 }
 
 void PresetBar::resized()
@@ -145,8 +172,8 @@ void PresetBar::showPresetMenu()
                        {
                            if (bar == nullptr || chosen < 1 || chosen > names.size())
                                return;
-                           bar->library.loadPreset(names[chosen - 1]);
-                           bar->refresh();
+                           const auto& chosenName = names[chosen - 1];
+                           bar->load([&] { bar->library.loadPreset(chosenName); });
                        });
     // The menu's window is made modal before showMenuAsync returns: keep it to close it.
     if (auto* window = juce::Component::getCurrentlyModalComponent();
@@ -156,33 +183,38 @@ void PresetBar::showPresetMenu()
 
 void PresetBar::showSaveDialog()
 {
+    showSaveDialog(proposeSave(library.getCurrentName()), {});
+}
+
+void PresetBar::showSaveDialog(const SaveProposal& fields, const juce::String& problem)
+{
     closeOpenWindows();
-    const auto proposal = proposeSave(library.getCurrentName());
     auto folders = library.listFolders();
     folders.insert(0, noFolderText);
 
-    auto window = makeDialog("Save Preset", "Choose a folder (or type a new one) and a name:",
-                             juce::MessageBoxIconType::NoIcon);
+    const auto message = problem.isEmpty()
+                             ? juce::String("Choose a folder (or type a new one) and a name:")
+                             : problem + "\n\nMend the name or the folder and save again:";
+    auto window = makeDialog("Save Preset", message, juce::MessageBoxIconType::NoIcon);
     window->addComboBox("folder", folders, "Folder");
     auto* folder = window->getComboBoxComponent("folder");
     folder->setEditableText(true);
-    folder->setText(proposal.folder, juce::dontSendNotification);
-    window->addTextEditor("name", proposal.name, "Name", false);
+    folder->setText(fields.folder, juce::dontSendNotification);
+    window->addTextEditor("name", fields.name, "Name", false);
     window->addButton("Save", 1, juce::KeyPress(juce::KeyPress::returnKey));
     window->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
     openDialog(std::move(window),
                [this](juce::AlertWindow& answered)
                {
-                   savePreset(
-                       presetNameFromFields(answered.getComboBoxComponent("folder")->getText(),
-                                            answered.getTextEditorContents("name")));
+                   savePreset({answered.getComboBoxComponent("folder")->getText(),
+                               answered.getTextEditorContents("name")});
                });
 }
 
 void PresetBar::showDeleteDialog()
 {
     const auto current = library.getCurrentName();
-    if (current == initName)
+    if (current == initName || library.isFactoryPreset(current))
         return;
     closeOpenWindows();
     auto window =
@@ -190,13 +222,25 @@ void PresetBar::showDeleteDialog()
                    juce::MessageBoxIconType::WarningIcon);
     window->addButton("Delete", 1, juce::KeyPress(juce::KeyPress::returnKey));
     window->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
-    openDialog(std::move(window),
-               [this, current](juce::AlertWindow&)
-               {
-                   library.deletePreset(current);
-                   library.setCurrentName(initName);
-                   refresh();
-               });
+    openDialog(std::move(window), [this, current](juce::AlertWindow&) { deletePreset(current); });
+}
+
+void PresetBar::deletePreset(const juce::String& presetName)
+{
+    if (!library.deletePreset(presetName))
+    {
+        const auto file = library.presetFile(presetName);
+        const auto reason = !file.existsAsFile() ? "Its file is no longer there."
+                                                 : "The file could not be deleted.";
+        showFailure("Couldn't delete the preset",
+                    "Preset: " + shortened(presetName) +
+                        "\nFile: " + shortened(file.getFullPathName()) + "\n\n" + reason,
+                    {});
+        return;
+    }
+    // The deleted preset's settings stay loaded: the bar reads "Init *" until they change.
+    library.setCurrentName(initName);
+    refresh();
 }
 
 void PresetBar::closeOpenWindows()
@@ -214,33 +258,50 @@ bool PresetBar::hasOpenWindow() const
     return menuWindow != nullptr || dialog != nullptr;
 }
 
-void PresetBar::savePreset(const juce::String& presetName)
+void PresetBar::savePreset(const SaveProposal& fields)
 {
+    const auto presetName = presetNameFromFields(fields.folder, fields.name);
     if (presetName.isEmpty())
         return;
     const bool saved = library.savePreset(presetName);
     refresh();
-    if (!saved)
-        showSaveFailure(presetName);
-}
+    if (saved)
+        return;
 
-void PresetBar::showSaveFailure(const juce::String& presetName)
-{
     const auto file = library.presetFile(presetName);
     const auto folder = file != juce::File() ? file.getParentDirectory() : library.presetFolder();
     const auto where = folder != juce::File() ? folder.getFullPathName() : juce::String("(none)");
-    const auto reason = !PresetLibrary::isSafePresetName(presetName)
-                            ? "The name is not allowed: no folder or name may be empty, \".\" or "
-                              "\"..\", nor hold a backslash."
-                        : folder == juce::File() ? "The preset folder could not be made."
-                                                 : "It could not be written there.";
-    auto window =
-        makeDialog("Couldn't save the preset",
-                   "Preset: " + presetName + "\nFolder: " + where + "\n\n" + juce::String(reason),
-                   juce::MessageBoxIconType::WarningIcon);
-    window->addButton("OK", 0, juce::KeyPress(juce::KeyPress::returnKey),
+    const auto reason =
+        !PresetLibrary::isSafePresetName(presetName)
+            ? "The name is not allowed: no folder or name may be empty, \".\" or \"..\", nor "
+              "hold a backslash."
+        : folder == juce::File() ? "The preset folder could not be made."
+        : hasTooLongLevel(file, library.presetFolder())
+            ? "The name is too long: a folder or file name may have at most 255 bytes."
+            : "It could not be written there.";
+    const auto message = "Preset: " + shortened(presetName) + "\nFolder: " + shortened(where) +
+                         "\n\n" + juce::String(reason);
+    // The dialog comes back as it was typed, so the name can be mended.
+    showFailure("Couldn't save the preset", message,
+                [bar = SafePointer<PresetBar>(this), fields, reason = juce::String(reason)]
+                {
+                    if (bar != nullptr)
+                        bar->showSaveDialog(fields, reason);
+                });
+}
+
+void PresetBar::showFailure(const juce::String& title, const juce::String& message,
+                            std::function<void()> afterOk)
+{
+    auto window = makeDialog(title, message, juce::MessageBoxIconType::WarningIcon);
+    window->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey),
                       juce::KeyPress(juce::KeyPress::escapeKey));
-    openDialog(std::move(window), {});
+    openDialog(std::move(window),
+               [ok = std::move(afterOk)](juce::AlertWindow&)
+               {
+                   if (ok)
+                       juce::MessageManager::callAsync(ok);
+               });
 }
 
 std::unique_ptr<juce::AlertWindow> PresetBar::makeDialog(const juce::String& title,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/DrumLookAndFeel.h"
+#include "presets/EditHistory.h"
 #include "presets/PresetLibrary.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -26,8 +27,9 @@ SaveProposal proposeSave(const juce::String& currentName);
 juce::String presetNameFromFields(const juce::String& folderText, const juce::String& nameText);
 
 /** The strip at the top of the editor: the current preset's name opening the preset menu, step
-    buttons, Init, Del and Save. It works only through the library and shows the name the
-    library has; the editor calls refresh() from its timer.
+    buttons, Init, Del and Save. It works through the library, each load a step of the edit
+    history, and shows the name the library has, marked " *" once anything differs from that
+    preset; the editor calls refresh() from its timer.
 
     The menu and the dialogs are desktop windows that answer after the click has returned.
     closeOpenWindows() (also run by the destructor) dismisses them at once, and an answer that
@@ -35,7 +37,7 @@ juce::String presetNameFromFields(const juce::String& folderText, const juce::St
 class PresetBar : public juce::Component
 {
 public:
-    explicit PresetBar(PresetLibrary& library);
+    PresetBar(PresetLibrary& library, EditHistory& history);
     ~PresetBar() override;
 
     void refresh();
@@ -44,16 +46,22 @@ public:
     void showPresetMenu();
     void showSaveDialog();
     void showDeleteDialog();
+    /** The save dialog with its fields as given, and why the last try failed, if it did. */
+    void showSaveDialog(const SaveProposal& fields, const juce::String& problem);
     void closeOpenWindows();
 
     /** True while the bar's menu or one of its dialogs is on screen. */
     bool hasOpenWindow() const;
 
     juce::TextButton& nameButton() { return name; }
+    juce::TextButton& deleteButton() { return remove; }
 
 private:
-    void savePreset(const juce::String& presetName);
-    void showSaveFailure(const juce::String& presetName);
+    void load(const std::function<void()>& change);
+    void savePreset(const SaveProposal& fields);
+    void deletePreset(const juce::String& presetName);
+    void showFailure(const juce::String& title, const juce::String& message,
+                     std::function<void()> afterOk);
     std::unique_ptr<juce::AlertWindow> makeDialog(const juce::String& title,
                                                   const juce::String& message,
                                                   juce::MessageBoxIconType icon);
@@ -61,6 +69,7 @@ private:
                     std::function<void(juce::AlertWindow&)> onConfirm);
 
     PresetLibrary& library;
+    EditHistory& history;
     // Declared before the buttons and windows so that it outlives everything drawn with it.
     DrumLookAndFeel look;
     juce::TextButton name, previous{"<"}, next{">"}, save{"Save"}, init{"Init"}, remove{"Del"};

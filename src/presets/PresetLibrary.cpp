@@ -2,6 +2,7 @@
 
 #include "presets/GuardedXml.h"
 #include "presets/SafeFileWriter.h"
+#include "presets/SoundSetting.h"
 #include "presets/StateTree.h"
 
 #include <algorithm>
@@ -129,24 +130,33 @@ juce::StringArray PresetLibrary::listFolders() const
     return folders;
 }
 
-bool PresetLibrary::loadPreset(const juce::String& name)
+juce::ValueTree PresetLibrary::readPresetTree(const juce::String& name) const
 {
     const auto file = presetFile(name);
     if (file == juce::File() || !file.existsAsFile())
-        return false;
+        return {};
     const auto xml = parseGuardedXmlFile(file);
     if (xml == nullptr)
-        return false;
+        return {};
     auto tree = treeWithType(*xml, stateType);
     if (!tree.isValid())
-        return false;
+        return {};
 
     // A preset never carries the note map, and a broken number never reaches the engine.
     removeChildrenOfType(tree, notesType);
     dropUnusableValues(tree, UnusableValue::keepCurrent);
     addMissingParameters(tree, processor);
+    return tree;
+}
+
+bool PresetLibrary::loadPreset(const juce::String& name)
+{
+    const auto tree = readPresetTree(name);
+    if (!tree.isValid())
+        return false;
     state.replaceState(tree);
     setCurrentName(name);
+    takeCurrentValuesAsReference(name);
     return true;
 }
 
@@ -159,6 +169,7 @@ bool PresetLibrary::savePreset(const juce::String& name)
     if (xml == nullptr || !writeXmlFileSafely(file, *xml))
         return false;
     setCurrentName(name);
+    takeCurrentValuesAsReference(name);
     return true;
 }
 
@@ -173,6 +184,7 @@ void PresetLibrary::resetToInit()
     for (auto* parameter : processor.getParameters())
         parameter->setValueNotifyingHost(parameter->getDefaultValue());
     setCurrentName(initName);
+    takeCurrentValuesAsReference(initName);
 }
 
 void PresetLibrary::nextPreset()
@@ -218,6 +230,8 @@ bool PresetLibrary::isCurrentFactoryFile(const juce::File& file, int version) co
 
 void PresetLibrary::writeFactoryPresets(const std::vector<FactoryPreset>& table, int version)
 {
+    for (const auto& preset : table)
+        factoryNames.addIfNotAlreadyThere(juce::String(factoryFolderName) + "/" + preset.name);
     const auto folder = presetFolder();
     if (folder == juce::File())
         return;
@@ -254,6 +268,64 @@ void PresetLibrary::setCurrentName(const juce::String& name)
 {
     const std::scoped_lock lock(nameLock);
     currentName = name;
+}
+
+bool PresetLibrary::isFactoryPreset(const juce::String& name) const
+{
+    return factoryNames.contains(name);
+}
+
+bool PresetLibrary::isEdited()
+{
+    const auto name = getCurrentName();
+    if (!hasReference || name != referenceName)
+    {
+        referenceValues = valuesOfPreset(name);
+        referenceName = name;
+        hasReference = true;
+    }
+    const auto& parameters = processor.getParameters();
+    if (referenceValues.size() != static_cast<std::size_t>(parameters.size()))
+        return false;
+    for (int i = 0; i < parameters.size(); ++i)
+        if (differsAudibly(*parameters[i], parameters[i]->getValue(),
+                           referenceValues[static_cast<std::size_t>(i)]))
+            return true;
+    return false;
+}
+
+std::vector<float> PresetLibrary::valuesOfPreset(const juce::String& name) const
+{
+    std::vector<float> values;
+    const auto& parameters = processor.getParameters();
+    if (name == initName)
+    {
+        for (const auto* parameter : parameters)
+            values.push_back(parameter->getDefaultValue());
+        return values;
+    }
+    const auto tree = readPresetTree(name);
+    if (!tree.isValid())
+        return {};
+    for (const auto* parameter : parameters)
+    {
+        const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*>(parameter);
+        const auto child =
+            ranged != nullptr ? tree.getChildWithProperty(idProperty, ranged->paramID) : tree;
+        if (ranged == nullptr || !child.isValid() || !child.hasProperty(valueProperty))
+            return {};
+        values.push_back(ranged->convertTo0to1(static_cast<float>(child[valueProperty])));
+    }
+    return values;
+}
+
+void PresetLibrary::takeCurrentValuesAsReference(const juce::String& name)
+{
+    referenceValues.clear();
+    for (const auto* parameter : processor.getParameters())
+        referenceValues.push_back(parameter->getValue());
+    referenceName = name;
+    hasReference = true;
 }
 
 } // namespace sorrelin

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <mutex>
+#include <vector>
 
 namespace sorrelin
 {
@@ -44,11 +45,23 @@ public:
     void nextPreset();
     void previousPreset();
     void writeFactoryPresets(const std::vector<FactoryPreset>& table, int version);
+    /** True for a preset of the factory table, which every start writes back when missing. */
+    bool isFactoryPreset(const juce::String& name) const;
 
     juce::String getCurrentName() const;
     void setCurrentName(const juce::String& name);
 
+    /** True when any parameter differs from the current preset as it was loaded or saved here
+        (or, for a name a host restored, as its file or "Init" holds it). A preset whose file
+        cannot be read counts as unedited: there is nothing to compare with. Message thread. */
+    bool isEdited();
+
 private:
+    /** A preset file's tree as loading applies it; invalid when it cannot be read. */
+    juce::ValueTree readPresetTree(const juce::String& name) const;
+    /** What the parameters hold after loading the name, normalised; empty when unreadable. */
+    std::vector<float> valuesOfPreset(const juce::String& name) const;
+    void takeCurrentValuesAsReference(const juce::String& name);
     /** The parameter tree with every parameter at its default value. */
     juce::ValueTree defaultStateTree() const;
     bool isCurrentFactoryFile(const juce::File& file, int version) const;
@@ -62,6 +75,13 @@ private:
 
     mutable std::mutex nameLock; // the audio thread never touches the name
     juce::String currentName{"Init"};
+
+    juce::StringArray factoryNames; // as "Factory/..." names
+
+    // What the edited mark compares with; message thread only.
+    juce::String referenceName;
+    std::vector<float> referenceValues;
+    bool hasReference = false;
 };
 
 } // namespace sorrelin

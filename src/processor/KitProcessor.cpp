@@ -60,6 +60,9 @@ KitProcessor::KitProcessor(EngineFactory engineFactory)
     , parameters(*this, nullptr, juce::Identifier(descriptor->productName.removeCharacters(" ")),
                  descriptor->parameterLayout())
     , presetLibrary(*this, parameters, descriptor->productName, descriptor->presetExtension)
+    , editHistory(*this, presetLibrary,
+                  {[this] { return notesToTree(); },
+                   [this](const juce::ValueTree& tree) { notesFromTree(tree); }})
 {
     const auto seed = static_cast<std::int64_t>(juce::Time::currentTimeMillis());
     engine = engineFactory ? engineFactory(seed) : descriptor->engineFactory(seed);
@@ -73,6 +76,7 @@ KitProcessor::KitProcessor(EngineFactory engineFactory)
     presetLibrary.writeFactoryPresets(descriptor->factoryPresets, descriptor->factoryVersion);
     resetNotes();
     loadDefaultNotes();
+    editHistory.noteMapRestored();
 
     if (wrapperType == wrapperType_LV2)
         valueAnnouncer = std::make_unique<ValueAnnouncer>(*this);

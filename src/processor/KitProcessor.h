@@ -1,6 +1,8 @@
 #pragma once
 
 #include "kit/KitDescriptor.h"
+#include "presets/AbCompare.h"
+#include "presets/EditHistory.h"
 #include "presets/PresetLibrary.h"
 #include "processor/NoteMap.h"
 #include "processor/ValueAnnouncer.h"
@@ -92,6 +94,9 @@ public:
     const KitDescriptor* const descriptor;
     juce::AudioProcessorValueTreeState parameters;
     PresetLibrary presetLibrary;
+    // The window's undo history and A/B, per instance while it lives.
+    EditHistory editHistory;
+    AbCompare abCompare{editHistory};
 
 private:
     static BusesProperties makeBuses(const KitDescriptor& descriptor);

@@ -42,7 +42,12 @@ void KitProcessor::setStateInformation(const void* data, int sizeInBytes)
 
     presetLibrary.setCurrentName(name);
     if (notes.isValid())
+    {
+        // Before and after, so that a look from the message thread meanwhile records nothing.
+        editHistory.noteMapRestored();
         notesFromTree(notes);
+        editHistory.noteMapRestored();
+    }
     parameters.replaceState(tree);
     // A value the restore left as it was is not passed on by itself.
     announceValuesToHost();

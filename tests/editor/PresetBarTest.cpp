@@ -204,7 +204,7 @@ protected:
     EmptyProductFolder emptyFolder;
     KitProcessor processor;
     PresetLibrary& library = processor.presetLibrary;
-    std::unique_ptr<PresetBar> bar = std::make_unique<PresetBar>(library);
+    std::unique_ptr<PresetBar> bar = std::make_unique<PresetBar>(library, processor.editHistory);
 };
 
 TEST_F(PresetBarTest, ButtonsSitWhereTheLayoutPutsThem)
@@ -327,6 +327,13 @@ TEST_F(PresetBarTest, FailedSaveSaysSoWithTheNameAndTheFolder)
         EXPECT_EQ(bar->nameButton().getButtonText(), "Factory/Trailer Taiko");
         findButton(*alert, "OK")->triggerClick();
         pump();
+        // The save dialog comes back as it was typed, with the reason, so the name can be mended.
+        auto* again = findDialog("Save Preset");
+        ASSERT_NE(again, nullptr) << c.presetName;
+        EXPECT_EQ(again->getTextEditorContents("name"), c.name);
+        EXPECT_EQ(again->getComboBoxComponent("folder")->getText(), c.folder);
+        findButton(*again, "Cancel")->triggerClick();
+        pump();
         EXPECT_FALSE(bar->hasOpenWindow());
     }
     EXPECT_FALSE(presets.getParentDirectory().getChildFile("Escape.vlsor").exists());
@@ -401,7 +408,7 @@ TEST_F(PresetBarTest, WindowsCloseWithTheBarAndLateAnswersAreDropped)
     };
     for (const auto& c : cases)
     {
-        bar = std::make_unique<PresetBar>(library);
+        bar = std::make_unique<PresetBar>(library, processor.editHistory);
         showOnDesktop(*bar);
         library.setCurrentName("Alpha");
         c.open(*bar);

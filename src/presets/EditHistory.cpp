@@ -1,0 +1,211 @@
+#include "presets/EditHistory.h"
+
+#include "presets/PresetLibrary.h"
+
+namespace sorrelin
+{
+
+/** One parameter moved by one gesture. */
+class EditHistory::ParameterStep final : public juce::UndoableAction
+{
+public:
+    ParameterStep(EditHistory& owner, int parameterIndex, float from, float to)
+        : history(owner)
+        , index(parameterIndex)
+        , before(from)
+        , after(to)
+    {
+    }
+
+    bool perform() override { return moveTo(after); }
+    bool undo() override { return moveTo(before); }
+    int getSizeInUnits() override { return 1; }
+
+private:
+    bool moveTo(float value)
+    {
+        auto* parameter = history.processor.getParameters()[index];
+        if (parameter == nullptr)
+            return false;
+        if (parameter->getValue() == value)
+            return true;
+        history.applyUnrecorded(
+            [&]
+            {
+                parameter->beginChangeGesture();
+                parameter->setValueNotifyingHost(value);
+                parameter->endChangeGesture();
+            });
+        return true;
+    }
+
+    EditHistory& history;
+    const int index;
+    const float before, after;
+};
+
+/** The whole setting replaced at once. */
+class EditHistory::SettingStep final : public juce::UndoableAction
+{
+public:
+    SettingStep(EditHistory& owner, SoundSetting from, SoundSetting to)
+        : history(owner)
+        , before(std::move(from))
+        , after(std::move(to))
+    {
+    }
+
+    bool perform() override { return moveTo(after); }
+    bool undo() override { return moveTo(before); }
+    int getSizeInUnits() override { return static_cast<int>(after.values.size()); }
+
+private:
+    bool moveTo(const SoundSetting& setting)
+    {
+        history.applyUnrecorded([&] { applySetting(history.processor, history.library, setting); });
+        return true;
+    }
+
+    EditHistory& history;
+    const SoundSetting before, after;
+};
+
+/** The note map (notes and Keys) replaced at once. */
+class EditHistory::NotesStep final : public juce::UndoableAction
+{
+public:
+    NotesStep(EditHistory& owner, juce::ValueTree from, juce::ValueTree to)
+        : history(owner)
+        , before(std::move(from))
+        , after(std::move(to))
+    {
+    }
+
+    bool perform() override { return moveTo(after); }
+    bool undo() override { return moveTo(before); }
+    int getSizeInUnits() override { return 16; }
+
+private:
+    bool moveTo(const juce::ValueTree& tree)
+    {
+        history.notes.restore(tree);
+        history.lastNotes = tree;
+        return true;
+    }
+
+    EditHistory& history;
+    const juce::ValueTree before, after;
+};
+
+EditHistory::EditHistory(juce::AudioProcessor& p, PresetLibrary& presetLibrary,
+                         NoteMapAccess noteMap)
+    : processor(p)
+    , library(presetLibrary)
+    , notes(std::move(noteMap))
+    // Room for a long session of knob moves; a whole-setting step counts one unit a parameter.
+    , undoManager(100000, 200)
+{
+    const auto& parameters = processor.getParameters();
+    valuesAtGestureStart.resize(static_cast<std::size_t>(parameters.size()));
+    openGestures.resize(static_cast<std::size_t>(parameters.size()));
+    for (auto* parameter : parameters)
+        parameter->addListener(this);
+    lastNotes = notes.save();
+}
+
+EditHistory::~EditHistory()
+{
+    for (auto* parameter : processor.getParameters())
+        parameter->removeListener(this);
+}
+
+bool EditHistory::canUndo() const
+{
+    return undoManager.canUndo();
+}
+
+bool EditHistory::canRedo() const
+{
+    return undoManager.canRedo();
+}
+
+bool EditHistory::undo()
+{
+    // A note learned a moment ago is a step of its own, taken back first.
+    noticeNoteEdits();
+    return undoManager.undo();
+}
+
+bool EditHistory::redo()
+{
+    noticeNoteEdits();
+    return undoManager.redo();
+}
+
+void EditHistory::recordSettingChange(const std::function<void()>& change)
+{
+    noticeNoteEdits();
+    auto before = captureSetting(processor, library);
+    applyUnrecorded(change);
+    auto after = captureSetting(processor, library);
+    if (before != after)
+        push(std::make_unique<SettingStep>(*this, std::move(before), std::move(after)));
+}
+
+void EditHistory::perform(std::unique_ptr<juce::UndoableAction> action)
+{
+    noticeNoteEdits();
+    undoManager.beginNewTransaction();
+    undoManager.perform(action.release());
+}
+
+void EditHistory::noticeNoteEdits()
+{
+    auto current = notes.save();
+    if (notesRestored.exchange(false) || current.isEquivalentTo(lastNotes))
+    {
+        lastNotes = current;
+        return;
+    }
+    push(std::make_unique<NotesStep>(*this, lastNotes, current));
+    lastNotes = current;
+}
+
+void EditHistory::applyUnrecorded(const std::function<void()>& change)
+{
+    const bool wasApplying = std::exchange(applying, true);
+    change();
+    applying = wasApplying;
+}
+
+void EditHistory::parameterGestureChanged(int parameterIndex, bool gestureIsStarting)
+{
+    // Only the window's gestures are edits; one that comes from another thread is not ours.
+    if (applying || !juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    const auto slot = static_cast<std::size_t>(parameterIndex);
+    auto* parameter = processor.getParameters()[parameterIndex];
+    if (parameter == nullptr || slot >= openGestures.size())
+        return;
+    if (gestureIsStarting)
+    {
+        if (openGestures[slot]++ == 0)
+            valuesAtGestureStart[slot] = parameter->getValue();
+        return;
+    }
+    if (openGestures[slot] == 0 || --openGestures[slot] > 0)
+        return;
+    const float before = valuesAtGestureStart[slot];
+    const float after = parameter->getValue();
+    if (before != after)
+        push(std::make_unique<ParameterStep>(*this, parameterIndex, before, after));
+}
+
+void EditHistory::push(std::unique_ptr<juce::UndoableAction> step)
+{
+    // The change has been made already; perform() only repeats it, as a redo would.
+    undoManager.beginNewTransaction();
+    applyUnrecorded([&] { undoManager.perform(step.release()); });
+}
+
+} // namespace sorrelin
