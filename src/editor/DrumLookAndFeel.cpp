@@ -40,6 +40,46 @@ DrumLookAndFeel::DrumLookAndFeel()
         setColour(id, juce::Colour(argb));
 }
 
+void DrumLookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert,
+                                   const juce::Rectangle<int>&, juce::TextLayout& textLayout)
+{
+    constexpr float cornerSize = 4.0f;
+    constexpr int iconColumn = 80; // the width the window leaves its text for an icon
+    const auto bounds = alert.getLocalBounds().reduced(1);
+    g.setColour(juce::Colour(Palette::outline));
+    g.drawRoundedRectangle(alert.getLocalBounds().toFloat(), cornerSize, 2.0f);
+    g.setColour(alert.findColour(juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle(bounds.toFloat(), cornerSize);
+
+    const auto type = alert.getAlertType();
+    const bool hasIcon = type != juce::MessageBoxIconType::NoIcon;
+    if (hasIcon)
+    {
+        const juce::Rectangle<float> badge(24.0f, 30.0f, 34.0f, 30.0f);
+        juce::Path icon;
+        if (type == juce::MessageBoxIconType::WarningIcon)
+            icon.addTriangle(badge.getCentreX(), badge.getY(), badge.getRight(), badge.getBottom(),
+                             badge.getX(), badge.getBottom());
+        else
+            icon.addEllipse(badge.withSizeKeepingCentre(30.0f, 30.0f));
+        g.setColour(juce::Colour(type == juce::MessageBoxIconType::WarningIcon ? Palette::warning
+                                                                               : Palette::accent));
+        g.fillPath(icon.createPathWithRoundedCorners(3.0f));
+        g.setColour(juce::Colour(Palette::panel));
+        g.setFont(juce::Font(18.0f, juce::Font::bold));
+        const auto mark = type == juce::MessageBoxIconType::WarningIcon ? "!"
+                          : type == juce::MessageBoxIconType::InfoIcon  ? "i"
+                                                                        : "?";
+        g.drawText(mark, badge.translated(0.0f, 3.0f), juce::Justification::centred, false);
+    }
+
+    g.setColour(alert.findColour(juce::AlertWindow::textColourId));
+    const juce::Rectangle<int> textBounds(bounds.getX() + (hasIcon ? iconColumn : 0), 30,
+                                          bounds.getWidth(),
+                                          bounds.getHeight() - getAlertWindowButtonHeight() - 20);
+    textLayout.draw(g, textBounds.toFloat());
+}
+
 bool DrumLookAndFeel::isCentredRange(double minimum, double maximum)
 {
     return minimum < 0.0 && maximum > 0.0 && std::abs(minimum + maximum) < 0.001;

@@ -18,6 +18,11 @@ public:
                           float rotaryStartAngle, float rotaryEndAngle,
                           juce::Slider& slider) override;
 
+    /** The framework draws the icon 130 pixels wide from outside the window's corner, under the
+        title; ours is a small badge in the icon's column, clear of the text. */
+    void drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert,
+                      const juce::Rectangle<int>& textArea, juce::TextLayout& textLayout) override;
+
     /** A knob's value arc starts at the top for ranges centred on zero (pan, for one). */
     static bool isCentredRange(double minimum, double maximum);
 };

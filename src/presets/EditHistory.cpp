@@ -171,6 +171,17 @@ void EditHistory::noticeNoteEdits()
     lastNotes = current;
 }
 
+void EditHistory::noteMapReplaced()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        notesRestored.store(false);
+        lastNotes = notes.save();
+        return;
+    }
+    notesRestored.store(true);
+}
+
 void EditHistory::applyUnrecorded(const std::function<void()>& change)
 {
     const bool wasApplying = std::exchange(applying, true);

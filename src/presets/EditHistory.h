@@ -48,9 +48,9 @@ public:
     /** Records note-map edits made since the last look as one step. Message thread. */
     void noticeNoteEdits();
 
-    /** The note map was replaced by a host restore: take it as it is, recording nothing. Any
-        thread. */
-    void noteMapRestored() { notesRestored.store(true); }
+    /** The note map was replaced (loaded at start, or by a host restore): take it as it is,
+        recording nothing. Any thread; off the message thread it is taken at the next look. */
+    void noteMapReplaced();
 
     /** Runs a change without recording any of its gestures; what undo and redo themselves do. */
     void applyUnrecorded(const std::function<void()>& change);

@@ -234,7 +234,7 @@ void PresetBar::deletePreset(const juce::String& presetName)
                                                  : "The file could not be deleted.";
         showFailure("Couldn't delete the preset",
                     "Preset: " + shortened(presetName) +
-                        "\nFile: " + shortened(file.getFullPathName()) + "\n\n" + reason,
+                        "\nFile: " + shortened(file.getFullPathName(), 120) + "\n\n" + reason,
                     {});
         return;
     }
@@ -279,7 +279,7 @@ void PresetBar::savePreset(const SaveProposal& fields)
         : hasTooLongLevel(file, library.presetFolder())
             ? "The name is too long: a folder or file name may have at most 255 bytes."
             : "It could not be written there.";
-    const auto message = "Preset: " + shortened(presetName) + "\nFolder: " + shortened(where) +
+    const auto message = "Preset: " + shortened(presetName) + "\nFolder: " + shortened(where, 120) +
                          "\n\n" + juce::String(reason);
     // The dialog comes back as it was typed, so the name can be mended.
     showFailure("Couldn't save the preset", message,

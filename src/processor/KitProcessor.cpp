@@ -76,7 +76,7 @@ KitProcessor::KitProcessor(EngineFactory engineFactory)
     presetLibrary.writeFactoryPresets(descriptor->factoryPresets, descriptor->factoryVersion);
     resetNotes();
     loadDefaultNotes();
-    editHistory.noteMapRestored();
+    editHistory.noteMapReplaced();
 
     if (wrapperType == wrapperType_LV2)
         valueAnnouncer = std::make_unique<ValueAnnouncer>(*this);

@@ -44,9 +44,9 @@ void KitProcessor::setStateInformation(const void* data, int sizeInBytes)
     if (notes.isValid())
     {
         // Before and after, so that a look from the message thread meanwhile records nothing.
-        editHistory.noteMapRestored();
+        editHistory.noteMapReplaced();
         notesFromTree(notes);
-        editHistory.noteMapRestored();
+        editHistory.noteMapReplaced();
     }
     parameters.replaceState(tree);
     // A value the restore left as it was is not passed on by itself.

@@ -1,5 +1,6 @@
 #include "presets/PresetBar.h"
 
+#include "editor/Palette.h"
 #include "processor/KitProcessor.h"
 #include "support/TestEnvironment.h"
 
@@ -362,6 +363,140 @@ TEST_F(PresetBarTest, DeleteAsksFirstAndDoesNothingOnInit)
     EXPECT_FALSE(presetFolder().getChildFile("Doomed.vlsor").exists());
     EXPECT_EQ(library.getCurrentName(), "Init");
     EXPECT_EQ(bar->nameButton().getButtonText(), "Init");
+}
+
+// The name is marked as soon as anything differs from what was loaded, and loses the mark when
+// saved, reloaded or undone back.
+TEST_F(PresetBarTest, EditedMarkFollowsWhatIsLoaded)
+{
+    auto* level = processor.parameters.getParameter("odaikoLevel");
+    auto setLevel = [&](float decibels)
+    {
+        level->beginChangeGesture();
+        level->setValueNotifyingHost(level->convertTo0to1(decibels));
+        level->endChangeGesture();
+        bar->refresh();
+    };
+    auto shown = [&] { return bar->nameButton().getButtonText(); };
+
+    library.setCurrentName("Alpha"); // a name with no file: nothing to compare with
+    bar->refresh();
+    EXPECT_EQ(shown(), "Alpha");
+    click("Init");
+    EXPECT_EQ(shown(), "Init");
+    setLevel(-6.0f);
+    EXPECT_EQ(shown(), "Init *");
+    setLevel(-2.0f);
+    EXPECT_EQ(shown(), "Init");
+
+    ASSERT_TRUE(library.loadPreset("Factory/Trailer Taiko"));
+    setLevel(-12.0f);
+    EXPECT_EQ(shown(), "Factory/Trailer Taiko *");
+    processor.editHistory.undo();
+    bar->refresh();
+    EXPECT_EQ(shown(), "Factory/Trailer Taiko");
+    setLevel(-12.0f);
+    saveThroughDialog("(none)", "Mine");
+    EXPECT_EQ(shown(), "Mine");
+    setLevel(0.0f);
+    EXPECT_EQ(shown(), "Mine *");
+    click("<"); // the list's step before "Mine" and back
+    click(">");
+    EXPECT_EQ(shown(), "Mine");
+
+    // A host restoring a project with an edited preset shows the mark too.
+    setLevel(3.0f);
+    juce::MemoryBlock block;
+    processor.getStateInformation(block);
+    click("Init");
+    processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+    KitProcessor fresh;
+    fresh.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+    EXPECT_TRUE(fresh.presetLibrary.isEdited());
+    EXPECT_EQ(fresh.presetLibrary.getCurrentName(), "Mine");
+}
+
+// Factory presets come back at every start: their Del is off. A delete that fails says so, and
+// a deleted preset's settings, still loaded, read as an edited Init.
+TEST_F(PresetBarTest, DeleteRefusesFactoryPresetsAndSaysWhenItFails)
+{
+    ASSERT_TRUE(library.loadPreset("Factory/Trailer Taiko"));
+    bar->refresh();
+    EXPECT_FALSE(bar->deleteButton().isEnabled());
+    EXPECT_TRUE(bar->deleteButton().getTooltip().contains("restored at every start"));
+    bar->showDeleteDialog();
+    pump();
+    EXPECT_FALSE(bar->hasOpenWindow());
+    EXPECT_TRUE(presetFolder().getChildFile("Factory/Trailer Taiko.vlsor").existsAsFile());
+
+    // Saved from the factory sound, then deleted: the settings stay, the name is Init.
+    ASSERT_TRUE(library.savePreset("Doomed"));
+    bar->refresh();
+    EXPECT_TRUE(bar->deleteButton().isEnabled());
+    click("Del");
+    findButton(*findDialog("Delete Preset"), "Delete")->triggerClick();
+    pump();
+    EXPECT_EQ(bar->nameButton().getButtonText(), "Init *");
+
+    library.setCurrentName("Ghost"); // its file went meanwhile
+    bar->refresh();
+    click("Del");
+    findButton(*findDialog("Delete Preset"), "Delete")->triggerClick();
+    pump();
+    auto* alert = findDialog("Couldn't delete the preset");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(messageOf(*alert).contains("Preset: Ghost\n")) << messageOf(*alert);
+    EXPECT_TRUE(messageOf(*alert).contains("no longer there")) << messageOf(*alert);
+    EXPECT_EQ(library.getCurrentName(), "Ghost");
+    findButton(*alert, "OK")->triggerClick();
+    pump();
+    EXPECT_FALSE(bar->hasOpenWindow());
+}
+
+// A name too long for the file system is blamed, not the folder, in a dialog no wider than the
+// editor; the save dialog comes back with the name as typed.
+TEST_F(PresetBarTest, TooLongNameSaysSoInADialogThatFits)
+{
+    const auto longName = juce::String::repeatedString("Taiko ", 46) + "Kit"; // 279 characters
+    saveThroughDialog("(none)", longName);
+    auto* alert = findDialog("Couldn't save the preset");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(messageOf(*alert).contains("too long")) << messageOf(*alert);
+    EXPECT_FALSE(messageOf(*alert).contains("could not be written there"));
+    EXPECT_LE(alert->getWidth(), 1100 * 2 / 3);
+    findButton(*alert, "OK")->triggerClick();
+    pump();
+    auto* again = findDialog("Save Preset");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->getTextEditorContents("name"), longName);
+    EXPECT_LE(again->getWidth(), 1100 * 2 / 3);
+    findButton(*again, "Cancel")->triggerClick();
+    pump();
+}
+
+// The alert's icon is a badge inside the window, left of the text and clear of the title: the
+// framework's drew a 130-pixel triangle from beyond the corner, under the title.
+TEST_F(PresetBarTest, AlertIconSitsInsideTheWindowBesideTheText)
+{
+    ASSERT_TRUE(library.savePreset("Doomed"));
+    bar->refresh();
+    click("Del");
+    auto* dialog = findDialog("Delete Preset");
+    ASSERT_NE(dialog, nullptr);
+    const auto image = dialog->createComponentSnapshot(dialog->getLocalBounds(), true, 1.0f);
+    juce::Rectangle<int> icon;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt(x, y).getARGB() == Palette::warning)
+                icon =
+                    icon.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1) : icon.getUnion({x, y, 1, 1});
+    EXPECT_FALSE(icon.isEmpty());
+    EXPECT_GE(icon.getX(), 8);
+    EXPECT_GE(icon.getY(), 8);
+    EXPECT_LE(icon.getRight(), 80); // the column the text leaves for it
+    EXPECT_LE(icon.getHeight(), 40);
+    findButton(*dialog, "Cancel")->triggerClick();
+    pump();
 }
 
 TEST_F(PresetBarTest, WindowsCloseWithTheBarAndLateAnswersAreDropped)
