@@ -46,6 +46,7 @@ KitEditor::KitEditor(KitProcessor& p)
     addAndMakeVisible(sessionButtons);
     // Keys pressed anywhere in the window that no control takes come here (undo and redo).
     setWantsKeyboardFocus(true);
+    juce::Desktop::getInstance().addFocusChangeListener(this);
 
     outputsButton.setTooltip("Send " + kit.soundNoun +
                              "s (and the reverb) to their own outputs, for separate DAW mixer "
@@ -71,6 +72,7 @@ KitEditor::KitEditor(KitProcessor& p)
 
 KitEditor::~KitEditor()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener(this);
     stopTimer();
     // Windows that answer later (menus, dialogs, the file chooser, call-out boxes) are closed
     // now, so no answer reaches this editor, its bar or, after it, the processor.
@@ -214,6 +216,16 @@ bool KitEditor::keyPressed(const juce::KeyPress& key)
     presetBar.refresh();
     sessionButtons.refresh();
     return true;
+}
+
+void KitEditor::globalFocusChanged(juce::Component* focused)
+{
+    // A value box that has finished editing leaves no component focused, and the window's keys
+    // (undo, redo) would go nowhere: while the window has the keyboard, the editor takes them.
+    if (focused != nullptr || !isShowing())
+        return;
+    if (auto* peer = getPeer(); peer != nullptr && peer->isFocused())
+        grabKeyboardFocus();
 }
 
 void KitEditor::selectSound(int index)

@@ -23,7 +23,9 @@ class ControlPage;
     page, the preset bar and the export section, kept in step with the processor by a 33 ms
     timer. It never writes parameters itself: controls write through their attachments and pad
     clicks become audition requests. */
-class KitEditor : public juce::AudioProcessorEditor, private juce::Timer
+class KitEditor : public juce::AudioProcessorEditor,
+                  private juce::Timer,
+                  private juce::FocusChangeListener
 {
 public:
     class Pad;
@@ -67,6 +69,7 @@ public:
 
 private:
     void timerCallback() override;
+    void globalFocusChanged(juce::Component* focused) override;
     void addPads();
     void addPages();
     void addExportSection();

@@ -133,7 +133,7 @@ bool EditorWindow::clickAt(juce::Point<int> editorPosition)
 
 bool EditorWindow::type(const juce::String& text)
 {
-    const bool typed = runXdotool({"type", "--delay", "60", text});
+    const bool typed = runXdotool({"type", "--delay", "60", "--", text});
     keepRunning(200);
     return typed;
 }

@@ -26,6 +26,8 @@ const juce::Point<int> firstPadCentre{120, 92};
 const juce::Point<int> tuneKnobCentre{68, 420};
 const juce::Point<int> tuneValueBox{68, 469};
 const juce::Point<int> skinKnobCentre{152, 420};
+const juce::Point<int> levelValueBox{426, 604};
+const juce::Point<int> compareButton{269, 28};
 
 juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& p, const juce::String& name)
 {
@@ -161,6 +163,96 @@ void checkTyping(Report& report, EditorWindow& window, juce::AudioPluginInstance
     }
 }
 
+/** Types into a value box as a user does: click, select all, type, Return. */
+bool typeInto(EditorWindow& window, juce::Point<int> box, const juce::String& text)
+{
+    return window.clickAt(box) && window.pressKey("ctrl+a") && window.type(text) &&
+           window.pressKey("Return");
+}
+
+/** Waits for the host's text of the parameter to read as the number, and says whether it did. */
+bool hostReads(juce::AudioProcessorParameter& parameter, float expected)
+{
+    auto near = [&]
+    { return std::abs(parameter.getCurrentValueAsText().getFloatValue() - expected) < 0.01f; };
+    runMessageLoopUntil(near, 1000);
+    return near();
+}
+
+// Text that is no value keeps the sound; a typed value, Ctrl+Z and Ctrl+Shift+Z are steps the
+// host sees; a knob drag is one step.
+void checkTypingAndUndo(Report& report, EditorWindow& window, juce::AudioPluginInstance& instance,
+                        const juce::String& format)
+{
+    auto* level = findParameter(instance, "O-daiko Level");
+    auto* skin = findParameter(instance, "O-daiko Skin");
+    if (level == nullptr || skin == nullptr)
+        return report.check(format + ".UndoAndRedo", false, "no O-daiko Level or Skin");
+    struct Step
+    {
+        const char* what;
+        std::function<bool()> act;
+        float expectedLevel;
+    };
+    const Step steps[] = {
+        {"TextThatIsNoValueKeepsTheLevel", [&] { return typeInto(window, levelValueBox, "abc"); },
+         -2.0f},
+        {"TypedLevel", [&] { return typeInto(window, levelValueBox, "-6"); }, -6.0f},
+        {"CtrlZUndoesIt", [&] { return window.pressKey("ctrl+z"); }, -2.0f},
+        {"CtrlShiftZRedoesIt", [&] { return window.pressKey("ctrl+shift+z"); }, -6.0f},
+        {"CtrlYRedoesToo", [&] { return window.pressKey("ctrl+z") && window.pressKey("ctrl+y"); },
+         -6.0f},
+    };
+    for (const auto& step : steps)
+    {
+        const bool acted = step.act();
+        report.check(format + "." + step.what, acted && hostReads(*level, step.expectedLevel),
+                     "host sees " + level->getCurrentValueAsText() +
+                         (acted ? "" : "; input failed"));
+    }
+
+    const float before = skin->getValue();
+    const bool dragged = window.dragBy(skinKnobCentre, {0, -40});
+    runMessageLoopUntil([&] { return skin->getValue() > before + 0.02f; }, 1000);
+    const float after = skin->getValue();
+    const bool undone = window.pressKey("ctrl+z");
+    runMessageLoopUntil([&] { return std::abs(skin->getValue() - before) < 1.0e-4f; }, 1000);
+    report.check(format + ".AKnobDragIsOneStep",
+                 dragged && undone && after > before + 0.02f &&
+                     std::abs(skin->getValue() - before) < 1.0e-4f && hostReads(*level, -6.0f),
+                 "skin " + juce::String(before) + " -> " + juce::String(after) + " -> undo " +
+                     juce::String(skin->getValue()) + ", level " + level->getCurrentValueAsText());
+}
+
+float peakOfANote(AudioThread& audio)
+{
+    keepRunning(1500); // what played before dies away
+    audio.resetPeak();
+    audio.playNote(36);
+    keepRunning(700);
+    return audio.peakSinceReset();
+}
+
+// A/B: side B at -24 dB, side A as it was; the switch changes what the host hears.
+void checkCompare(Report& report, EditorWindow& window, AudioThread& audio,
+                  juce::AudioPluginInstance& instance, const juce::String& format)
+{
+    auto* level = findParameter(instance, "O-daiko Level");
+    if (level == nullptr)
+        return;
+    const bool toB = window.clickAt(compareButton);
+    const bool typed = typeInto(window, levelValueBox, "-24");
+    const bool quietOnB = hostReads(*level, -24.0f);
+    const float peakB = peakOfANote(audio);
+    const bool toA = window.clickAt(compareButton);
+    const bool backOnA = hostReads(*level, -6.0f);
+    const float peakA = peakOfANote(audio);
+    report.check(format + ".ABSwitchesWhatTheHostHears",
+                 toB && typed && toA && quietOnB && backOnA && peakA > 4.0f * peakB && peakB > 0.0f,
+                 "peak on B " + juce::String(peakB) + ", on A " + juce::String(peakA) +
+                     ", level now " + level->getCurrentValueAsText());
+}
+
 void runChecks(Report& report, juce::AudioPluginInstance& instance, const juce::String& format)
 {
     instance.enableAllBuses();
@@ -176,6 +268,8 @@ void runChecks(Report& report, juce::AudioPluginInstance& instance, const juce::
             checkMidiPlays(report, audio, format);
             checkKnobDrag(report, window, instance, format);
             checkTyping(report, window, instance, format);
+            checkTypingAndUndo(report, window, instance, format);
+            checkCompare(report, window, audio, instance, format);
         }
         report.check(format + ".AudioRanMeanwhile", audio.blocksPlayed() > 50,
                      juce::String(audio.blocksPlayed()) + " blocks");
