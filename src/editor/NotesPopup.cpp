@@ -2,6 +2,7 @@
 
 #include "editor/NoteNames.h"
 #include "editor/Palette.h"
+#include "editor/SessionButtons.h"
 #include "processor/KitProcessor.h"
 
 namespace sorrelin
@@ -62,6 +63,11 @@ KitEditor::NotesPopup::~NotesPopup()
 {
     detach();
     setLookAndFeel(nullptr);
+}
+
+bool KitEditor::NotesPopup::keyPressed(const juce::KeyPress& key)
+{
+    return processor != nullptr && handleHistoryKey(key, processor->editHistory);
 }
 
 void KitEditor::NotesPopup::buildKeysControls()

@@ -25,6 +25,8 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    /** Undo and redo work here as in the window. */
+    bool keyPressed(const juce::KeyPress& key) override;
 
     /** Ends learning, stops following the processor and lets go of it; the controls then do
         nothing. */
@@ -81,6 +83,8 @@ private:
     juce::TextButton saveDefaultButton{"Use as default for new copies"};
     int lastNotesVersion = -1;
     int lastLearnSound = -2;
+    // The popup is a window of its own, which the editor's tooltip window does not serve.
+    juce::TooltipWindow tooltips{this, 600};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(NotesPopup)
 };

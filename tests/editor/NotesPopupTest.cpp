@@ -274,7 +274,13 @@ TEST_F(NotesPopupTest, ClickingOutsideClosesThePopupAndEndsLearning)
 
     juce::Component somewhereElse;
     somewhereElse.setSize(200, 100);
-    const test::DesktopWindow window(somewhereElse, {1500, 1000});
+    // In the screen's far corner, whatever its size, and never over the popup.
+    const auto corner =
+        juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getBottomRight() -
+        juce::Point<int>(210, 110);
+    if (popup->getScreenBounds().expanded(10).contains(corner))
+        GTEST_SKIP() << "the screen is too small to click beside the popup";
+    const test::DesktopWindow window(somewhereElse, corner);
     click(somewhereElse);
     EXPECT_TRUE(test::runMessageLoopUntil([this] { return popup == nullptr; }));
 
@@ -285,6 +291,23 @@ TEST_F(NotesPopupTest, ClickingOutsideClosesThePopupAndEndsLearning)
     auto reopened = std::make_unique<NotesPopup>(*processor);
     for (int row = 0; row < 8; ++row)
         EXPECT_FALSE(reopened->getLearnButton(row).getToggleState()) << row;
+}
+
+// The popup is a window of its own: its tooltips show there, under a real resting pointer.
+TEST_F(NotesPopupTest, TooltipsShowInThePopup)
+{
+    const auto& target = popup->getResetButton();
+    const auto centre = target.getScreenBounds().getCentre();
+    ASSERT_TRUE(test::xdotool({"mousemove", "0", "0"}));
+    ASSERT_TRUE(test::xdotool({"mousemove", juce::String(centre.x), juce::String(centre.y)}));
+    auto shownTip = [this]
+    {
+        for (auto* child : popup->getChildren())
+            if (auto* tip = dynamic_cast<juce::TooltipWindow*>(child); tip && tip->isVisible())
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(test::runMessageLoopUntil(shownTip, 3000));
 }
 
 TEST_F(NotesPopupTest, ClosedByItsOwnerItLetsGoOfTheProcessorAtOnce)
