@@ -36,8 +36,9 @@ KitEditor::KitEditor(KitProcessor& p)
     : juce::AudioProcessorEditor(p)
     , processor(p)
     , presetBar(p.presetLibrary)
-    , exportActions(p, [this](const juce::String& text, bool failed)
-                    { showExportStatus(text, failed); })
+    , exportActions(
+          p, [this](const juce::String& text, bool failed) { showExportStatus(text, failed); },
+          this)
 {
     const auto& kit = *processor.descriptor;
     setLookAndFeel(&lookAndFeel);
@@ -126,7 +127,9 @@ void KitEditor::addExportSection()
     addAndMakeVisible(exportKitButton);
 
     dragTile =
-        std::make_unique<DragTile>([this] { return exportActions.writeDragFile(selectedSound); });
+        std::make_unique<DragTile>([this] { return exportActions.writeDragFile(selectedSound); },
+                                   [this](const juce::File& file, bool started)
+                                   { exportActions.dragFinished(file, started); });
     dragTile->setTooltip("Drag the selected " + kit.soundNoun +
                          " out of here and drop it on your DAW (it's saved to Documents/Pelloran/" +
                          kit.productName + "/Exports)");
@@ -134,7 +137,8 @@ void KitEditor::addExportSection()
 
     exportsLabel.setFont(juce::Font(11.0f, juce::Font::plain));
     exportsLabel.setJustificationType(juce::Justification::centredLeft);
-    showExportStatus("Exports: " + exportsFolder().getFullPathName(), false);
+    // Where the folder is, without making it: opening a project writes nothing.
+    showExportStatus("Exports: " + exportsFolderLocation().getFullPathName(), false);
     addAndMakeVisible(exportsLabel);
 }
 

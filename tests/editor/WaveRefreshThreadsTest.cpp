@@ -1,0 +1,60 @@
+// The waveform's refresh runs while a knob is dragged, up to 30 times a second: it must not
+// start a thread each time. Every thread this test binary starts goes through the counter.
+#include "editor/EditorFrameFixture.h"
+#include "editor/WaveView.h"
+#include "export/ExportTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <atomic>
+
+namespace
+{
+
+std::atomic<int> threadsStarted{0};
+
+} // namespace
+
+// Takes the place of the C library's pthread_create for the whole binary and passes each call on.
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
+                              void* (*routine)(void*), void* argument) noexcept
+{
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const auto next = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    threadsStarted.fetch_add(1);
+    return next(thread, attributes, routine, argument);
+}
+
+namespace sorrelin
+{
+namespace
+{
+
+TEST(WaveRefreshThreads, TheCounterSeesAThreadStart)
+{
+    const int before = threadsStarted.load();
+    juce::Thread::launch([] {});
+    EXPECT_EQ(threadsStarted.load(), before + 1);
+}
+
+TEST(WaveRefreshThreads, RefreshesWhileAKnobMovesStartNoThread)
+{
+    test::EditorRig rig;
+    rig.editor->tick(); // the first picture, and whatever JUCE starts once
+    const auto first = rig.editor->getWaveView().data();
+    const int before = threadsStarted.load();
+    for (int step = 1; step <= 10; ++step)
+    {
+        test::setParameter(rig.processor, "output", -1.0f * static_cast<float>(step));
+        rig.editor->tick();
+    }
+    EXPECT_EQ(threadsStarted.load(), before);
+    EXPECT_LT(rig.editor->getWaveView().data().peakDb, first.peakDb - 5.0f)
+        << "the refreshes ran: the picture follows Output";
+}
+
+} // namespace
+} // namespace sorrelin
