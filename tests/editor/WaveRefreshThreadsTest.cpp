@@ -11,6 +11,18 @@
 
 #include <atomic>
 
+// The sanitizers start threads through their own pthread_create; there the counter stays out.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SORRELIN_COUNTS_THREADS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SORRELIN_COUNTS_THREADS 0
+#endif
+#endif
+#ifndef SORRELIN_COUNTS_THREADS
+#define SORRELIN_COUNTS_THREADS 1
+#endif
+
 namespace
 {
 
@@ -18,6 +30,7 @@ std::atomic<int> threadsStarted{0};
 
 } // namespace
 
+#if SORRELIN_COUNTS_THREADS
 // Takes the place of the C library's pthread_create for the whole binary and passes each call on.
 extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
                               void* (*routine)(void*), void* argument) noexcept
@@ -27,20 +40,31 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attribute
     threadsStarted.fetch_add(1);
     return next(thread, attributes, routine, argument);
 }
+#endif
 
 namespace sorrelin
 {
 namespace
 {
 
-TEST(WaveRefreshThreads, TheCounterSeesAThreadStart)
+class WaveRefreshThreads : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!SORRELIN_COUNTS_THREADS)
+            GTEST_SKIP() << "threads are not counted in a sanitizer build";
+    }
+};
+
+TEST_F(WaveRefreshThreads, TheCounterSeesAThreadStart)
 {
     const int before = threadsStarted.load();
     juce::Thread::launch([] {});
     EXPECT_EQ(threadsStarted.load(), before + 1);
 }
 
-TEST(WaveRefreshThreads, RefreshesWhileAKnobMovesStartNoThread)
+TEST_F(WaveRefreshThreads, RefreshesWhileAKnobMovesStartNoThread)
 {
     test::EditorRig rig;
     rig.editor->tick(); // the first picture, and whatever JUCE starts once
