@@ -40,6 +40,17 @@ juce::File numberedSibling(const juce::File& file, int number)
                                                            file.getFileExtension());
 }
 
+/** The first of "<name>.wav", "<name> 2.wav" and so on that is free or already holds these
+    bytes. Any other file there is someone else's, or an earlier drag's that a host's project
+    may still play. */
+juce::File dragTarget(const juce::File& base, const juce::MemoryBlock& bytes)
+{
+    auto file = base;
+    for (int number = 2; file.exists() && !holdsBytes(file, bytes); ++number)
+        file = number <= maxDragNumber ? numberedSibling(base, number) : juce::File();
+    return file;
+}
+
 } // namespace
 
 ExportActions::ExportActions(KitProcessor& p, ExportStatus status, juce::Component* parent)
@@ -92,25 +103,17 @@ juce::File ExportActions::writeDragFile(int sound)
     const auto bytes = wavFileBytes(
         processor.renderSoundOffline(sound, exportRate, true, exportSeconds), exportRate);
     lastDrag = {};
-    auto file = base;
-    for (int number = 2; file != juce::File() && number <= maxDragNumber; ++number)
+    const auto file = bytes.isEmpty() ? juce::File() : dragTarget(base, bytes);
+    const bool reused = file.exists();
+    if (file == juce::File() ||
+        (!reused && !replaceFileSafely(file, bytes.getData(), bytes.getSize())))
     {
-        // Someone else's file, or an earlier drag that a host's project may still play.
-        if (file.exists() && !holdsBytes(file, bytes))
-        {
-            file = numberedSibling(base, number);
-            continue;
-        }
-        const bool reused = file.exists();
-        if (!reused &&
-            (bytes.isEmpty() || !replaceFileSafely(file, bytes.getData(), bytes.getSize())))
-            break;
-        lastDrag = {file, reused, file != base};
-        report("Dragging " + file.getFullPathName(), false);
-        return file;
+        report("Couldn't write " + (file == juce::File() ? base : file).getFullPathName(), true);
+        return {};
     }
-    report("Couldn't write " + file.getFullPathName(), true);
-    return {};
+    lastDrag = {file, reused, file != base};
+    report("Dragging " + file.getFullPathName(), false);
+    return file;
 }
 
 void ExportActions::dragFinished(const juce::File& file, bool started)
