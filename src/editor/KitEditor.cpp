@@ -37,8 +37,9 @@ KitEditor::KitEditor(KitProcessor& p)
     , processor(p)
     , presetBar(p.presetLibrary, p.editHistory)
     , sessionButtons(p.editHistory, p.abCompare)
-    , exportActions(p, [this](const juce::String& text, bool failed)
-                    { showExportStatus(text, failed); })
+    , exportActions(
+          p, [this](const juce::String& text, bool failed) { showExportStatus(text, failed); },
+          this)
 {
     const auto& kit = *processor.descriptor;
     setLookAndFeel(&lookAndFeel);
@@ -132,7 +133,9 @@ void KitEditor::addExportSection()
     addAndMakeVisible(exportKitButton);
 
     dragTile =
-        std::make_unique<DragTile>([this] { return exportActions.writeDragFile(selectedSound); });
+        std::make_unique<DragTile>([this] { return exportActions.writeDragFile(selectedSound); },
+                                   [this](const juce::File& file, bool started)
+                                   { exportActions.dragFinished(file, started); });
     dragTile->setTooltip("Drag the selected " + kit.soundNoun +
                          " out of here and drop it on your DAW (it's saved to Documents/Pelloran/" +
                          kit.productName + "/Exports)");
@@ -140,7 +143,8 @@ void KitEditor::addExportSection()
 
     exportsLabel.setFont(juce::Font(11.0f, juce::Font::plain));
     exportsLabel.setJustificationType(juce::Justification::centredLeft);
-    showExportStatus("Exports: " + exportsFolder().getFullPathName(), false);
+    // Where the folder is, without making it: opening a project writes nothing.
+    showExportStatus("Exports: " + exportsFolderLocation().getFullPathName(), false);
     addAndMakeVisible(exportsLabel);
 }
 

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <future>
-#include <system_error>
 
 namespace sorrelin
 {
@@ -15,26 +13,6 @@ namespace
 constexpr int plotLeft = 12;
 constexpr int plotTop = 24;
 constexpr double renderSeconds = 10.0;
-
-/** The render without reverb on a thread of its own beside the one with it, so that a refresh
-    waits for the longer of the two rather than for both; where no thread can be had, after
-    it. Each is a fresh engine that only reads the parameters. */
-std::pair<juce::AudioBuffer<float>, juce::AudioBuffer<float>>
-renderWetAndDry(KitProcessor& processor, int sound)
-{
-    auto renderDry = [&processor, sound]
-    { return processor.renderSoundOffline(sound, waveSampleRate, false, renderSeconds); };
-    std::future<juce::AudioBuffer<float>> dry;
-    try
-    {
-        dry = std::async(std::launch::async, renderDry);
-    }
-    catch (const std::system_error&)
-    {
-    }
-    auto wet = processor.renderSoundOffline(sound, waveSampleRate, true, renderSeconds);
-    return {std::move(wet), dry.valid() ? dry.get() : renderDry()};
-}
 
 double samplesToMs(int samples)
 {
@@ -123,7 +101,9 @@ WaveData renderWaveData(KitProcessor& processor, int sound, int viewWidth)
     const auto& pads = processor.descriptor->pads;
     if (sound < 0 || sound >= static_cast<int>(pads.size()))
         return reduceWaveform({}, {}, waveColumnCount(viewWidth), {}, Palette::text);
-    const auto [wet, dry] = renderWetAndDry(processor, sound);
+    // Both on the calling thread, one after the other: a refresh starts no thread.
+    const auto wet = processor.renderSoundOffline(sound, waveSampleRate, true, renderSeconds);
+    const auto dry = processor.renderSoundOffline(sound, waveSampleRate, false, renderSeconds);
     const auto& pad = pads[static_cast<std::size_t>(sound)];
     return reduceWaveform(wet, dry, waveColumnCount(viewWidth), pad.name, pad.colour);
 }

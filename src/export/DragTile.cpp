@@ -7,13 +7,54 @@
 namespace sorrelin
 {
 
-KitEditor::DragTile::DragTile(std::function<juce::File()> fileProvider)
+/** A window of its own with the tile's picture, kept below and to the right of the pointer: off
+    the point where the desktop looks for the window to drop on. */
+class KitEditor::DragTile::Picture : public juce::Component, private juce::Timer
+{
+public:
+    explicit Picture(juce::Image snapshot)
+        : image(std::move(snapshot))
+    {
+        setOpaque(true);
+        setInterceptsMouseClicks(false, false);
+        setSize(image.getWidth(), image.getHeight());
+        followPointer();
+        addToDesktop(juce::ComponentPeer::windowIsTemporary |
+                     juce::ComponentPeer::windowIgnoresMouseClicks);
+        setAlwaysOnTop(true);
+        setVisible(true);
+        startTimerHz(60);
+    }
+
+    void paint(juce::Graphics& g) override
+    {
+        g.fillAll(juce::Colour(Palette::background));
+        g.drawImageAt(image, 0, 0);
+    }
+
+private:
+    static constexpr int pointerGap = 14;
+
+    void timerCallback() override { followPointer(); }
+    void followPointer()
+    {
+        const auto pointer = juce::Desktop::getMousePosition();
+        setTopLeftPosition(pointer + juce::Point<int>(pointerGap, pointerGap));
+    }
+
+    juce::Image image;
+};
+
+KitEditor::DragTile::DragTile(std::function<juce::File()> fileProvider, FinishCallback onFinished)
     : provideFile(std::move(fileProvider))
+    , finished(std::move(onFinished))
     , accent(Palette::text)
 {
     setMouseCursor(juce::MouseCursor::DraggingHandCursor);
     setRepaintsOnMouseActivity(true); // the fill brightens while the mouse is over the tile
 }
+
+KitEditor::DragTile::~DragTile() = default;
 
 void KitEditor::DragTile::setSound(const juce::String& newLabel, juce::Colour newAccent)
 {
@@ -22,6 +63,11 @@ void KitEditor::DragTile::setSound(const juce::String& newLabel, juce::Colour ne
     label = newLabel;
     accent = newAccent;
     repaint();
+}
+
+juce::Component* KitEditor::DragTile::getDragPicture() const
+{
+    return picture.get();
 }
 
 void KitEditor::DragTile::paint(juce::Graphics& g)
@@ -62,18 +108,37 @@ void KitEditor::DragTile::mouseDrag(const juce::MouseEvent& event)
     const auto file = provideFile();
     if (file.getFullPathName().isEmpty() || file.isDirectory())
         return;
-    juce::DragAndDropContainer::performExternalDragDropOfFiles(
-        {file.getFullPathName()}, false, this,
-        [tile = juce::Component::SafePointer<DragTile>(this)]
-        {
-            if (tile != nullptr)
-                tile->dragging = false;
-        });
+    startDrag(file);
 }
 
 void KitEditor::DragTile::mouseUp(const juce::MouseEvent&)
 {
     dragging = false;
+    picture.reset();
+}
+
+void KitEditor::DragTile::startDrag(const juce::File& file)
+{
+    picture = std::make_unique<Picture>(createComponentSnapshot(getLocalBounds()));
+    const bool started = juce::DragAndDropContainer::performExternalDragDropOfFiles(
+        {file.getFullPathName()}, false, this,
+        [tile = juce::Component::SafePointer<DragTile>(this), file]
+        {
+            if (tile != nullptr)
+                tile->finishDrag(file, true);
+        });
+    if (!started)
+        finishDrag(file, false);
+}
+
+void KitEditor::DragTile::finishDrag(const juce::File& file, bool started)
+{
+    // A refused drag keeps the flag until the button comes up, so the gesture cannot retry.
+    if (started)
+        dragging = false;
+    picture.reset();
+    if (finished)
+        finished(file, started);
 }
 
 } // namespace sorrelin

@@ -25,6 +25,14 @@ bool renameOver(const juce::File& from, const juce::File& to)
     return !error;
 }
 
+std::unique_ptr<juce::AudioFormatWriter> createWavWriter(juce::OutputStream* stream,
+                                                         double sampleRate, int numChannels)
+{
+    juce::WavAudioFormat wav;
+    return std::unique_ptr<juce::AudioFormatWriter>(wav.createWriterFor(
+        stream, sampleRate, static_cast<unsigned int>(numChannels), bitsPerSample, {}, 0));
+}
+
 } // namespace
 
 WavFileWriter::WavFileWriter(const juce::File& file, double sampleRate, int channels)
@@ -35,9 +43,7 @@ WavFileWriter::WavFileWriter(const juce::File& file, double sampleRate, int chan
     auto output = std::make_unique<juce::FileOutputStream>(temporary.getFile(), streamBufferBytes);
     if (!output->openedOk())
         return;
-    juce::WavAudioFormat wav;
-    writer.reset(wav.createWriterFor(output.get(), sampleRate,
-                                     static_cast<unsigned int>(numChannels), bitsPerSample, {}, 0));
+    writer = createWavWriter(output.get(), sampleRate, numChannels);
     if (writer != nullptr)
         stream = output.release();
 }
@@ -84,6 +90,20 @@ bool writeWavFile(const juce::AudioBuffer<float>& buffer, const juce::File& file
 {
     WavFileWriter writer(file, sampleRate, buffer.getNumChannels());
     return writer.write(buffer, 0, buffer.getNumSamples()) && writer.commit();
+}
+
+juce::MemoryBlock wavFileBytes(const juce::AudioBuffer<float>& buffer, double sampleRate)
+{
+    juce::MemoryBlock bytes;
+    auto stream = std::make_unique<juce::MemoryOutputStream>(bytes, false);
+    auto writer = createWavWriter(stream.get(), sampleRate, buffer.getNumChannels());
+    if (writer == nullptr)
+        return {};
+    stream.release(); // owned by the writer from here on
+    if (!writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples()))
+        return {};
+    writer.reset(); // completes the header
+    return bytes;
 }
 
 } // namespace sorrelin

@@ -45,4 +45,7 @@ private:
 bool writeWavFile(const juce::AudioBuffer<float>& buffer, const juce::File& file,
                   double sampleRate);
 
+/** The bytes of the 24-bit WAV that writeWavFile would write; empty when it cannot be made. */
+juce::MemoryBlock wavFileBytes(const juce::AudioBuffer<float>& buffer, double sampleRate);
+
 } // namespace sorrelin

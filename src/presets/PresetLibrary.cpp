@@ -1,5 +1,6 @@
 #include "presets/PresetLibrary.h"
 
+#include "presets/FolderChild.h"
 #include "presets/GuardedXml.h"
 #include "presets/SafeFileWriter.h"
 #include "presets/SoundSetting.h"
@@ -93,10 +94,7 @@ juce::File PresetLibrary::presetFile(const juce::String& name) const
     const auto folder = presetFolder();
     if (folder == juce::File() || !isSafePresetName(name))
         return {};
-    // Joined as text: File::getChildFile would take a level starting with "~" as the home.
-    const juce::File file(folder.getFullPathName() + juce::File::getSeparatorString() +
-                          name.replaceCharacter('/', juce::File::getSeparatorChar()) + extension);
-    return file.isAChildOf(folder) ? file : juce::File();
+    return fileInsideFolder(folder, name + extension);
 }
 
 juce::StringArray PresetLibrary::listPresets() const

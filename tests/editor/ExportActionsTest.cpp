@@ -63,6 +63,8 @@ TEST_F(ExportActionsTest, EachOutcomeReportsItsTextAndWhetherItFailed)
     const auto kitFolder = folder.getChildFile("kit");
     ASSERT_TRUE(kitFolder.createDirectory());
     const auto dragged = exportsFolder().getChildFile("Init - O-daiko.wav");
+    // Another sound than the first drag's: it may not replace that file, so it takes the next.
+    const auto draggedAgain = exportsFolder().getChildFile("Init - O-daiko 2.wav");
     const auto path = [](const juce::File& f) { return f.getFullPathName(); };
 
     struct Case
@@ -85,10 +87,14 @@ TEST_F(ExportActionsTest, EachOutcomeReportsItsTextAndWhetherItFailed)
          [&] { return !actions.exportKitTo(kitFolder); },
          "Only 0 of 8 WAVs could be written to " + path(kitFolder), true, true},
         {"drag", [&] { return actions.writeDragFile(odaiko) == dragged; },
-         "Dragged " + path(dragged), false},
+         "Dragging " + path(dragged), false},
         {"drag that cannot be written",
-         [&] { return actions.writeDragFile(odaiko) == juce::File(); },
-         "Couldn't write " + path(dragged), true, true},
+         [&]
+         {
+             setParameter(processor, "output", -6.0f);
+             return actions.writeDragFile(odaiko) == juce::File();
+         },
+         "Couldn't write " + path(draggedAgain), true, true},
     };
     for (const auto& c : cases)
     {
