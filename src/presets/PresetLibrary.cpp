@@ -18,7 +18,6 @@ const juce::Identifier factoryVersionProperty{"factoryVersion"};
 const juce::Identifier notesType{"NOTES"};
 constexpr auto makerFolderName = "Pelloran";
 constexpr auto factoryFolderName = "Factory";
-constexpr auto initName = "Init";
 
 bool makeFolder(const juce::File& folder)
 {
@@ -172,7 +171,7 @@ void PresetLibrary::resetToInit()
 {
     for (auto* parameter : processor.getParameters())
         parameter->setValueNotifyingHost(parameter->getDefaultValue());
-    setCurrentName(initName);
+    setCurrentName(initPresetName);
 }
 
 void PresetLibrary::nextPreset()
@@ -242,6 +241,11 @@ void PresetLibrary::writeFactoryPresets(const std::vector<FactoryPreset>& table,
         if (const auto xml = tree.createXml())
             writeXmlFileSafely(file, *xml);
     }
+}
+
+juce::String PresetLibrary::factoryPresetName(const juce::String& tableName)
+{
+    return juce::String(factoryFolderName) + "/" + tableName;
 }
 
 juce::String PresetLibrary::getCurrentName() const

@@ -48,6 +48,11 @@ public:
     juce::String getCurrentName() const;
     void setCurrentName(const juce::String& name);
 
+    /** The current name after resetToInit. */
+    static constexpr const char* initPresetName = "Init";
+    /** The name under which a factory preset of the table is loaded and shown. */
+    static juce::String factoryPresetName(const juce::String& tableName);
+
 private:
     /** The parameter tree with every parameter at its default value. */
     juce::ValueTree defaultStateTree() const;

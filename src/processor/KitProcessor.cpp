@@ -97,10 +97,10 @@ const juce::String KitProcessor::getName() const
     return descriptor->productName;
 }
 
-// Hosts and validators expect every program to carry a name.
-const juce::String KitProcessor::getProgramName(int)
+void KitProcessor::setCurrentProgram(int index)
 {
-    return "Default";
+    if (programs.load(index))
+        announceValuesToHost();
 }
 
 double KitProcessor::getTailLengthSeconds() const

@@ -26,4 +26,13 @@ fi
 grep -B3 'Symbol: *in$' <<<"$info" | grep -q 'ext/atom#AtomPort' \
     || { echo "no atom input port" >&2; exit 1; }
 grep -q 'midi:MidiEvent' "$bundle"/*.ttl || { echo "the input does not take MIDI events" >&2; exit 1; }
-echo "lilv lists $uri with $outputs audio ports and a MIDI input"
+# Init and the factory presets, which a host's preset browser offers.
+presets=$(awk '/^\tPresets:/ { on = 1; next } on && /^\t  +/ { sub(/^[ \t]+/, ""); print; next } on { exit }' <<<"$info" | sort)
+expected_presets=$(printf '%s\n' Init "Sorrelin Default" "Trailer Taiko" "Crushed War Drums" \
+    "Intimate Taiko" "Epic Ensemble" "Dark Impacts" "Gated Hits" "Roll Builder" | sort)
+if [ "$presets" != "$expected_presets" ]; then
+    echo "lv2info lists the presets:" >&2
+    printf '%s\n' "$presets" >&2
+    exit 1
+fi
+echo "lilv lists $uri with $outputs audio ports, a MIDI input and $(wc -l <<<"$presets") presets"
