@@ -385,6 +385,8 @@ void KitProcessor::applyOutputStage(juce::AudioBuffer<float>& buffer, const Engi
 void KitProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
+    if (valueAnnouncer != nullptr)
+        valueAnnouncer->noteBlockProcessed();
     engine->setParameters(parameters);
     engine->setTempo(readHostTempo());
     buffer.clear();
