@@ -2,6 +2,7 @@
 
 #include "kit/ParameterIds.h"
 #include "kit/SoundCatalogue.h"
+#include "kit/SteppedParameter.h"
 #include "kit/SwitchParameter.h"
 #include "kit/ValueText.h"
 
@@ -36,8 +37,7 @@ void addFloat(Params& out, ParamId id, const juce::String& name, juce::Normalisa
                           .withLabel(unit)
                           .withStringFromValueFunction(std::move(texts.show))
                           .withValueFromStringFunction(std::move(texts.read));
-    out.push_back(
-        std::make_unique<juce::AudioParameterFloat>(pid(id), name, r, defaultValue, attributes));
+    out.push_back(std::make_unique<SteppedParameter>(pid(id), name, r, defaultValue, attributes));
 }
 
 void addSwitch(Params& out, ParamId id, const juce::String& name, bool on)
