@@ -5,11 +5,13 @@
 #   1. a new instance tells the host every one of its values, O-daiko Tune at 58;
 #   2. an instance that restores a saved state tells the host the restored values, and every
 #      other value too;
-#   3. an instance that loads one of the bundle's presets tells the host the preset's values.
+#   3. an instance that loads one of the bundle's presets tells the host the preset's values;
+#   4. a host that sets Kachi Roll to the bundle's named value "1/16", as its drop-down does, gets
+#      the Roll that the plug-in names "1/16", its third choice.
 # Each instance tells every value twice: as it starts, and again once the host has run it for a
 # few blocks, for hosts that throw away what the plug-in sends from its first block.
 # jalv dumps each message the plug-in sends its controls; the last value per parameter is what
-# the host shows. Needs jalv, jackd2 and, without a DISPLAY, Xvfb.
+# the host shows. Needs jalv, jackd2, serdi and, without a DISPLAY, Xvfb.
 # Usage: check-lv2-values-jalv.sh LV2_BUNDLE_DIR PLUGIN_URI
 set -euo pipefail
 
@@ -209,9 +211,23 @@ expect "$work/preset.dump" shimeRoll 4
 expect "$work/preset.dump" kachiRoll 2
 expect "$work/preset.dump" odaikoTune 58
 
+echo "== a host choosing \"1/16\" for Kachi Roll from the bundle's named values"
+# What a host's drop-down sends: the value of the scale point with that label.
+sixteenth="$(serdi -i turtle -o ntriples "$bundle/dsp.ttl" | awk -v param="<$uri:kachiRoll>" '
+    $1 == param && $2 == "<http://lv2plug.in/ns/lv2core#scalePoint>" { point[$3] = 1 }
+    $2 == "<http://www.w3.org/2000/01/rdf-schema#label>" && $3 == "\"1/16\"" { labelled[$1] = 1 }
+    $2 == "<http://www.w3.org/1999/02/22-rdf-syntax-ns#value>" {
+        v = $3; sub(/^"/, "", v); sub(/".*/, "", v); value[$1] = v }
+    END { for (p in point) if (p in labelled) print value[p] }')"
+echo "the bundle's \"1/16\" is $sixteenth"
+# jalv names a parameter's control after the end of its address.
+run_host "$work/chosen.dump" --control "vellmark_sorrelin_kachiRoll=${sixteenth:-none}"
+expect "$work/chosen.dump" kachiRoll 2
+expect "$work/chosen.dump" nagadoRoll 0
+
 if [ $failures -ne 0 ]; then
     echo "$failures check(s) failed; the host's dumps follow"
-    tail -n 40 "$work/new.dump" "$work/restored.dump" "$work/preset.dump"
+    tail -n 40 "$work/new.dump" "$work/restored.dump" "$work/preset.dump" "$work/chosen.dump"
     exit 1
 fi
 echo "PASS"
