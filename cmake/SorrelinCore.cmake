@@ -22,6 +22,17 @@ juce_add_plugin(Sorrelin
     LV2URI "${SORRELIN_LV2_URI}"
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
+# JUCE's LV2 helper writes the bundle's dsp.ttl after linking; ours corrects it right after
+# (tools/lv2-ttl says what it mends).
+if(TARGET Sorrelin_LV2)
+    add_executable(sorrelin_fix_lv2_ttl "${CMAKE_SOURCE_DIR}/tools/lv2-ttl/FixLv2Ttl.cpp")
+    target_compile_options(sorrelin_fix_lv2_ttl PRIVATE -Wall -Wextra -Wshadow -Wconversion)
+    add_dependencies(Sorrelin_LV2 sorrelin_fix_lv2_ttl)
+    add_custom_command(TARGET Sorrelin_LV2 POST_BUILD
+        COMMAND sorrelin_fix_lv2_ttl "$<TARGET_FILE_DIR:Sorrelin_LV2>"
+        VERBATIM)
+endif()
+
 file(GLOB_RECURSE sorrelin_sources CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/src/*.cpp" "${CMAKE_SOURCE_DIR}/src/*.h")
 # The engine and the kit catalogue it reads build as their own library (SorrelinEngine.cmake).

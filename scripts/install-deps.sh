@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libxsimd-dev
   fonts-dejavu-core
   clang libclang-rt-14-dev clang-format
-  lilv-utils xvfb xauth xdotool
+  lilv-utils serdi xvfb xauth xdotool
   locales jalv jackd2
   # The aarch64 cross build of the engine and its tests (scripts/test-aarch64.sh).
   g++-aarch64-linux-gnu qemu-user

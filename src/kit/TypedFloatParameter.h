@@ -8,9 +8,19 @@
 namespace sorrelin
 {
 
-/** A float parameter that reads typed text with its own reader. Text that holds no value leaves
-    the parameter where it is: a host's value field or the editor's box given "abc" keeps the
-    sound, where the framework's float parameter would read 0 and jump there. */
+/** A float parameter that reads typed text with its own reader, and moves in steps of its
+    range's interval.
+
+    Text that holds no value leaves the parameter where it is: a host's value field or the
+    editor's box given "abc" keeps the sound, where the framework's float parameter would read 0
+    and jump there.
+
+    The framework's float parameter reports itself as continuous whatever its interval; this one
+    tells hosts how many steps there are, and the VST3 wrapper passes the count on as the
+    parameter's step count. JUCE's LV2 wrapper can only express steps as a list of named values,
+    one per step, which would turn Tune or a percent control into a drop-down menu, so there the
+    parameter stays continuous. Hosts see the same parameter otherwise: same id, range, texts and
+    saved values. */
 class TypedFloatParameter final : public juce::AudioParameterFloat
 {
 public:
@@ -22,6 +32,18 @@ public:
         : juce::AudioParameterFloat(id, parameterName, valueRange, defaultValue, attributes)
         , reader(std::move(textReader))
     {
+    }
+
+    bool isDiscrete() const override
+    {
+        return juce::PluginHostType::getPluginLoadedAs() != juce::AudioProcessor::wrapperType_LV2;
+    }
+
+    // Rounded, so that a range of 30 in steps of 0.1 counts 301 values however 0.1 rounds.
+    int getNumSteps() const override
+    {
+        const auto& r = getNormalisableRange();
+        return juce::roundToInt((r.end - r.start) / r.interval) + 1;
     }
 
 private:

@@ -20,7 +20,6 @@ const juce::Identifier factoryVersionProperty{"factoryVersion"};
 const juce::Identifier notesType{"NOTES"};
 constexpr auto makerFolderName = "Pelloran";
 constexpr auto factoryFolderName = "Factory";
-constexpr auto initName = "Init";
 
 bool makeFolder(const juce::File& folder)
 {
@@ -181,8 +180,8 @@ void PresetLibrary::resetToInit()
 {
     for (auto* parameter : processor.getParameters())
         parameter->setValueNotifyingHost(parameter->getDefaultValue());
-    setCurrentName(initName);
-    takeCurrentValuesAsReference(initName);
+    setCurrentName(initPresetName);
+    takeCurrentValuesAsReference(initPresetName);
 }
 
 void PresetLibrary::nextPreset()
@@ -256,6 +255,11 @@ void PresetLibrary::writeFactoryPresets(const std::vector<FactoryPreset>& table,
     }
 }
 
+juce::String PresetLibrary::factoryPresetName(const juce::String& tableName)
+{
+    return juce::String(factoryFolderName) + "/" + tableName;
+}
+
 juce::String PresetLibrary::getCurrentName() const
 {
     const std::scoped_lock lock(nameLock);
@@ -296,7 +300,7 @@ std::vector<float> PresetLibrary::valuesOfPreset(const juce::String& name) const
 {
     std::vector<float> values;
     const auto& parameters = processor.getParameters();
-    if (name == initName)
+    if (name == initPresetName)
     {
         for (const auto* parameter : parameters)
             values.push_back(parameter->getDefaultValue());

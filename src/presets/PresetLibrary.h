@@ -56,6 +56,11 @@ public:
         cannot be read counts as unedited: there is nothing to compare with. Message thread. */
     bool isEdited();
 
+    /** The current name after resetToInit. */
+    static constexpr const char* initPresetName = "Init";
+    /** The name under which a factory preset of the table is loaded and shown. */
+    static juce::String factoryPresetName(const juce::String& tableName);
+
 private:
     /** A preset file's tree as loading applies it; invalid when it cannot be read. */
     juce::ValueTree readPresetTree(const juce::String& name) const;

@@ -101,10 +101,10 @@ const juce::String KitProcessor::getName() const
     return descriptor->productName;
 }
 
-// Hosts and validators expect every program to carry a name.
-const juce::String KitProcessor::getProgramName(int)
+void KitProcessor::setCurrentProgram(int index)
 {
-    return "Default";
+    if (programs.load(index))
+        announceValuesToHost();
 }
 
 double KitProcessor::getTailLengthSeconds() const
@@ -389,6 +389,8 @@ void KitProcessor::applyOutputStage(juce::AudioBuffer<float>& buffer, const Engi
 void KitProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
+    if (valueAnnouncer != nullptr)
+        valueAnnouncer->noteBlockProcessed();
     engine->setParameters(parameters);
     engine->setTempo(readHostTempo());
     buffer.clear();

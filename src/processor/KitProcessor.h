@@ -4,6 +4,7 @@
 #include "presets/AbCompare.h"
 #include "presets/EditHistory.h"
 #include "presets/PresetLibrary.h"
+#include "processor/FactoryPrograms.h"
 #include "processor/NoteMap.h"
 #include "processor/ValueAnnouncer.h"
 
@@ -40,10 +41,10 @@ public:
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override;
+    int getNumPrograms() override { return programs.count(); }
+    int getCurrentProgram() override { return programs.current(); }
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override { return programs.name(index); }
     void changeProgramName(int, const juce::String&) override {}
 
     // Editor-facing; message thread.
@@ -117,6 +118,7 @@ private:
     double readHostTempo();
     void announceValuesToHost();
 
+    FactoryPrograms programs{presetLibrary, *descriptor};
     std::array<std::atomic<std::uint32_t>, soundSlots> triggerCounts{};
     // One 32-bit word, written by the audio thread and read by offline renders.
     std::atomic<float> receivedTempo{static_cast<float>(defaultTempo)};

@@ -120,6 +120,29 @@ TEST_F(Vst3Host, ParametersComeInLayoutOrderWithTheirTexts)
     }
 }
 
+// Hosts see how many steps a control moves in: a whole hertz for Tune, one player, a tenth of a
+// millisecond or decibel, a half semitone, a choice, a switch.
+TEST_F(Vst3Host, SteppedParametersReportTheirStepCount)
+{
+    struct Case
+    {
+        const char* name;
+        int stepCount;
+    };
+    const Case cases[] = {{"O-daiko Tune", 120 - 35}, {"Kachi Tune", 4000 - 800},
+                          {"O-daiko Players", 5},     {"O-daiko Spread", 800},
+                          {"O-daiko Level", 300},     {"Impact Drop", 96},
+                          {"Reverb Size", 100},       {"O-daiko Roll", 4},
+                          {"Swell Length", 4},        {"O-daiko Mute", 1}};
+    for (const auto& c : cases)
+    {
+        auto* param = findParameter(plugin(), c.name);
+        ASSERT_NE(param, nullptr) << c.name;
+        EXPECT_TRUE(param->isDiscrete()) << c.name;
+        EXPECT_EQ(param->getNumSteps() - 1, c.stepCount) << c.name;
+    }
+}
+
 // Linux hosts run under their user's locale. Under a decimal-comma one the host still shows the
 // plug-in's texts with a decimal point, and a value typed with either reads as meant.
 TEST_F(Vst3Host, TextsIgnoreTheHostsDecimalCommaLocale)

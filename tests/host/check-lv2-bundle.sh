@@ -26,4 +26,49 @@ fi
 grep -B3 'Symbol: *in$' <<<"$info" | grep -q 'ext/atom#AtomPort' \
     || { echo "no atom input port" >&2; exit 1; }
 grep -q 'midi:MidiEvent' "$bundle"/*.ttl || { echo "the input does not take MIDI events" >&2; exit 1; }
-echo "lilv lists $uri with $outputs audio ports and a MIDI input"
+# Each output is named after its bus and side, as a host shows it.
+for name in "Main L" "Main R" "O-daiko L" "Swell R" "Reverb L" "Reverb R"; do
+    grep -q "Name: *$name\$" <<<"$info" || { echo "no output named '$name' in lv2info" >&2; exit 1; }
+done
+
+# The named values of a choice or a switch are what a host sends for them: each of its values in
+# its range's own units, the whole numbers from its minimum to its maximum, one point each. Read
+# from the bundle's data by a real RDF parser.
+bad_points=$(serdi -i turtle -o ntriples "$bundle/dsp.ttl" | awk '
+    function number(literal) { sub(/^"/, "", literal); sub(/".*/, "", literal); return literal + 0 }
+    $2 == "<http://lv2plug.in/ns/lv2core#minimum>" { low[$1] = number($3) }
+    $2 == "<http://lv2plug.in/ns/lv2core#maximum>" { high[$1] = number($3) }
+    $2 == "<http://lv2plug.in/ns/lv2core#scalePoint>" { owner[$3] = $1; enumerated[$1] = 1 }
+    $2 == "<http://www.w3.org/1999/02/22-rdf-syntax-ns#value>" { value[$1] = number($3) }
+    END {
+        for (point in owner) {
+            points++
+            o = owner[point]; v = value[point]
+            if (!(point in value) || v != int(v) || v < low[o] || v > high[o] || seen[o, v]++)
+                print o, v, "is no whole number of its own in", low[o], "to", high[o]
+            count[o]++
+        }
+        for (p in enumerated) {
+            parameters++
+            if (count[p] != high[p] - low[p] + 1)
+                print p, count[p], "points for", low[p], "to", high[p]
+        }
+        print "parameters", parameters + 0, "points", points + 0
+    }')
+summary=$(tail -n1 <<<"$bad_points")
+if [ "$(wc -l <<<"$bad_points")" -ne 1 ] || [ "$summary" != "parameters 57 points 135" ]; then
+    echo "the choices' and switches' scale points are not their values:" >&2
+    head -n 20 <<<"$bad_points" >&2
+    exit 1
+fi
+
+# Init and the factory presets, which a host's preset browser offers.
+presets=$(awk '/^\tPresets:/ { on = 1; next } on && /^\t  +/ { sub(/^[ \t]+/, ""); print; next } on { exit }' <<<"$info" | sort)
+expected_presets=$(printf '%s\n' Init "Sorrelin Default" "Trailer Taiko" "Crushed War Drums" \
+    "Intimate Taiko" "Epic Ensemble" "Dark Impacts" "Gated Hits" "Roll Builder" | sort)
+if [ "$presets" != "$expected_presets" ]; then
+    echo "lv2info lists the presets:" >&2
+    printf '%s\n' "$presets" >&2
+    exit 1
+fi
+echo "lilv lists $uri with $outputs audio ports, a MIDI input and $(wc -l <<<"$presets") presets"

@@ -4,9 +4,14 @@
 # learns of the parameter values without anyone touching a control:
 #   1. a new instance tells the host every one of its values, O-daiko Tune at 58;
 #   2. an instance that restores a saved state tells the host the restored values, and every
-#      other value too.
+#      other value too;
+#   3. an instance that loads one of the bundle's presets tells the host the preset's values;
+#   4. a host that sets Kachi Roll to the bundle's named value "1/16", as its drop-down does, gets
+#      the Roll that the plug-in names "1/16", its third choice.
+# Each instance tells every value twice: as it starts, and again once the host has run it for a
+# few blocks, for hosts that throw away what the plug-in sends from its first block.
 # jalv dumps each message the plug-in sends its controls; the last value per parameter is what
-# the host shows. Needs jalv, jackd2 and, without a DISPLAY, Xvfb.
+# the host shows. Needs jalv, jackd2, serdi and, without a DISPLAY, Xvfb.
 # Usage: check-lv2-values-jalv.sh LV2_BUNDLE_DIR PLUGIN_URI
 set -euo pipefail
 
@@ -76,7 +81,18 @@ last_values() {
         END { for (n in last) print n, last[n] }' "$1" | sort
 }
 
-# Runs jalv until every parameter has been announced (or the time is up), then ends it.
+# Prints how often the parameter announced least often was sent in a jalv dump.
+fewest_announcements() {
+    awk -v prefix="$uri:" '
+        /^## Plugin => UI/ { fromPlugin = 1; next }
+        /^## /             { fromPlugin = 0; next }
+        fromPlugin && /patch:property/ {
+            name = $0; sub(".*<" prefix, "", name); sub(">.*", "", name); sent[name]++ }
+        END { least = -1; for (n in sent) if (least < 0 || sent[n] < least) least = sent[n]
+              print (least < 0 ? 0 : least) }' "$1"
+}
+
+# Runs jalv until every parameter has been announced twice (or the time is up), then ends it.
 run_host() {
     local dump="$1"
     shift
@@ -84,7 +100,8 @@ run_host() {
     local host_pid=$!
     local deadline=$((SECONDS + seconds_per_run))
     while [ $SECONDS -lt $deadline ] && kill -0 "$host_pid" 2>/dev/null; do
-        [ "$(last_values "$dump" | wc -l)" -ge $expected_parameters ] && break
+        [ "$(last_values "$dump" | wc -l)" -ge $expected_parameters ] &&
+            [ "$(fewest_announcements "$dump")" -ge 2 ] && break
         sleep 0.5
     done
     sleep 0.5 # anything still on its way
@@ -108,10 +125,12 @@ expect() {
 expect_all_announced() {
     local count
     count="$(last_values "$1" | wc -l)"
-    if [ "$count" -eq $expected_parameters ]; then
-        echo "ok:   all $count parameters announced"
+    local fewest
+    fewest="$(fewest_announcements "$1")"
+    if [ "$count" -eq $expected_parameters ] && [ "$fewest" -ge 2 ]; then
+        echo "ok:   all $count parameters announced, each at least twice"
     else
-        echo "FAIL: $count of $expected_parameters parameters announced"
+        echo "FAIL: $count of $expected_parameters parameters announced, the rarest $fewest time(s)"
         failures=$((failures + 1))
     fi
 }
@@ -184,9 +203,31 @@ expect "$work/restored.dump" output -3.5
 expect "$work/restored.dump" reverbSize 75
 expect "$work/restored.dump" kachiTune 1800
 
+echo "== an instance loading the bundle's preset Roll Builder"
+run_host "$work/preset.dump" --preset "$uri:preset9"
+expect_all_announced "$work/preset.dump"
+expect "$work/preset.dump" nagadoRoll 4
+expect "$work/preset.dump" shimeRoll 4
+expect "$work/preset.dump" kachiRoll 2
+expect "$work/preset.dump" odaikoTune 58
+
+echo "== a host choosing \"1/16\" for Kachi Roll from the bundle's named values"
+# What a host's drop-down sends: the value of the scale point with that label.
+sixteenth="$(serdi -i turtle -o ntriples "$bundle/dsp.ttl" | awk -v param="<$uri:kachiRoll>" '
+    $1 == param && $2 == "<http://lv2plug.in/ns/lv2core#scalePoint>" { point[$3] = 1 }
+    $2 == "<http://www.w3.org/2000/01/rdf-schema#label>" && $3 == "\"1/16\"" { labelled[$1] = 1 }
+    $2 == "<http://www.w3.org/1999/02/22-rdf-syntax-ns#value>" {
+        v = $3; sub(/^"/, "", v); sub(/".*/, "", v); value[$1] = v }
+    END { for (p in point) if (p in labelled) print value[p] }')"
+echo "the bundle's \"1/16\" is $sixteenth"
+# jalv names a parameter's control after the end of its address.
+run_host "$work/chosen.dump" --control "vellmark_sorrelin_kachiRoll=${sixteenth:-none}"
+expect "$work/chosen.dump" kachiRoll 2
+expect "$work/chosen.dump" nagadoRoll 0
+
 if [ $failures -ne 0 ]; then
     echo "$failures check(s) failed; the host's dumps follow"
-    tail -n 40 "$work/new.dump" "$work/restored.dump"
+    tail -n 40 "$work/new.dump" "$work/restored.dump" "$work/preset.dump" "$work/chosen.dump"
     exit 1
 fi
 echo "PASS"

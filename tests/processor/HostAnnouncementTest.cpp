@@ -79,6 +79,43 @@ TEST(HostAnnouncement, Lv2ProcessorTellsEveryValueAfterPrepareAndRestore)
     processor->removeListener(&listener);
 }
 
+void processBlocks(KitProcessor& processor, int count)
+{
+    juce::AudioBuffer<float> buffer(processor.getTotalNumOutputChannels(), 512);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < count; ++i)
+        processor.processBlock(buffer, midi);
+}
+
+// A host may run the plug-in once with scratch buffers it throws away, right after making it and
+// after a restore, and with them what the wrapper sent. Every value is told again once the
+// plug-in has processed real blocks, and not from a single throw-away block.
+TEST(HostAnnouncement, Lv2ProcessorTellsEveryValueAgainOnceTheHostRunsIt)
+{
+    auto processor = makeProcessorFor(juce::AudioProcessor::wrapperType_LV2);
+    WrapperListener listener;
+    processor->addListener(&listener);
+    processor->prepareToPlay(48000.0, 512);
+    const auto state = savedState(*processor);
+
+    for (const bool restore : {false, true})
+    {
+        if (restore)
+            processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        deliverQueuedMessages();
+        listener.told.clear(); // what the throw-away block took with it
+
+        processBlocks(*processor, 1);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+        EXPECT_TRUE(listener.told.empty()) << "restore " << restore;
+
+        processBlocks(*processor, 3);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+        expectEveryValueTold(listener, *processor);
+    }
+    processor->removeListener(&listener);
+}
+
 // Told every value, a VST3 host would mark its project changed; it reads the values itself.
 TEST(HostAnnouncement, OtherWrappersAreToldOnlyOfChanges)
 {

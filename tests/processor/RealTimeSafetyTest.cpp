@@ -87,6 +87,23 @@ TEST(RealTimeSafety, ProcessBlockNeverAllocates)
     }
 }
 
+// As the LV2 wrapper makes it, the processor also counts its blocks for the value announcer.
+TEST(RealTimeSafety, Lv2ProcessorCountsItsBlocksWithoutAllocating)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_LV2);
+    KitProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+    processor.prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> buffer(processor.getTotalNumOutputChannels(), 512);
+    for (int block = 0; block < 8; ++block)
+    {
+        auto midi = busyMidi(512);
+        AllocationCounter counter;
+        processor.processBlock(buffer, midi);
+        ASSERT_EQ(counter.count(), 0u) << "block " << block;
+    }
+}
+
 TEST(RealTimeSafety, ProcessBlockBeforePrepareToPlay)
 {
     KitProcessor processor;
