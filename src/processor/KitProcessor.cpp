@@ -61,7 +61,7 @@ KitProcessor::KitProcessor(EngineFactory engineFactory)
                  descriptor->parameterLayout())
     , presetLibrary(*this, parameters, descriptor->productName, descriptor->presetExtension)
 {
-    const auto seed = static_cast<std::int64_t>(juce::Time::currentTimeMillis());
+    const auto seed = takes.seed();
     engine = engineFactory ? engineFactory(seed) : descriptor->engineFactory(seed);
 
     bindParameterValues();
@@ -131,6 +131,7 @@ void KitProcessor::prepareToPlay(double sampleRate, int)
     engine->prepare(sampleRate);
     outputGain.reset(sampleRate, 0.05);
     outputGain.setCurrentAndTargetValue(outputGainForDecibels(outputValue->load()));
+    takes.forgetTransport();
     // The LV2 wrapper prepares the processor once, as the host instantiates it and after the
     // wrapper's own parameter listener is in place; the values reach the host from its first block.
     announceValuesToHost();
@@ -220,6 +221,21 @@ double KitProcessor::readHostTempo()
                 return *bpm;
             }
     return defaultTempo;
+}
+
+void KitProcessor::restartTakesWhereTheHostStarts(int numSamples)
+{
+    auto* head = getPlayHead();
+    const auto position =
+        head != nullptr ? head->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>{};
+    if (const auto seed = takes.restartForBlock(position, isNonRealtime(), numSamples))
+        engine->restartRandom(*seed);
+}
+
+void KitProcessor::setSameTakes(bool on)
+{
+    takes.setSameTakes(on);
+    updateHostDisplay(ChangeDetails().withNonParameterStateChanged(true));
 }
 
 double KitProcessor::lastHostTempo() const
@@ -387,6 +403,7 @@ void KitProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
     const juce::ScopedNoDenormals noDenormals;
     engine->setParameters(parameters);
     engine->setTempo(readHostTempo());
+    restartTakesWhereTheHostStarts(buffer.getNumSamples());
     buffer.clear();
 
     chokeNewlyMutedSounds();
