@@ -142,7 +142,8 @@ std::uint64_t hashSamples(std::uint64_t hash, const juce::AudioBuffer<float>& bu
     return hash;
 }
 
-void run(benchmark::State& state, Rig& rig, Pattern pattern)
+void run(benchmark::State& state, Rig& rig, Pattern pattern,
+         const std::function<void()>& beforeBlock = {})
 {
     // With SORRELIN_BENCH_CHECKSUM set, a hash of everything played is printed: two builds
     // that print the same one made the same sound, bit for bit.
@@ -161,6 +162,8 @@ void run(benchmark::State& state, Rig& rig, Pattern pattern)
     for (auto _ : state)
     {
         auto& midi = pattern.empty() ? none : pattern[block];
+        if (beforeBlock)
+            beforeBlock();
         const auto start = std::chrono::steady_clock::now();
         rig.processor.processBlock(rig.buffer, midi);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
@@ -237,9 +240,8 @@ void GrooveOf(benchmark::State& state)
 
 /** Four bars of a denser taiko groove at 120 bpm, layered the way a player would write it,
     with the factory sound settings. */
-void DenseGroove(benchmark::State& state)
+Pattern denseGroove()
 {
-    Rig rig;
     std::vector<Hit> hits;
     for (int beat = 0; beat < 16; ++beat)
     {
@@ -257,7 +259,47 @@ void DenseGroove(benchmark::State& state)
     hits.push_back({0.0, 47, 1.0f});           // Impact every two bars
     hits.push_back({8.0, 47, 1.0f});
     hits.push_back({4.0, 48, 0.9f}); // a one-bar Swell landing on bar 3
-    run(state, rig, buildPattern(hits, 16.0, 120.0));
+    return buildPattern(hits, 16.0, 120.0);
+}
+
+void DenseGroove(benchmark::State& state)
+{
+    Rig rig;
+    run(state, rig, denseGroove());
+}
+
+/** A host's transport rolling on at a song position, or jumping somewhere else every block. */
+class BenchTransport final : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying(true);
+        info.setTimeInSamples(position);
+        info.setBpm(120.0);
+        return info;
+    }
+
+    std::int64_t position = 0;
+};
+
+/** The dense groove with the host's transport rolling: range(0) 0 plays on as a song does,
+    1 jumps every block, so that every block restarts the generator before it plays. */
+void DenseGrooveOnTransport(benchmark::State& state)
+{
+    Rig rig;
+    BenchTransport transport;
+    rig.processor.setPlayHead(&transport);
+    const bool jumpEveryBlock = state.range(0) != 0;
+    std::int64_t blocks = 0;
+    run(state, rig, denseGroove(),
+        [&]
+        {
+            ++blocks;
+            transport.position = blocks * (jumpEveryBlock ? 3 * blockSize : blockSize);
+        });
+    rig.processor.setPlayHead(nullptr);
 }
 
 /** Every sound at its heaviest: six players rolling 1/32 on held notes, the pool always
@@ -306,6 +348,7 @@ BENCHMARK(Idle)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(Groove)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
 BENCHMARK(GrooveOf)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(DenseGroove)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
+BENCHMARK(DenseGrooveOnTransport)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
 BENCHMARK(WorstCase)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
 
 void isolateUserFolders()

@@ -118,6 +118,14 @@ void KitEditor::addPages()
     reverbPage = std::make_unique<ControlPage>(processor.parameters, buildReverbPage(),
                                                Palette::reverbAccent);
     addAndMakeVisible(*reverbPage);
+
+    sameTakesSwitch.setClickingTogglesState(true);
+    sameTakesSwitch.setTooltip("Same takes on every playback: a passage played or bounced again "
+                               "from the same place sounds exactly the same. Off = every "
+                               "playback varies");
+    sameTakesSwitch.setToggleState(processor.sameTakes(), juce::dontSendNotification);
+    sameTakesSwitch.onClick = [this] { processor.setSameTakes(sameTakesSwitch.getToggleState()); };
+    addAndMakeVisible(sameTakesSwitch);
 }
 
 void KitEditor::addExportSection()
@@ -205,6 +213,9 @@ void KitEditor::resized()
     for (auto& page : controlPages)
         page->setBounds(layout.controlPage);
     reverbPage->setBounds(layout.reverbPage);
+    // Beside the master section's knobs.
+    sameTakesSwitch.setBounds(layout.reverbPage.getX() + 456, layout.reverbPage.getY() + 60, 76,
+                              26);
     exportButton.setBounds(layout.exportButton);
     exportKitButton.setBounds(layout.exportKitButton);
     dragTile->setBounds(layout.dragTile);
@@ -253,6 +264,8 @@ void KitEditor::timerCallback()
     processor.editHistory.noticeNoteEdits();
     presetBar.refresh();
     sessionButtons.refresh();
+    // A project the host restores brings its own switch.
+    sameTakesSwitch.setToggleState(processor.sameTakes(), juce::dontSendNotification);
     refreshPadOutputs();
     refreshPadFlashes();
     refreshNotes();

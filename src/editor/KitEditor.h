@@ -60,6 +60,7 @@ public:
     juce::TextButton& getNotesButton() { return notesButton; }
     juce::TextButton& getExportButton() { return exportButton; }
     juce::TextButton& getExportKitButton() { return exportKitButton; }
+    juce::TextButton& getSameTakesSwitch() { return sameTakesSwitch; }
     juce::Label& getExportsLabel() { return exportsLabel; }
     OpenPopups& getOpenPopups() { return openPopups; }
     void showOutputsPopup();
@@ -91,6 +92,7 @@ private:
     std::unique_ptr<WaveView> waveView;
     std::vector<std::unique_ptr<ControlPage>> controlPages;
     std::unique_ptr<ControlPage> reverbPage;
+    juce::TextButton sameTakesSwitch{"Same takes"};
     juce::TextButton exportButton{"Export..."};
     juce::TextButton exportKitButton{"Export Kit..."};
     std::unique_ptr<DragTile> dragTile;

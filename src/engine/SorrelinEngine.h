@@ -32,6 +32,7 @@ public:
     void choke(int sound) override;
     void stopRoll(int sound) override;
     void setTempo(double bpm) override;
+    void restartRandom(std::int64_t seed) override { random = RandomGenerator(seed); }
     void render(const EngineOutputs& outputs, int numSamples) override;
     bool isSounding() const override;
 

@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <cstdint>
 
 namespace sorrelin
 {
@@ -37,6 +38,8 @@ public:
     virtual void choke(int sound) = 0;
     virtual void stopRoll(int /*sound*/) {}
     virtual void setTempo(double /*bpm*/) {}
+    /** Starts the random generator over from this seed, as a new engine's would start. */
+    virtual void restartRandom(std::int64_t /*seed*/) {}
     virtual void render(const EngineOutputs& outputs, int numSamples) = 0;
     virtual bool isSounding() const = 0;
 

@@ -64,7 +64,7 @@ KitProcessor::KitProcessor(EngineFactory engineFactory)
                   {[this] { return notesToTree(); },
                    [this](const juce::ValueTree& tree) { notesFromTree(tree); }})
 {
-    const auto seed = static_cast<std::int64_t>(juce::Time::currentTimeMillis());
+    const auto seed = takes.seed();
     engine = engineFactory ? engineFactory(seed) : descriptor->engineFactory(seed);
 
     bindParameterValues();
@@ -135,6 +135,7 @@ void KitProcessor::prepareToPlay(double sampleRate, int)
     engine->prepare(sampleRate);
     outputGain.reset(sampleRate, 0.05);
     outputGain.setCurrentAndTargetValue(outputGainForDecibels(outputValue->load()));
+    takes.forgetTransport();
     // The LV2 wrapper prepares the processor once, as the host instantiates it and after the
     // wrapper's own parameter listener is in place; the values reach the host from its first block.
     announceValuesToHost();
@@ -224,6 +225,21 @@ double KitProcessor::readHostTempo()
                 return *bpm;
             }
     return defaultTempo;
+}
+
+void KitProcessor::restartTakesWhereTheHostStarts(int numSamples)
+{
+    auto* head = getPlayHead();
+    const auto position =
+        head != nullptr ? head->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>{};
+    if (const auto seed = takes.restartForBlock(position, isNonRealtime(), numSamples))
+        engine->restartRandom(*seed);
+}
+
+void KitProcessor::setSameTakes(bool on)
+{
+    takes.setSameTakes(on);
+    updateHostDisplay(ChangeDetails().withNonParameterStateChanged(true));
 }
 
 double KitProcessor::lastHostTempo() const
@@ -393,6 +409,7 @@ void KitProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
         valueAnnouncer->noteBlockProcessed();
     engine->setParameters(parameters);
     engine->setTempo(readHostTempo());
+    restartTakesWhereTheHostStarts(buffer.getNumSamples());
     buffer.clear();
 
     chokeNewlyMutedSounds();

@@ -6,6 +6,7 @@
 #include "presets/PresetLibrary.h"
 #include "processor/FactoryPrograms.h"
 #include "processor/NoteMap.h"
+#include "processor/PlaybackTakes.h"
 #include "processor/ValueAnnouncer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -60,6 +61,12 @@ public:
     /** The last tempo the host reported (120 before any), so offline renders land where the
         song's bar does. */
     double lastHostTempo() const;
+
+    /** "Same takes on every playback": on, the generator restarts where the host's transport
+        starts, jumps or renders offline (PlaybackTakes); off, every playback varies. */
+    bool sameTakes() const { return takes.sameTakes(); }
+    void setSameTakes(bool on);
+    std::int64_t takeSeed() const { return takes.seed(); }
 
     // Note map core.
     NoteTarget resolveNote(int note) const;
@@ -116,6 +123,7 @@ private:
     void handleNote(int note, int velocity, int position, const EngineOutputs& routing);
     void applyOutputStage(juce::AudioBuffer<float>& buffer, const EngineOutputs& routing);
     double readHostTempo();
+    void restartTakesWhereTheHostStarts(int numSamples);
     void announceValuesToHost();
 
     FactoryPrograms programs{presetLibrary, *descriptor};
@@ -123,6 +131,7 @@ private:
     // One 32-bit word, written by the audio thread and read by offline renders.
     std::atomic<float> receivedTempo{static_cast<float>(defaultTempo)};
     static_assert(std::atomic<float>::is_always_lock_free);
+    PlaybackTakes takes;
     std::unique_ptr<KitEngine> engine;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain{1.0f};
     float lastOutputDecibels = std::numeric_limits<float>::quiet_NaN(); // none applied yet

@@ -4,6 +4,8 @@
 #include "processor/NotesFile.h"
 #include "processor/StateBlock.h"
 
+#include <optional>
+
 namespace sorrelin
 {
 namespace
@@ -11,6 +13,18 @@ namespace
 
 const juce::Identifier presetNameProperty{"presetName"};
 const juce::Identifier notesType{"NOTES"};
+const juce::Identifier takeSeedProperty{"takeSeed"};
+const juce::Identifier sameTakesProperty{"sameTakes"};
+
+/** A saved seed, or none when the property is missing or not a whole number. */
+std::optional<std::int64_t> savedTakeSeed(const juce::ValueTree& tree)
+{
+    const auto text = tree.getProperty(takeSeedProperty).toString().trim();
+    const auto digits = text.startsWithChar('-') ? text.substring(1) : text;
+    if (digits.isEmpty() || digits.length() > 18 || !digits.containsOnly("0123456789"))
+        return std::nullopt;
+    return text.getLargeIntValue();
+}
 
 } // namespace
 
@@ -18,6 +32,8 @@ void KitProcessor::getStateInformation(juce::MemoryBlock& destination)
 {
     auto tree = parameters.copyState();
     tree.setProperty(presetNameProperty, presetLibrary.getCurrentName(), nullptr);
+    tree.setProperty(takeSeedProperty, juce::String(takes.seed()), nullptr);
+    tree.setProperty(sameTakesProperty, takes.sameTakes(), nullptr);
     tree.appendChild(notesToTree(), nullptr);
     if (const auto xml = tree.createXml())
         copyXmlToBinary(*xml, destination);
@@ -36,11 +52,19 @@ void KitProcessor::setStateInformation(const void* data, int sizeInBytes)
     // Everything is checked and taken apart before anything changes, so a restore is whole.
     const auto name = tree.getProperty(presetNameProperty, "Init").toString();
     const auto notes = tree.getChildWithName(notesType).createCopy();
+    // An older state has no seed: the instance keeps its own, as fresh as the instance.
+    const auto seed = savedTakeSeed(tree);
+    const bool sameTakes = static_cast<bool>(tree.getProperty(sameTakesProperty, true));
+    tree.removeProperty(takeSeedProperty, nullptr);
+    tree.removeProperty(sameTakesProperty, nullptr);
     removeChildrenOfType(tree, notesType);
     dropUnusableValues(tree, UnusableValue::useDefault);
     addMissingParameters(tree, *this);
 
     presetLibrary.setCurrentName(name);
+    if (seed.has_value())
+        takes.setSeed(*seed);
+    takes.setSameTakes(sameTakes);
     if (notes.isValid())
     {
         // Before and after, so that a look from the message thread meanwhile records nothing.

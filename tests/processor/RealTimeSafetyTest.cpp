@@ -104,6 +104,48 @@ TEST(RealTimeSafety, Lv2ProcessorCountsItsBlocksWithoutAllocating)
     }
 }
 
+/** A transport that starts, plays on, jumps and stops by turns, as a host's loop and locates do. */
+class JumpingPlayHead final : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (block % 5 == 4)
+            return {}; // LV2 hosts leave the position out of most blocks
+        PositionInfo info;
+        info.setIsPlaying(block % 7 != 6);
+        info.setTimeInSamples(block % 3 == 0 ? 48000 * block : 512 * block);
+        info.setBpm(96.0);
+        return info;
+    }
+
+    int block = 0;
+};
+
+// Blocks that restart the live engine's generator, with the transport starting, jumping and
+// an offline render beginning, allocate nothing either.
+TEST(RealTimeSafety, RestartingTheTakesNeverAllocates)
+{
+    KitProcessor processor;
+    JumpingPlayHead playHead;
+    processor.setPlayHead(&playHead);
+    processor.prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> buffer(processor.getTotalNumOutputChannels(), 512);
+    for (int block = 0; block < 48; ++block)
+    {
+        playHead.block = block;
+        processor.setNonRealtime(block % 11 > 5);
+        auto midi = busyMidi(512);
+        processor.requestPress(block % 8);
+
+        AllocationCounter counter;
+        processor.processBlock(buffer, midi);
+        ASSERT_EQ(counter.count(), 0u) << "block " << block;
+        ASSERT_TRUE(allFinite(buffer, 1.0f));
+    }
+    processor.setPlayHead(nullptr);
+}
+
 TEST(RealTimeSafety, ProcessBlockBeforePrepareToPlay)
 {
     KitProcessor processor;

@@ -21,6 +21,7 @@ public:
         NoteOn,
         Choke,
         StopRoll,
+        RestartRandom,
         Render
     };
 
@@ -34,7 +35,7 @@ public:
         bool living = false;
         float semitones = 0;
         int numSamples = 0;
-        double value = 0; // tempo or sample rate
+        double value = 0; // tempo, sample rate or seed
     };
 
     RecordingEngine() { events.reserve(1 << 16); }
@@ -58,6 +59,10 @@ public:
     }
     void choke(int sound) override { record({Call::Choke, rendered, sound}); }
     void stopRoll(int sound) override { record({Call::StopRoll, rendered, sound}); }
+    void restartRandom(std::int64_t seed) override
+    {
+        record({Call::RestartRandom, rendered, -1, 0, 0, false, 0, 0, static_cast<double>(seed)});
+    }
     void render(const EngineOutputs& outputs, int numSamples) override
     {
         record({Call::Render, rendered, -1, 0, 0, false, 0, numSamples});

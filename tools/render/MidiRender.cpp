@@ -85,6 +85,8 @@ public:
         , rate(sampleRate)
     {
         processor.setNonRealtime(true);
+        // The engine's seed alone fixes a render, from its first sample on, as it always has.
+        processor.setSameTakes(false);
         processor.setPlayHead(&playHead);
         processor.prepareToPlay(rate, blockSize);
     }
