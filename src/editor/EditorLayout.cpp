@@ -24,7 +24,8 @@ EditorLayout layoutEditor(int width, int soundCount, int padColumns)
     const int centre = width / 2;
     EditorLayout l;
     l.presetBar = {centre - 230, 14, 460, 28};
-    l.sessionButtons = {centre - 344, 14, 110, 28};
+    l.compareButtons = {centre - 312, 14, 76, 28};
+    l.historyButtons = {centre + 416, 14, 46, 28};
     l.outputsButton = {centre + 242, 14, 84, 28};
     l.notesButton = {centre + 332, 14, 76, 28};
 

@@ -13,7 +13,8 @@ namespace sorrelin
 struct EditorLayout
 {
     juce::Rectangle<int> presetBar, outputsButton, notesButton;
-    juce::Rectangle<int> sessionButtons; // undo, redo and A/B, left of the preset bar
+    juce::Rectangle<int> compareButtons; // A/B and its copy, left of the preset bar
+    juce::Rectangle<int> historyButtons; // undo and redo, right of Notes...
     std::vector<juce::Rectangle<int>> pads;
     juce::Rectangle<int> waveView, controlPage, reverbPage;
     juce::Rectangle<int> exportButton, exportKitButton, dragTile, exportsLabel;

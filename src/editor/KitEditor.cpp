@@ -44,7 +44,7 @@ KitEditor::KitEditor(KitProcessor& p)
     const auto& kit = *processor.descriptor;
     setLookAndFeel(&lookAndFeel);
     addAndMakeVisible(presetBar);
-    addAndMakeVisible(sessionButtons);
+    sessionButtons.addTo(*this);
     // Keys pressed anywhere in the window that no control takes come here (undo and redo).
     setWantsKeyboardFocus(true);
     juce::Desktop::getInstance().addFocusChangeListener(this);
@@ -204,7 +204,7 @@ void KitEditor::resized()
 {
     layout = layoutEditor(getWidth(), padCount(), processor.descriptor->padColumns);
     presetBar.setBounds(layout.presetBar);
-    sessionButtons.setBounds(layout.sessionButtons);
+    sessionButtons.setBounds(layout.historyButtons, layout.compareButtons);
     outputsButton.setBounds(layout.outputsButton);
     notesButton.setBounds(layout.notesButton);
     for (std::size_t i = 0; i < pads.size(); ++i)

@@ -88,11 +88,14 @@ SessionButtons::SessionButtons(EditHistory& editHistory, AbCompare& compareSlots
     compare.setColour(juce::TextButton::buttonOnColourId,
                       juce::Colour(Palette::accent).darker(0.3f));
     for (auto* button : std::initializer_list<juce::Button*>{&undo, &redo, &compare, &copy})
-    {
         button->setWantsKeyboardFocus(false);
-        addAndMakeVisible(*button);
-    }
     refresh();
+}
+
+void SessionButtons::addTo(juce::Component& parent)
+{
+    for (auto* button : std::initializer_list<juce::Button*>{&undo, &redo, &compare, &copy})
+        parent.addAndMakeVisible(*button);
 }
 
 void SessionButtons::refresh()
@@ -109,14 +112,12 @@ void SessionButtons::refresh()
     copy.setTooltip("Copy what plays now (" + shown + ") to " + other);
 }
 
-void SessionButtons::resized()
+void SessionButtons::setBounds(juce::Rectangle<int> historyArea, juce::Rectangle<int> compareArea)
 {
-    auto area = getLocalBounds();
-    undo.setBounds(area.removeFromLeft(22));
-    redo.setBounds(area.removeFromLeft(22));
-    area.removeFromLeft(6);
-    compare.setBounds(area.removeFromLeft(26));
-    copy.setBounds(area.removeFromLeft(34));
+    undo.setBounds(historyArea.removeFromLeft(historyArea.getWidth() / 2));
+    redo.setBounds(historyArea);
+    compare.setBounds(compareArea.removeFromLeft(26));
+    copy.setBounds(compareArea.withTrimmedLeft(2));
 }
 
 } // namespace sorrelin

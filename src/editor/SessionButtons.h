@@ -13,15 +13,18 @@ namespace sorrelin
     True when the key was one of them. */
 bool handleHistoryKey(const juce::KeyPress& key, EditHistory& history);
 
-/** Beside the preset bar: undo, redo, the A/B switch and the copy to the other side. The
-    editor calls refresh() from its timer and after every key it handles. */
-class SessionButtons : public juce::Component
+/** The header's session controls: undo and redo, and the A/B switch with the copy to the other
+    side, in two groups the editor places (A/B left of the preset bar, undo and redo right of
+    Notes...). The buttons are the parent's own children. The editor calls refresh() from its
+    timer and after every key it handles. */
+class SessionButtons
 {
 public:
     SessionButtons(EditHistory& history, AbCompare& compare);
 
+    void addTo(juce::Component& parent);
+    void setBounds(juce::Rectangle<int> historyArea, juce::Rectangle<int> compareArea);
     void refresh();
-    void resized() override;
 
     juce::Button& undoButton() { return undo; }
     juce::Button& redoButton() { return redo; }

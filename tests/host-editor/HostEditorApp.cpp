@@ -27,7 +27,7 @@ const juce::Point<int> tuneKnobCentre{68, 420};
 const juce::Point<int> tuneValueBox{68, 469};
 const juce::Point<int> skinKnobCentre{152, 420};
 const juce::Point<int> levelValueBox{426, 604};
-const juce::Point<int> compareButton{269, 28};
+const juce::Point<int> compareButton{251, 28};
 
 juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& p, const juce::String& name)
 {
