@@ -70,14 +70,14 @@ private:
     const SoundSetting before, after;
 };
 
-/** The note map (notes and Keys) replaced at once. */
-class EditHistory::NotesStep final : public juce::UndoableAction
+/** Something kept as a tree (the note map, the MIDI CC map) replaced at once. */
+class EditHistory::TreeStep final : public juce::UndoableAction
 {
 public:
-    NotesStep(EditHistory& owner, juce::ValueTree from, juce::ValueTree to)
-        : history(owner)
-        , before(std::move(from))
-        , after(std::move(to))
+    using Restore = std::function<void(const juce::ValueTree&)>;
+
+    TreeStep(juce::ValueTree from, juce::ValueTree to, Restore restoreTree)
+        : before(std::move(from)), after(std::move(to)), restore(std::move(restoreTree))
     {
     }
 
@@ -88,13 +88,12 @@ public:
 private:
     bool moveTo(const juce::ValueTree& tree)
     {
-        history.notes.restore(tree);
-        history.lastNotes = tree;
+        restore(tree);
         return true;
     }
 
-    EditHistory& history;
     const juce::ValueTree before, after;
+    const Restore restore;
 };
 
 EditHistory::EditHistory(juce::AudioProcessor& p, PresetLibrary& presetLibrary,
@@ -159,6 +158,14 @@ void EditHistory::perform(std::unique_ptr<juce::UndoableAction> action)
     undoManager.perform(action.release());
 }
 
+void EditHistory::recordTreeChange(juce::ValueTree before, juce::ValueTree after,
+                                   std::function<void(const juce::ValueTree&)> restore)
+{
+    noticeNoteEdits();
+    if (!before.isEquivalentTo(after))
+        push(std::make_unique<TreeStep>(std::move(before), std::move(after), std::move(restore)));
+}
+
 void EditHistory::noticeNoteEdits()
 {
     auto current = notes.save();
@@ -167,7 +174,12 @@ void EditHistory::noticeNoteEdits()
         lastNotes = current;
         return;
     }
-    push(std::make_unique<NotesStep>(*this, lastNotes, current));
+    push(std::make_unique<TreeStep>(lastNotes, current,
+                                    [this](const juce::ValueTree& tree)
+                                    {
+                                        notes.restore(tree);
+                                        lastNotes = tree;
+                                    }));
     lastNotes = current;
 }
 

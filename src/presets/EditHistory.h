@@ -45,6 +45,11 @@ public:
     /** Runs an action that is already its own step (A/B). */
     void perform(std::unique_ptr<juce::UndoableAction> action);
 
+    /** Records a change already made to something kept as a tree (the MIDI CC map), undone and
+        redone by restoring the tree before or after. */
+    void recordTreeChange(juce::ValueTree before, juce::ValueTree after,
+                          std::function<void(const juce::ValueTree&)> restore);
+
     /** Records note-map edits made since the last look as one step. Message thread. */
     void noticeNoteEdits();
 
@@ -61,7 +66,7 @@ public:
 private:
     class ParameterStep;
     class SettingStep;
-    class NotesStep;
+    class TreeStep;
 
     void parameterValueChanged(int, float) override {}
     void parameterGestureChanged(int parameterIndex, bool gestureIsStarting) override;

@@ -371,6 +371,10 @@ void KitProcessor::handleMidiEvent(const juce::MidiMessageMetadata& event,
     {
         handleNote(data1, 0, position, routing);
     }
+    else if (status == 0xB0)
+    {
+        midiLearn.handleController(data1, data2);
+    }
 }
 
 void KitProcessor::applyOutputStage(juce::AudioBuffer<float>& buffer, const EngineOutputs& routing)

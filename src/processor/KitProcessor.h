@@ -5,6 +5,7 @@
 #include "presets/EditHistory.h"
 #include "presets/PresetLibrary.h"
 #include "processor/FactoryPrograms.h"
+#include "processor/MidiLearn.h"
 #include "processor/NoteMap.h"
 #include "processor/PlaybackTakes.h"
 #include "processor/ValueAnnouncer.h"
@@ -105,6 +106,7 @@ public:
     // The window's undo history and A/B, per instance while it lives.
     EditHistory editHistory;
     AbCompare abCompare{editHistory};
+    MidiLearn midiLearn{*this, editHistory};
 
 private:
     static BusesProperties makeBuses(const KitDescriptor& descriptor);

@@ -13,6 +13,7 @@ namespace
 
 const juce::Identifier presetNameProperty{"presetName"};
 const juce::Identifier notesType{"NOTES"};
+const juce::Identifier midiMapType{"MIDICC"};
 const juce::Identifier takeSeedProperty{"takeSeed"};
 const juce::Identifier sameTakesProperty{"sameTakes"};
 
@@ -35,6 +36,7 @@ void KitProcessor::getStateInformation(juce::MemoryBlock& destination)
     tree.setProperty(takeSeedProperty, juce::String(takes.seed()), nullptr);
     tree.setProperty(sameTakesProperty, takes.sameTakes(), nullptr);
     tree.appendChild(notesToTree(), nullptr);
+    tree.appendChild(midiLearn.toTree(), nullptr);
     if (const auto xml = tree.createXml())
         copyXmlToBinary(*xml, destination);
 }
@@ -52,12 +54,15 @@ void KitProcessor::setStateInformation(const void* data, int sizeInBytes)
     // Everything is checked and taken apart before anything changes, so a restore is whole.
     const auto name = tree.getProperty(presetNameProperty, "Init").toString();
     const auto notes = tree.getChildWithName(notesType).createCopy();
+    // A project saved before MIDI learn has no map: it restores with none.
+    const auto midiMap = tree.getChildWithName(midiMapType).createCopy();
     // An older state has no seed: the instance keeps its own, as fresh as the instance.
     const auto seed = savedTakeSeed(tree);
     const bool sameTakes = static_cast<bool>(tree.getProperty(sameTakesProperty, true));
     tree.removeProperty(takeSeedProperty, nullptr);
     tree.removeProperty(sameTakesProperty, nullptr);
     removeChildrenOfType(tree, notesType);
+    removeChildrenOfType(tree, midiMapType);
     dropUnusableValues(tree, UnusableValue::useDefault);
     addMissingParameters(tree, *this);
 
@@ -72,6 +77,7 @@ void KitProcessor::setStateInformation(const void* data, int sizeInBytes)
         notesFromTree(notes);
         editHistory.noteMapReplaced();
     }
+    midiLearn.fromTree(midiMap);
     parameters.replaceState(tree);
     // A value the restore left as it was is not passed on by itself.
     announceValuesToHost();
