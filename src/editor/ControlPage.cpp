@@ -2,6 +2,7 @@
 
 #include "editor/Palette.h"
 #include "editor/ParameterLookup.h"
+#include "editor/ParameterMenus.h"
 #include "editor/ToggleListPopup.h"
 
 namespace sorrelin
@@ -16,6 +17,16 @@ constexpr int sectionGap = 22;
 int columnWidth(ControlKind kind)
 {
     return kind == ControlKind::SliderWithTargets ? 148 : 84;
+}
+
+/** Right-click opens the parameter's menu, where there are menus and a parameter. */
+template <class Control>
+void offerMenuOn(WithParameterMenu<Control>& control, ParameterMenus* menus,
+                 juce::RangedAudioParameter* parameter)
+{
+    if (menus == nullptr || parameter == nullptr)
+        return;
+    control.onContextMenu = [menus, parameter, &control] { menus->show(control, *parameter); };
 }
 
 } // namespace
@@ -34,6 +45,7 @@ struct ControlPage::ControlItem
     }
 
     const ControlDefinition definition;
+    juce::RangedAudioParameter* parameter = nullptr;
     juce::Label label;
     std::unique_ptr<juce::Slider> slider;
     std::unique_ptr<juce::ComboBox> comboBox;
@@ -46,10 +58,12 @@ struct ControlPage::ControlItem
 };
 
 ControlPage::ControlPage(juce::AudioProcessorValueTreeState& parameterTree,
-                         PageDefinition pageDefinition, std::uint32_t accentColour)
+                         PageDefinition pageDefinition, std::uint32_t accentColour,
+                         ParameterMenus* parameterMenus)
     : parameters(parameterTree)
     , definition(std::move(pageDefinition))
     , accent(accentColour)
+    , menus(parameterMenus)
 {
     for (const auto& row : definition.rows)
         for (const auto& section : row)
@@ -63,6 +77,7 @@ void ControlPage::addItem(const ControlDefinition& control)
 {
     auto& item = *items.emplace_back(std::make_unique<ControlItem>(control));
     auto* parameter = findParameter(parameters, control.paramId);
+    item.parameter = parameter;
 
     item.label.setText(control.label.toUpperCase(), juce::dontSendNotification);
     item.label.setFont(juce::Font(10.5f, juce::Font::bold));
@@ -90,8 +105,10 @@ void ControlPage::addItem(const ControlDefinition& control)
 
 void ControlPage::addKnob(ControlItem& item, juce::RangedAudioParameter* parameter)
 {
-    auto& knob = *(item.slider = std::make_unique<juce::Slider>(
-                       juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow));
+    auto owned = std::make_unique<WithParameterMenu<juce::Slider>>(
+        juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow);
+    offerMenuOn(*owned, menus, parameter);
+    auto& knob = *(item.slider = std::move(owned));
     knob.setTextBoxStyle(juce::Slider::TextBoxBelow, false, 88, 18);
     knob.setColour(juce::Slider::rotarySliderFillColourId, juce::Colour(accent));
     knob.setColour(juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
@@ -104,7 +121,9 @@ void ControlPage::addKnob(ControlItem& item, juce::RangedAudioParameter* paramet
 
 void ControlPage::addChoiceBox(ControlItem& item, juce::RangedAudioParameter* parameter)
 {
-    auto& box = *(item.comboBox = std::make_unique<juce::ComboBox>());
+    auto owned = std::make_unique<WithParameterMenu<juce::ComboBox>>();
+    offerMenuOn(*owned, menus, parameter);
+    auto& box = *(item.comboBox = std::move(owned));
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(parameter))
         box.addItemList(choice->choices, 1);
     box.setTooltip(item.definition.tooltip);
@@ -116,7 +135,9 @@ void ControlPage::addChoiceBox(ControlItem& item, juce::RangedAudioParameter* pa
 
 void ControlPage::addToggle(ControlItem& item, juce::RangedAudioParameter* parameter)
 {
-    auto& button = *(item.toggle = std::make_unique<juce::TextButton>(item.definition.label));
+    auto owned = std::make_unique<WithParameterMenu<juce::TextButton>>(item.definition.label);
+    offerMenuOn(*owned, menus, parameter);
+    auto& button = *(item.toggle = std::move(owned));
     button.setClickingTogglesState(true);
     button.setColour(juce::TextButton::buttonOnColourId, juce::Colour(darkened(accent, 0.2)));
     button.setTooltip(item.definition.tooltip);
@@ -124,6 +145,20 @@ void ControlPage::addToggle(ControlItem& item, juce::RangedAudioParameter* param
     if (parameter != nullptr)
         item.toggleAttachment =
             std::make_unique<juce::ButtonParameterAttachment>(*parameter, button);
+}
+
+void ControlPage::refreshTooltips()
+{
+    for (auto& item : items)
+    {
+        const auto note = menus != nullptr && item->parameter != nullptr
+                              ? menus->tooltipNote(*item->parameter)
+                              : juce::String();
+        for (auto* control : std::initializer_list<juce::SettableTooltipClient*>{
+                 item->slider.get(), item->comboBox.get(), item->toggle.get()})
+            if (control != nullptr)
+                control->setTooltip(item->definition.tooltip + note);
+    }
 }
 
 void ControlPage::addTargetsButton(ControlItem& item)

@@ -12,14 +12,17 @@
 namespace sorrelin
 {
 
+class ParameterMenus;
+
 /** One sound's controls, or the reverb and master controls, as knobs, choice boxes and
     switches in titled boxes on a fixed grid, each bound to its parameter. A control whose
-    parameter does not exist is shown and does nothing. */
+    parameter does not exist is shown and does nothing. Given menus, a right-click on a control
+    opens its parameter's menu. */
 class ControlPage : public juce::Component
 {
 public:
     ControlPage(juce::AudioProcessorValueTreeState& parameters, PageDefinition definition,
-                std::uint32_t accentColour);
+                std::uint32_t accentColour, ParameterMenus* menus = nullptr);
     ~ControlPage() override;
 
     void paint(juce::Graphics& g) override;
@@ -50,6 +53,9 @@ public:
     ItemParts getItem(int index);
     const std::vector<SectionBox>& getSectionBoxes() const { return sectionBoxes; }
 
+    /** Tooltips again, naming the MIDI controller that moves each control. */
+    void refreshTooltips();
+
     /** Targets popups still open. */
     int getNumOpenPopups() const { return popups.count(); }
     void closePopups() { popups.closeAll(); }
@@ -68,6 +74,7 @@ private:
     juce::AudioProcessorValueTreeState& parameters;
     const PageDefinition definition;
     const std::uint32_t accent;
+    ParameterMenus* const menus;
     std::vector<std::unique_ptr<ControlItem>> items;
     std::vector<SectionBox> sectionBoxes;
     // Last, so the Targets popups are detached and closed before anything else goes.

@@ -35,6 +35,7 @@ juce::String padTooltip(const std::vector<int>& notes)
 KitEditor::KitEditor(KitProcessor& p)
     : juce::AudioProcessorEditor(p)
     , processor(p)
+    , parameterMenus(*this, p.midiLearn)
     , presetBar(p.presetLibrary, p.editHistory)
     , sessionButtons(p.editHistory, p.abCompare)
     , exportActions(
@@ -78,6 +79,7 @@ KitEditor::~KitEditor()
     // Windows that answer later (menus, dialogs, the file chooser, call-out boxes) are closed
     // now, so no answer reaches this editor, its bar or, after it, the processor.
     presetBar.closeOpenWindows();
+    parameterMenus.closeMenu();
     exportActions.closeChooser();
     openPopups.closeAll();
     setLookAndFeel(nullptr);
@@ -111,12 +113,12 @@ void KitEditor::addPages()
 {
     for (const auto& page : processor.descriptor->pages)
     {
-        controlPages.push_back(
-            std::make_unique<ControlPage>(processor.parameters, page.page, page.accentColour));
+        controlPages.push_back(std::make_unique<ControlPage>(processor.parameters, page.page,
+                                                             page.accentColour, &parameterMenus));
         addAndMakeVisible(*controlPages.back());
     }
     reverbPage = std::make_unique<ControlPage>(processor.parameters, buildReverbPage(),
-                                               Palette::reverbAccent);
+                                               Palette::reverbAccent, &parameterMenus);
     addAndMakeVisible(*reverbPage);
 
     sameTakesSwitch.setClickingTogglesState(true);
@@ -266,10 +268,22 @@ void KitEditor::timerCallback()
     sessionButtons.refresh();
     // A project the host restores brings its own switch.
     sameTakesSwitch.setToggleState(processor.sameTakes(), juce::dontSendNotification);
+    refreshMidiTooltips();
     refreshPadOutputs();
     refreshPadFlashes();
     refreshNotes();
     refreshWaveform();
+}
+
+void KitEditor::refreshMidiTooltips()
+{
+    if (const int version = parameterMenus.mapVersion(); version != lastMidiMapVersion)
+    {
+        lastMidiMapVersion = version;
+        for (auto& page : controlPages)
+            page->refreshTooltips();
+        reverbPage->refreshTooltips();
+    }
 }
 
 void KitEditor::refreshPadOutputs()

@@ -3,6 +3,7 @@
 #include "editor/DrumLookAndFeel.h"
 #include "editor/EditorLayout.h"
 #include "editor/OpenPopups.h"
+#include "editor/ParameterMenus.h"
 #include "editor/SessionButtons.h"
 #include "export/ExportActions.h"
 #include "presets/PresetBar.h"
@@ -54,6 +55,7 @@ public:
     WaveView& getWaveView() const { return *waveView; }
     DragTile& getDragTile() const { return *dragTile; }
     PresetBar& getPresetBar() { return presetBar; }
+    ParameterMenus& getParameterMenus() { return parameterMenus; }
     SessionButtons& getSessionButtons() { return sessionButtons; }
     ExportActions& getExportActions() { return exportActions; }
     juce::TextButton& getOutputsButton() { return outputsButton; }
@@ -75,6 +77,7 @@ private:
     void addPages();
     void addExportSection();
     void showExportStatus(const juce::String& text, bool failed);
+    void refreshMidiTooltips();
     void refreshPadOutputs();
     void refreshPadFlashes();
     void refreshNotes();
@@ -84,6 +87,8 @@ private:
     KitProcessor& processor;
     DrumLookAndFeel lookAndFeel;
     juce::TooltipWindow tooltipWindow{this, 600};
+    // Before the pages, whose controls open its menus.
+    ParameterMenus parameterMenus;
     PresetBar presetBar;
     SessionButtons sessionButtons;
     juce::TextButton outputsButton{"Outputs..."};
@@ -105,6 +110,7 @@ private:
     std::vector<std::uint32_t> lastTriggerCounts;
     double lastParamHash = -1.0;
     int lastNotesVersion = -1;
+    int lastMidiMapVersion = -1;
     int lastLearnSound = -2;
     int lastRenderedSound = -1;
     double lastRenderedTempo = 0.0; // offline renders play at the host's last tempo

@@ -28,6 +28,8 @@ void AudioThread::run()
         midi.clear();
         if (const int note = pendingNote.exchange(-1); note >= 0)
             midi.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8)100), 0);
+        if (const int cc = pendingController.exchange(-1); cc >= 0)
+            midi.addEvent(juce::MidiMessage::controllerEvent(1, cc / 128, cc % 128), 0);
         instance.processBlock(buffer, midi);
         float blockPeak = 0.0f;
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
@@ -129,6 +131,15 @@ bool EditorWindow::clickAt(juce::Point<int> editorPosition)
     const bool released = release();
     keepRunning(300);
     return released;
+}
+
+bool EditorWindow::rightClickAt(juce::Point<int> editorPosition)
+{
+    auto args = moveTo(onScreen(editorPosition));
+    args.addArray({"click", "3"});
+    const bool clicked = runXdotool(args);
+    keepRunning(400);
+    return clicked;
 }
 
 bool EditorWindow::type(const juce::String& text)

@@ -22,6 +22,11 @@ public:
 
     /** Has the next block start the note, as a host passes on a MIDI note-on. */
     void playNote(int note) { pendingNote.store(note); }
+    /** Has the next block carry a controller message, as a host passes on MIDI CC. */
+    void sendController(int controller, int value)
+    {
+        pendingController.store(controller * 128 + value);
+    }
     void resetPeak() { peak.store(0.0f); }
     float peakSinceReset() const { return peak.load(); }
     int blocksPlayed() const { return blocks.load(); }
@@ -32,6 +37,7 @@ private:
     juce::AudioPluginInstance& instance;
     std::atomic<bool> running{true};
     std::atomic<int> pendingNote{-1};
+    std::atomic<int> pendingController{-1};
     std::atomic<float> peak{0.0f};
     std::atomic<int> blocks{0};
     std::thread thread;
@@ -56,6 +62,7 @@ public:
     bool release();
     bool dragBy(juce::Point<int> editorPosition, juce::Point<int> offset);
     bool clickAt(juce::Point<int> editorPosition);
+    bool rightClickAt(juce::Point<int> editorPosition);
     bool type(const juce::String& text);
     bool pressKey(const juce::String& keyName);
 

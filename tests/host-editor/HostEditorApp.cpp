@@ -253,6 +253,42 @@ void checkCompare(Report& report, EditorWindow& window, AudioThread& audio,
                      ", level now " + level->getCurrentValueAsText());
 }
 
+/** Sends the controller until the host's value reads as expected, or a second has gone. */
+bool controllerMoves(AudioThread& audio, juce::AudioProcessorParameter& parameter, int controller,
+                     int value, float expected)
+{
+    audio.sendController(controller, value);
+    return runMessageLoopUntil([&] { return std::abs(parameter.getValue() - expected) < 1.0e-3f; },
+                               1000);
+}
+
+// Right-click on a knob, "Learn MIDI CC", then a controller moves the parameter the host sees;
+// Forget lets go of it again.
+void checkMidiLearn(Report& report, EditorWindow& window, AudioThread& audio,
+                    juce::AudioPluginInstance& instance, const juce::String& format)
+{
+    auto* skin = findParameter(instance, "O-daiko Skin");
+    if (skin == nullptr)
+        return;
+    // The menu's first item is "Learn MIDI CC".
+    const bool learning =
+        window.rightClickAt(skinKnobCentre) && window.pressKey("Down") && window.pressKey("Return");
+    audio.sendController(21, 3); // the controller is learned; its first value moves nothing
+    keepRunning(300);
+    const bool movesUp = controllerMoves(audio, *skin, 21, 127, 1.0f);
+    const bool movesDown = controllerMoves(audio, *skin, 21, 0, 0.0f);
+    // "Forget MIDI CC 21" is the second item.
+    const bool forgot = window.rightClickAt(skinKnobCentre) && window.pressKey("Down") &&
+                        window.pressKey("Down") && window.pressKey("Return");
+    const bool stillAfterForget = !controllerMoves(audio, *skin, 21, 127, 1.0f);
+    report.check(format + ".ALearnedMidiControllerMovesTheHostsParameter",
+                 learning && movesUp && movesDown && forgot && stillAfterForget,
+                 "learned " + juce::String(int(learning)) + ", up " + juce::String(int(movesUp)) +
+                     ", down " + juce::String(int(movesDown)) + ", forgot " +
+                     juce::String(int(forgot && stillAfterForget)) + ", skin " +
+                     juce::String(skin->getValue()));
+}
+
 void runChecks(Report& report, juce::AudioPluginInstance& instance, const juce::String& format)
 {
     instance.enableAllBuses();
@@ -270,6 +306,7 @@ void runChecks(Report& report, juce::AudioPluginInstance& instance, const juce::
             checkTyping(report, window, instance, format);
             checkTypingAndUndo(report, window, instance, format);
             checkCompare(report, window, audio, instance, format);
+            checkMidiLearn(report, window, audio, instance, format);
         }
         report.check(format + ".AudioRanMeanwhile", audio.blocksPlayed() > 50,
                      juce::String(audio.blocksPlayed()) + " blocks");
