@@ -77,7 +77,9 @@ public:
     using Restore = std::function<void(const juce::ValueTree&)>;
 
     TreeStep(juce::ValueTree from, juce::ValueTree to, Restore restoreTree)
-        : before(std::move(from)), after(std::move(to)), restore(std::move(restoreTree))
+        : before(std::move(from))
+        , after(std::move(to))
+        , restore(std::move(restoreTree))
     {
     }
 

@@ -36,7 +36,9 @@ void KitProcessor::getStateInformation(juce::MemoryBlock& destination)
     tree.setProperty(takeSeedProperty, juce::String(takes.seed()), nullptr);
     tree.setProperty(sameTakesProperty, takes.sameTakes(), nullptr);
     tree.appendChild(notesToTree(), nullptr);
-    tree.appendChild(midiLearn.toTree(), nullptr);
+    // Only when something is learned, so a project without MIDI learn saves as it always has.
+    if (auto midiMap = midiLearn.toTree(); midiMap.getNumChildren() > 0)
+        tree.appendChild(midiMap, nullptr);
     if (const auto xml = tree.createXml())
         copyXmlToBinary(*xml, destination);
 }
