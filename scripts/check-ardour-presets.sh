@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Shows what Debian's Ardour 7 makes of the built plug-ins' presets, headless on its dummy
 # backend: for the VST3 and the LV2 build, the presets it lists for an instance, and what
-# loading "Roll Builder" does to the instance's Roll parameters. Too slow and too big an install
+# loading "Roll Builder" does to the instance's Roll parameters; and the steps it takes from the
+# VST3 build for a few stepped controls. Too slow and too big an install
 # for CI; run it by hand after a build. Installs Debian's ardour when it is missing.
 # Usage: scripts/check-ardour-presets.sh [BUILD_DIR]
 set -euo pipefail
@@ -62,6 +63,13 @@ for pi in ARDOUR.LuaAPI.list_plugins():iter() do
       if plug:preset_by_label(name) then listed = listed + 1 else print(formats[pi.type], "lacks preset", name) end
     end
     print(formats[pi.type], "presets listed", listed)
+    for i = 0, plug:parameter_count() - 1 do
+      local label = plug:parameter_label(i)
+      if pi.type == ARDOUR.PluginType.VST3 and (label == "O-daiko Tune" or label == "O-daiko Players" or label == "Reverb Size") then
+        local _, described = plug:get_parameter_descriptor(i, ARDOUR.ParameterDescriptor())
+        print("VST3 steps", label, described[2].rangesteps)
+      end
+    end
     ARDOUR.LuaAPI.usleep(500000)
     print(formats[pi.type], "before", "Kachi Roll", value(insert, plug, "Kachi Roll"), "Nagado Roll", value(insert, plug, "Nagado Roll"))
     print(formats[pi.type], "loads Roll Builder", tostring(plug:load_preset(plug:preset_by_label("Roll Builder"))))
@@ -110,4 +118,8 @@ grep -qE "^VST3 after\s+Kachi Roll\s+0.500\s+Nagado Roll\s+1.000$" "$work/out.tx
 grep -qE "^LV2 saved presetName\s+Factory/Roll Builder$" "$work/out.txt" &&
     grep -qE "^LV2 saved kachiRoll\s+2(\.0)?$" "$work/out.txt" \
     || { echo "FAIL: the LV2 instance did not load Roll Builder"; failures=$((failures + 1)); }
+# A control's values counted: 85 steps of Tune (35 to 120 Hz) are 86 values.
+for steps in "O-daiko Tune\s+86" "O-daiko Players\s+6" "Reverb Size\s+101"; do
+    grep -qE "^VST3 steps\s+$steps$" "$work/out.txt" || { echo "FAIL: Ardour's steps are not $steps"; failures=$((failures + 1)); }
+done
 [ $failures -eq 0 ] && echo "PASS" || exit 1
