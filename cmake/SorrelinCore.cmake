@@ -24,7 +24,7 @@ juce_add_plugin(Sorrelin
 
 # JUCE's LV2 helper writes the bundle's dsp.ttl after linking; ours corrects it right after
 # (tools/lv2-ttl says what it mends).
-if(TARGET Sorrelin_LV2)
+if(TARGET Sorrelin_LV2 AND SORRELIN_BUILD_PLUGIN)
     add_executable(sorrelin_fix_lv2_ttl "${CMAKE_SOURCE_DIR}/tools/lv2-ttl/FixLv2Ttl.cpp")
     target_compile_options(sorrelin_fix_lv2_ttl PRIVATE -Wall -Wextra -Wshadow -Wconversion)
     add_dependencies(Sorrelin_LV2 sorrelin_fix_lv2_ttl)

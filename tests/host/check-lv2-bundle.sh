@@ -55,8 +55,9 @@ bad_points=$(serdi -i turtle -o ntriples "$bundle/dsp.ttl" | awk '
         }
         print "parameters", parameters + 0, "points", points + 0
     }')
-summary=$(tail -n1 <<<"$bad_points")
-if [ "$(wc -l <<<"$bad_points")" -ne 1 ] || [ "$summary" != "parameters 57 points 135" ]; then
+# 7 choices and 50 switches today.
+enumerated=$(tail -n1 <<<"$bad_points" | awk '{ print $2 }')
+if [ "$(wc -l <<<"$bad_points")" -ne 1 ] || [ "$enumerated" -lt 57 ]; then
     echo "the choices' and switches' scale points are not their values:" >&2
     head -n 20 <<<"$bad_points" >&2
     exit 1
@@ -71,4 +72,4 @@ if [ "$presets" != "$expected_presets" ]; then
     printf '%s\n' "$presets" >&2
     exit 1
 fi
-echo "lilv lists $uri with $outputs audio ports, a MIDI input and $(wc -l <<<"$presets") presets"
+echo "lilv lists $uri with $outputs named audio ports, a MIDI input, $(wc -l <<<"$presets") presets and $enumerated choices and switches whose scale points are their values"

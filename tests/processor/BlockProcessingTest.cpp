@@ -44,9 +44,12 @@ TEST_F(BlockProcessingTest, EventsLandOnTheirSampleAndRendersCoverTheBlock)
 TEST_F(BlockProcessingTest, HostContractAnswers)
 {
     EXPECT_EQ(processor.getName(), "Vellmark Sorrelin");
-    EXPECT_EQ(processor.getNumPrograms(), 1);
+    // Init and the eight factory presets; validators refuse unnamed programs.
+    EXPECT_EQ(processor.getNumPrograms(), 9);
     EXPECT_EQ(processor.getCurrentProgram(), 0);
-    EXPECT_TRUE(processor.getProgramName(0).isNotEmpty()); // validators refuse unnamed programs
+    for (int i = 0; i < processor.getNumPrograms(); ++i)
+        EXPECT_TRUE(processor.getProgramName(i).isNotEmpty()) << i;
+    EXPECT_EQ(processor.getProgramName(0), "Init");
     EXPECT_DOUBLE_EQ(processor.getTailLengthSeconds(), 8.0);
     EXPECT_TRUE(processor.acceptsMidi());
     EXPECT_FALSE(processor.producesMidi());
