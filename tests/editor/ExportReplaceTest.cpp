@@ -206,6 +206,7 @@ TEST(ExportReplaceQuestion, ClosesWithTheEditorAndItsAnswerIsDropped)
     ASSERT_NE(question, nullptr);
     EXPECT_TRUE(question->isOnDesktop());
     EXPECT_LE(question->getWidth(), rig.editor->getWidth());
+    saveArtefact(snapshot(*question), "replace-question.png");
 
     rig.closeEditor();
     letAsyncThingsHappen();
