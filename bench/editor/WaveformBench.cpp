@@ -1,6 +1,7 @@
 // The waveform view's refresh runs in the editor's 33 ms timer on the message thread whenever a
-// parameter or the selection changes: both 10 s offline renders of the selected sound plus the
-// reduction to the view's columns. It has to fit in one tick, for every sound and preset.
+// parameter or the selection changes: both 10 s offline renders of the selected sound (the one
+// without reverb on the view's render thread beside it) plus the reduction to the view's
+// columns. It has to fit in one tick, for every sound and preset.
 #include "editor/WaveView.h"
 #include "processor/KitProcessor.h"
 
@@ -24,9 +25,10 @@ juce::String soundName(int sound)
 void refreshAndCount(benchmark::State& state, sorrelin::KitProcessor& processor, int sound)
 {
     double wetMs = 0.0;
+    sorrelin::WaveRenderThread beside; // as the editor's view keeps one
     for (auto _ : state)
     {
-        const auto data = sorrelin::renderWaveData(processor, sound, editorWaveViewWidth);
+        const auto data = sorrelin::renderWaveData(processor, sound, editorWaveViewWidth, &beside);
         benchmark::DoNotOptimize(data.columns.data());
         wetMs = data.wetMs;
     }

@@ -367,7 +367,8 @@ void KitEditor::refreshWaveform()
     lastParamHash = hash;
     lastRenderedSound = selectedSound;
     lastRenderedTempo = tempo;
-    waveView->setData(renderWaveData(processor, selectedSound, waveView->getWidth()));
+    waveView->setData(renderWaveData(processor, selectedSound, waveView->getWidth(),
+                                     &waveView->getRenderThread()));
 }
 
 } // namespace sorrelin

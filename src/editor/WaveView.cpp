@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 namespace sorrelin
 {
@@ -96,14 +97,89 @@ int waveColumnCount(int viewWidth)
     return std::max(1, viewWidth - 2 * plotLeft);
 }
 
-WaveData renderWaveData(KitProcessor& processor, int sound, int viewWidth)
+WaveRenderThread::WaveRenderThread()
+{
+    try
+    {
+        thread = std::jthread([this](std::stop_token stop) { serve(stop); });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had: runBeside does both jobs itself.
+    }
+}
+
+void WaveRenderThread::runBeside(const std::function<void()>& job, const std::function<void()>& own)
+{
+    if (!thread.joinable())
+    {
+        own();
+        job();
+        return;
+    }
+    {
+        const std::scoped_lock lock(mutex);
+        pending = &job;
+        jobFailure = nullptr;
+    }
+    changed.notify_all();
+    // The job works on the caller's data, so it must be over before anything unwinds.
+    std::exception_ptr ownFailure;
+    try
+    {
+        own();
+    }
+    catch (...)
+    {
+        ownFailure = std::current_exception();
+    }
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [this] { return pending == nullptr; });
+    if (ownFailure != nullptr)
+        std::rethrow_exception(ownFailure);
+    if (jobFailure != nullptr)
+        std::rethrow_exception(jobFailure);
+}
+
+void WaveRenderThread::serve(std::stop_token stop)
+{
+    std::unique_lock lock(mutex);
+    while (changed.wait(lock, stop, [this] { return pending != nullptr; }))
+    {
+        const auto& job = *pending;
+        lock.unlock();
+        try
+        {
+            job();
+        }
+        catch (...)
+        {
+            jobFailure = std::current_exception();
+        }
+        lock.lock();
+        pending = nullptr;
+        changed.notify_all();
+    }
+}
+
+WaveData renderWaveData(KitProcessor& processor, int sound, int viewWidth, WaveRenderThread* beside)
 {
     const auto& pads = processor.descriptor->pads;
     if (sound < 0 || sound >= static_cast<int>(pads.size()))
         return reduceWaveform({}, {}, waveColumnCount(viewWidth), {}, Palette::text);
-    // Both on the calling thread, one after the other: a refresh starts no thread.
-    const auto wet = processor.renderSoundOffline(sound, waveSampleRate, true, renderSeconds);
-    const auto dry = processor.renderSoundOffline(sound, waveSampleRate, false, renderSeconds);
+    // Each render is a fresh engine that only reads the parameters, so the two can run at once.
+    juce::AudioBuffer<float> wet, dry;
+    const std::function<void()> renderDry = [&]
+    { dry = processor.renderSoundOffline(sound, waveSampleRate, false, renderSeconds); };
+    const std::function<void()> renderWet = [&]
+    { wet = processor.renderSoundOffline(sound, waveSampleRate, true, renderSeconds); };
+    if (beside != nullptr)
+        beside->runBeside(renderDry, renderWet);
+    else
+    {
+        renderWet();
+        renderDry();
+    }
     const auto& pad = pads[static_cast<std::size_t>(sound)];
     return reduceWaveform(wet, dry, waveColumnCount(viewWidth), pad.name, pad.colour);
 }

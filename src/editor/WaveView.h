@@ -3,7 +3,12 @@
 #include "editor/KitEditor.h"
 #include "editor/Palette.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,10 +39,37 @@ void reduceWaveform(WaveData& data, const juce::AudioBuffer<float>& wet,
 WaveData reduceWaveform(const juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry,
                         int columnCount, const juce::String& name, std::uint32_t colour);
 
+/** One thread, started once and kept for as long as its owner, that runs a job beside the
+    calling thread: the waveform's render without reverb runs there while the caller renders the
+    one with it, so a refresh waits for the longer of the two and starts no thread of its own. */
+class WaveRenderThread
+{
+public:
+    WaveRenderThread();
+
+    WaveRenderThread(const WaveRenderThread&) = delete;
+    WaveRenderThread& operator=(const WaveRenderThread&) = delete;
+
+    /** Runs job on this thread and own on the caller's, and returns once both are done (an
+        exception from either comes out here). Both run on the caller's thread, one after the
+        other, when no thread could be started. */
+    void runBeside(const std::function<void()>& job, const std::function<void()>& own);
+
+private:
+    void serve(std::stop_token stop);
+
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    const std::function<void()>* pending = nullptr;
+    std::exception_ptr jobFailure;
+    std::jthread thread; // last: it starts after, and is joined before, what it uses
+};
+
 /** Both 10 s renders of a sound at the current settings (with and without the reverb) reduced
-    for a view of the given width. The editor's timer calls this when a parameter or the
-    selection changed. */
-WaveData renderWaveData(KitProcessor& processor, int sound, int viewWidth);
+    for a view of the given width, the one without reverb on the thread beside when one is
+    given. The editor's timer calls this when a parameter or the selection changed. */
+WaveData renderWaveData(KitProcessor& processor, int sound, int viewWidth,
+                        WaveRenderThread* beside = nullptr);
 
 /** The columns a view of this width plots. */
 int waveColumnCount(int viewWidth);
@@ -55,7 +87,8 @@ double gridStepSeconds(double shownSeconds);
 juce::String waveInfoText(const WaveData& data);
 
 /** The strip under the pads: a picture of one offline hit of the selected sound. It only draws;
-    the editor hands it new data when the sound or its settings change. */
+    the editor hands it new data when the sound or its settings change, rendered with the help
+    of the view's render thread. */
 class KitEditor::WaveView : public juce::Component
 {
 public:
@@ -63,6 +96,7 @@ public:
 
     void setData(WaveData newData);
     const WaveData& data() const { return shown; }
+    WaveRenderThread& getRenderThread() { return renderThread; }
 
     void paint(juce::Graphics& g) override;
 
@@ -71,6 +105,7 @@ private:
     void paintWaveform(juce::Graphics& g, int plotWidth, float mid, float half) const;
 
     WaveData shown;
+    WaveRenderThread renderThread;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WaveView)
 };

@@ -48,13 +48,23 @@ bool holdsSomeoneElses(const juce::File& file)
     return file.loadFileAsString() == someoneElses;
 }
 
+juce::Button* buttonNamed(juce::Component& component, const juce::StringArray& texts)
+{
+    if (auto* button = dynamic_cast<juce::Button*>(&component);
+        button != nullptr && texts.contains(button->getButtonText()))
+        return button;
+    for (auto* child : component.getChildren())
+        if (auto* button = buttonNamed(*child, texts))
+            return button;
+    return nullptr;
+}
+
 /** Presses the question's button as a click would. */
 void answer(juce::AlertWindow& question, const juce::String& buttonText)
 {
-    for (auto* child : question.getChildren())
-        if (auto* button = dynamic_cast<juce::Button*>(child);
-            button != nullptr && button->getButtonText() == buttonText)
-            button->triggerClick();
+    auto* button = buttonNamed(question, {buttonText});
+    ASSERT_NE(button, nullptr) << buttonText;
+    button->triggerClick();
     letAsyncThingsHappen();
 }
 
@@ -89,24 +99,34 @@ protected:
             GTEST_SKIP() << "the desktop's own chooser is in use; only JUCE's can be driven";
     }
 
-    /** The chooser on screen, answered with Save or Open as it stands. */
+    /** Clicks the Save or Open button of the chooser on screen, as it stands. */
     static void acceptChooser()
     {
         const auto boxes = windowsOnScreen<juce::FileChooserDialogBox>();
         ASSERT_EQ(boxes.size(), 1u);
-        boxes[0]->exitModalState(1);
+        auto* accept = buttonNamed(*boxes[0], {"Save", "Open"});
+        ASSERT_NE(accept, nullptr);
+        ASSERT_TRUE(accept->isEnabled());
+        accept->triggerClick();
         letAsyncThingsHappen();
     }
 };
 
-// The chooser checks the name as typed, "MyKick"; the file written is "MyKick.wav".
-TEST_F(ExportReplaceThroughTheChooser, ANameTypedWithoutWavAsksBeforeTheWavIsReplaced)
+// The file written is "MyKick.wav" whether the name was typed with ".wav" or without; the
+// question is ours either way.
+TEST_F(ExportReplaceThroughTheChooser, ANameTypedWithOrWithoutWavAsksBeforeTheWavIsReplaced)
 {
     const auto target = exportsFolder().getChildFile("MyKick.wav");
     ASSERT_TRUE(target.replaceWithText(someoneElses));
 
-    for (const auto* reply : {"Cancel", "Replace"})
+    const struct Case
     {
+        const char* typed;
+        const char* reply;
+    } cases[] = {{"MyKick", "Cancel"}, {"MyKick.wav", "Cancel"}, {"MyKick", "Replace"}};
+    for (const auto& [typed, reply] : cases)
+    {
+        SCOPED_TRACE(typed);
         statuses.clear();
         actions.exportSelectedSound(odaiko);
         letAsyncThingsHappen();
@@ -114,7 +134,7 @@ TEST_F(ExportReplaceThroughTheChooser, ANameTypedWithoutWavAsksBeforeTheWavIsRep
         ASSERT_EQ(boxes.size(), 1u);
         auto* name = nameBox(*boxes[0]);
         ASSERT_NE(name, nullptr);
-        name->setText("MyKick", juce::sendNotification);
+        name->setText(typed, juce::sendNotification);
         acceptChooser();
 
         EXPECT_TRUE(holdsSomeoneElses(target)) << "replaced before anyone was asked";
@@ -206,6 +226,7 @@ TEST(ExportReplaceQuestion, ClosesWithTheEditorAndItsAnswerIsDropped)
     ASSERT_NE(question, nullptr);
     EXPECT_TRUE(question->isOnDesktop());
     EXPECT_LE(question->getWidth(), rig.editor->getWidth());
+    saveArtefact(snapshot(*question), "replace-question.png");
 
     rig.closeEditor();
     letAsyncThingsHappen();

@@ -10,6 +10,8 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <stdexcept>
+#include <thread>
 
 // The sanitizers start threads through their own pthread_create; there the counter stays out.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -64,10 +66,14 @@ TEST_F(WaveRefreshThreads, TheCounterSeesAThreadStart)
     EXPECT_EQ(threadsStarted.load(), before + 1);
 }
 
-TEST_F(WaveRefreshThreads, RefreshesWhileAKnobMovesStartNoThread)
+TEST_F(WaveRefreshThreads, TheWindowKeepsOneRenderThreadAndRefreshesStartNone)
 {
-    test::EditorRig rig;
-    rig.editor->tick(); // the first picture, and whatever JUCE starts once
+    test::EditorRig rig; // the first window, and whatever JUCE starts once
+    rig.closeEditor();
+    const int beforeOpening = threadsStarted.load();
+    rig.openEditor();
+    EXPECT_EQ(threadsStarted.load(), beforeOpening + 1) << "the window's one render thread";
+    rig.editor->tick();
     const auto first = rig.editor->getWaveView().data();
     const int before = threadsStarted.load();
     for (int step = 1; step <= 10; ++step)
@@ -78,6 +84,31 @@ TEST_F(WaveRefreshThreads, RefreshesWhileAKnobMovesStartNoThread)
     EXPECT_EQ(threadsStarted.load(), before);
     EXPECT_LT(rig.editor->getWaveView().data().peakDb, first.peakDb - 5.0f)
         << "the refreshes ran: the picture follows Output";
+}
+
+TEST(WaveRenderThread, RunsTheJobBesideTheCallerAndPassesOnWhatEitherThrows)
+{
+    WaveRenderThread beside;
+    std::thread::id jobThread, ownThread;
+    beside.runBeside([&] { jobThread = std::this_thread::get_id(); },
+                     [&] { ownThread = std::this_thread::get_id(); });
+    EXPECT_EQ(ownThread, std::this_thread::get_id());
+    EXPECT_NE(jobThread, std::thread::id());
+    EXPECT_NE(jobThread, ownThread);
+
+    for (const bool jobThrows : {true, false})
+    {
+        std::atomic<bool> otherRan{false};
+        const auto fail = [] { throw std::runtime_error("render failed"); };
+        const auto finish = [&] { otherRan = true; };
+        EXPECT_THROW(beside.runBeside(jobThrows ? std::function<void()>(fail) : finish,
+                                      jobThrows ? std::function<void()>(finish) : fail),
+                     std::runtime_error);
+        EXPECT_TRUE(otherRan) << "both are over before runBeside returns";
+    }
+    int runs = 0;
+    beside.runBeside([&] { ++runs; }, [] {});
+    EXPECT_EQ(runs, 1) << "the thread still serves after a failure";
 }
 
 } // namespace
