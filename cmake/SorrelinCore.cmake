@@ -46,6 +46,9 @@ set(sorrelin_definitions
     JUCE_USE_OGGVORBIS=0
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
+    # The Standalone joins a JACK server (or PipeWire's JACK) as well as ALSA; libjack is
+    # opened at run time, so nothing links it.
+    JUCE_JACK=1
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_MODAL_LOOPS_PERMITTED=1

@@ -172,7 +172,7 @@ void ControlPage::addTargetsButton(ControlItem& item)
 void ControlPage::openTargets(const ControlItem& item)
 {
     popups.launch(makeLivingTargetsPopup(parameters, item.definition.targets),
-                  item.targetsButton->getScreenBounds());
+                  item.targetsButton->getScreenBounds(), getTopLevelComponent()->getScreenBounds());
 }
 
 void ControlPage::resized()

@@ -168,12 +168,13 @@ void KitEditor::showExportStatus(const juce::String& text, bool failed)
 void KitEditor::showOutputsPopup()
 {
     openPopups.launch(makeOutputsPopup(processor.parameters, *processor.descriptor),
-                      outputsButton.getScreenBounds());
+                      outputsButton.getScreenBounds(), getScreenBounds());
 }
 
 void KitEditor::showNotesPopup()
 {
-    openPopups.launch(std::make_unique<NotesPopup>(processor), notesButton.getScreenBounds());
+    openPopups.launch(std::make_unique<NotesPopup>(processor), notesButton.getScreenBounds(),
+                      getScreenBounds());
 }
 
 void KitEditor::paint(juce::Graphics& g)

@@ -30,9 +30,10 @@ public:
     ~OpenPopups();
 
     /** Shows the content in an asynchronously launched call-out box on the desktop, pointing at
-        an area in screen coordinates. The box owns the content. */
+        an area in screen coordinates. The box owns the content. It stays inside `keepWithin`
+        (the window's screen bounds) where it fits there, and on the screen in any case. */
     juce::CallOutBox& launch(std::unique_ptr<juce::Component> content,
-                             juce::Rectangle<int> screenArea);
+                             juce::Rectangle<int> screenArea, juce::Rectangle<int> keepWithin = {});
 
     void closeAll();
 
