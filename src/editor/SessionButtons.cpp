@@ -103,6 +103,8 @@ void SessionButtons::refresh()
     undo.setEnabled(history.canUndo());
     redo.setEnabled(history.canRedo());
     const bool b = ab.isShowingB();
+    if (b == compare.getToggleState() && compare.getTooltip().isNotEmpty())
+        return;
     const juce::String shown = b ? "B" : "A", other = b ? "A" : "B";
     compare.setButtonText(shown);
     compare.setToggleState(b, juce::dontSendNotification);

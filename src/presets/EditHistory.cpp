@@ -111,6 +111,7 @@ EditHistory::EditHistory(juce::AudioProcessor& p, PresetLibrary& presetLibrary,
     openGestures.resize(static_cast<std::size_t>(parameters.size()));
     for (auto* parameter : parameters)
         parameter->addListener(this);
+    lastNotesVersion = notes.version();
     lastNotes = notes.save();
 }
 
@@ -170,6 +171,10 @@ void EditHistory::recordTreeChange(juce::ValueTree before, juce::ValueTree after
 
 void EditHistory::noticeNoteEdits()
 {
+    const int version = notes.version();
+    if (version == lastNotesVersion && !notesRestored.load())
+        return;
+    lastNotesVersion = version;
     auto current = notes.save();
     if (notesRestored.exchange(false) || current.isEquivalentTo(lastNotes))
     {
@@ -190,6 +195,7 @@ void EditHistory::noteMapReplaced()
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
         notesRestored.store(false);
+        lastNotesVersion = notes.version();
         lastNotes = notes.save();
         return;
     }

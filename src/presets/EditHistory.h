@@ -19,6 +19,8 @@ struct NoteMapAccess
 {
     std::function<juce::ValueTree()> save;
     std::function<void(const juce::ValueTree&)> restore;
+    /** Counts every change, so that an unchanged map is not saved to be compared. */
+    std::function<int()> version;
 };
 
 /** The undo and redo history of one instance, kept while it lives and never saved.
@@ -79,6 +81,7 @@ private:
     std::vector<float> valuesAtGestureStart;
     std::vector<int> openGestures;
     juce::ValueTree lastNotes;
+    int lastNotesVersion = 0;
     std::atomic<bool> notesRestored{false};
     bool applying = false;
 

@@ -290,9 +290,12 @@ bool PresetLibrary::isEdited()
     if (referenceValues.size() != static_cast<std::size_t>(parameters.size()))
         return false;
     for (int i = 0; i < parameters.size(); ++i)
-        if (differsAudibly(*parameters[i], parameters[i]->getValue(),
-                           referenceValues[static_cast<std::size_t>(i)]))
+    {
+        const float value = parameters[i]->getValue();
+        const float reference = referenceValues[static_cast<std::size_t>(i)];
+        if (value != reference && differsAudibly(*parameters[i], value, reference))
             return true;
+    }
     return false;
 }
 

@@ -62,7 +62,8 @@ KitProcessor::KitProcessor(EngineFactory engineFactory)
     , presetLibrary(*this, parameters, descriptor->productName, descriptor->presetExtension)
     , editHistory(*this, presetLibrary,
                   {[this] { return notesToTree(); },
-                   [this](const juce::ValueTree& tree) { notesFromTree(tree); }})
+                   [this](const juce::ValueTree& tree) { notesFromTree(tree); },
+                   [this] { return notesVersion.load(); }})
 {
     const auto seed = takes.seed();
     engine = engineFactory ? engineFactory(seed) : descriptor->engineFactory(seed);
