@@ -37,7 +37,15 @@ void addFloat(Params& out, ParamId id, const juce::String& name, juce::Normalisa
                           .withLabel(unit)
                           .withStringFromValueFunction(std::move(texts.show))
                           .withValueFromStringFunction(std::move(texts.read));
-    out.push_back(std::make_unique<SteppedParameter>(pid(id), name, r, defaultValue, attributes));
+    // A host spaces a VST3 parameter's steps evenly over its normalised range, which on a skewed
+    // range (Tune, decays) would skip some of the plug-in's values and repeat others: those
+    // stay continuous to hosts, and the plug-in snaps what it gets to its steps.
+    if (r.skew != 1.0f)
+        out.push_back(std::make_unique<juce::AudioParameterFloat>(pid(id), name, r, defaultValue,
+                                                                  attributes));
+    else
+        out.push_back(
+            std::make_unique<SteppedParameter>(pid(id), name, r, defaultValue, attributes));
 }
 
 void addSwitch(Params& out, ParamId id, const juce::String& name, bool on)

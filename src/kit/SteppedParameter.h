@@ -5,9 +5,9 @@
 namespace sorrelin
 {
 
-/** A float parameter that moves in steps of its range's interval and tells hosts how many there
-    are; JUCE's float parameter reports itself as continuous whatever its interval. The VST3
-    wrapper passes the count on as the parameter's step count. JUCE's LV2 wrapper can only
+/** A float parameter on a linear range that moves in steps of its interval and tells hosts how
+    many there are; JUCE's float parameter reports itself as continuous whatever its interval. The
+   VST3 wrapper passes the count on as the parameter's step count. JUCE's LV2 wrapper can only
     express steps as a list of named values, one per step, which would turn Tune or a percent
     control into a drop-down menu, so there the parameter stays continuous. Hosts see the same
     parameter otherwise: same id, range, texts and saved values. */
