@@ -65,7 +65,7 @@ for pi in ARDOUR.LuaAPI.list_plugins():iter() do
     print(formats[pi.type], "presets listed", listed)
     for i = 0, plug:parameter_count() - 1 do
       local label = plug:parameter_label(i)
-      if pi.type == ARDOUR.PluginType.VST3 and (label == "O-daiko Tune" or label == "O-daiko Players" or label == "Reverb Size") then
+      if pi.type == ARDOUR.PluginType.VST3 and (label == "O-daiko Tune" or label == "O-daiko Players" or label == "Reverb Size" or label == "Nagado Pan") then
         local _, described = plug:get_parameter_descriptor(i, ARDOUR.ParameterDescriptor())
         print("VST3 steps", label, described[2].rangesteps)
       end
@@ -118,8 +118,9 @@ grep -qE "^VST3 after\s+Kachi Roll\s+0.500\s+Nagado Roll\s+1.000$" "$work/out.tx
 grep -qE "^LV2 saved presetName\s+Factory/Roll Builder$" "$work/out.txt" &&
     grep -qE "^LV2 saved kachiRoll\s+2(\.0)?$" "$work/out.txt" \
     || { echo "FAIL: the LV2 instance did not load Roll Builder"; failures=$((failures + 1)); }
-# A control's values counted: 85 steps of Tune (35 to 120 Hz) are 86 values.
-for steps in "O-daiko Tune\s+86" "O-daiko Players\s+6" "Reverb Size\s+101"; do
+# A control's values counted (Ardour's "range steps"): 5 steps of Players are 6 values; the
+# skewed Tune is continuous (0).
+for steps in "O-daiko Players\s+6" "Reverb Size\s+101" "Nagado Pan\s+201" "O-daiko Tune\s+0"; do
     grep -qE "^VST3 steps\s+$steps$" "$work/out.txt" || { echo "FAIL: Ardour's steps are not $steps"; failures=$((failures + 1)); }
 done
 [ $failures -eq 0 ] && echo "PASS" || exit 1

@@ -120,8 +120,10 @@ TEST_F(Vst3Host, ParametersComeInLayoutOrderWithTheirTexts)
     }
 }
 
-// Hosts see how many steps a control moves in: a whole hertz for Tune, one player, a tenth of a
-// millisecond or decibel, a half semitone, a choice, a switch.
+// Hosts see how many steps a control moves in: one player, a tenth of a millisecond or decibel,
+// a half semitone, a percent, a choice, a switch. A host spaces the steps evenly over the
+// normalised range, so the skewed controls (Tune, the decays) stay continuous to it (0 here):
+// there even steps would skip some of the plug-in's values.
 TEST_F(Vst3Host, SteppedParametersReportTheirStepCount)
 {
     struct Case
@@ -129,17 +131,21 @@ TEST_F(Vst3Host, SteppedParametersReportTheirStepCount)
         const char* name;
         int stepCount;
     };
-    const Case cases[] = {{"O-daiko Tune", 120 - 35}, {"Kachi Tune", 4000 - 800},
-                          {"O-daiko Players", 5},     {"O-daiko Spread", 800},
-                          {"O-daiko Level", 300},     {"Impact Drop", 96},
-                          {"Reverb Size", 100},       {"O-daiko Roll", 4},
-                          {"Swell Length", 4},        {"O-daiko Mute", 1}};
+    const Case cases[] = {
+        {"O-daiko Players", 5}, {"O-daiko Spread", 800}, {"O-daiko Level", 300},
+        {"Impact Drop", 96},    {"Reverb Size", 100},    {"Nagado Pan", 200},
+        {"Reverb Gate", 600},   {"O-daiko Roll", 4},     {"Swell Length", 4},
+        {"O-daiko Mute", 1},    {"O-daiko Tune", 0},     {"Kachi Tune", 0},
+        {"O-daiko Body", 0},    {"Impact Drop Time", 0}, {"O-daiko Crush Fade", 0}};
     for (const auto& c : cases)
     {
         auto* param = findParameter(plugin(), c.name);
         ASSERT_NE(param, nullptr) << c.name;
-        EXPECT_TRUE(param->isDiscrete()) << c.name;
-        EXPECT_EQ(param->getNumSteps() - 1, c.stepCount) << c.name;
+        EXPECT_EQ(param->isDiscrete(), c.stepCount > 0) << c.name;
+        if (c.stepCount > 0)
+        {
+            EXPECT_EQ(param->getNumSteps() - 1, c.stepCount) << c.name;
+        }
     }
 }
 

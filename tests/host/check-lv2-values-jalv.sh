@@ -11,7 +11,7 @@
 # Each instance tells every value twice: as it starts, and again once the host has run it for a
 # few blocks, for hosts that throw away what the plug-in sends from its first block.
 # jalv dumps each message the plug-in sends its controls; the last value per parameter is what
-# the host shows. Needs jalv, jackd2, serdi and, without a DISPLAY, Xvfb.
+# the host shows. Needs jalv, jackd2, serdi and Xvfb.
 # Usage: check-lv2-values-jalv.sh LV2_BUNDLE_DIR PLUGIN_URI
 set -euo pipefail
 
@@ -38,21 +38,21 @@ export LV2_PATH="$(dirname "$bundle")"
 # A server of our own, so parallel runs and other JACK users on the machine never meet.
 export JACK_DEFAULT_SERVER="sorrelin-check-$$" JACK_NO_AUDIO_RESERVATION=1
 
-# jalv's window needs an X server; Xvfb picks a free display itself, so parallel runs never clash.
-if [ -z "${DISPLAY:-}" ]; then
-    Xvfb -displayfd 3 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    x_pid=$!
-    for _ in $(seq 100); do
-        [ -s "$work/display" ] && break
-        sleep 0.1
-    done
-    if [ ! -s "$work/display" ]; then
-        echo "FAIL: Xvfb did not start"
-        cat "$work/xvfb.log"
-        exit 1
-    fi
-    export DISPLAY=":$(head -n1 "$work/display")"
+# jalv's window needs an X server: always one of its own, so that its windows never cover the
+# windows of tests that click on the shared one. Xvfb picks a free display itself, so parallel
+# runs never clash.
+Xvfb -displayfd 3 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+x_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+if [ ! -s "$work/display" ]; then
+    echo "FAIL: Xvfb did not start"
+    cat "$work/xvfb.log"
+    exit 1
 fi
+export DISPLAY=":$(head -n1 "$work/display")"
 
 jackd --no-realtime -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
 jack_pid=$!
