@@ -84,9 +84,9 @@ void KitEditor::addPads()
         const int i = static_cast<int>(pads.size());
         pads.push_back(std::make_unique<Pad>(
             i, info, kit.soundNoun, processor.parameters,
-            [this](int sound)
+            [this](int sound, float velocity)
             {
-                processor.requestPress(sound);
+                processor.requestPress(sound, velocity);
                 selectSound(sound);
             },
             [this](int sound) { processor.requestRelease(sound); }));

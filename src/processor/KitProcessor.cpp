@@ -142,10 +142,14 @@ void KitProcessor::announceValuesToHost()
         valueAnnouncer->announce();
 }
 
-void KitProcessor::requestPress(int sound)
+void KitProcessor::requestPress(int sound, float velocity)
 {
-    if (sound >= 0 && sound < numDescribedSounds(*descriptor))
-        pressMask.fetch_or(1u << sound);
+    if (sound < 0 || sound >= numDescribedSounds(*descriptor))
+        return;
+    const float v =
+        std::isfinite(velocity) ? juce::jlimit(0.0f, 1.0f, velocity) : defaultPressVelocity;
+    pressVelocities[static_cast<std::size_t>(sound)].store(v, std::memory_order_relaxed);
+    pressMask.fetch_or(1u << sound, std::memory_order_release);
 }
 
 void KitProcessor::requestRelease(int sound)
@@ -241,12 +245,14 @@ void KitProcessor::chokeNewlyMutedSounds()
 
 void KitProcessor::startPadPresses()
 {
-    const auto pressed = pressMask.exchange(0);
+    const auto pressed = pressMask.exchange(0, std::memory_order_acquire);
     for (int i = 0; i < numDescribedSounds(*descriptor); ++i)
     {
         if ((pressed & (1u << i)) == 0)
             continue;
-        engine->noteOn(i, 0, 0.9f, true, 0.0f);
+        const auto velocity =
+            pressVelocities[static_cast<std::size_t>(i)].load(std::memory_order_relaxed);
+        engine->noteOn(i, 0, velocity, true, 0.0f);
         ++triggerCounts[static_cast<std::size_t>(i)];
     }
 }

@@ -45,7 +45,10 @@ public:
     void changeProgramName(int, const juce::String&) override {}
 
     // Editor-facing; message thread.
-    void requestPress(int sound);
+    /** Velocity a pad press plays at unless the click says otherwise. */
+    static constexpr float defaultPressVelocity = 0.9f;
+    /** Starts the sound on the next block at this velocity (0-1). */
+    void requestPress(int sound, float velocity = defaultPressVelocity);
     void requestRelease(int sound);
     std::uint32_t triggerCount(int sound) const;
     /** First buffer channel of the own bus of a sound (0-7) or the reverb (8), or -1. */
@@ -120,6 +123,9 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain{1.0f};
     float lastOutputDecibels = std::numeric_limits<float>::quiet_NaN(); // none applied yet
     std::atomic<std::uint32_t> pressMask{0};
+    // Each press's velocity, stored before its bit is set, so the block that takes the bit
+    // sees it.
+    std::array<std::atomic<float>, soundSlots> pressVelocities{};
     std::atomic<std::uint32_t> releaseMask{0};
     std::array<bool, soundSlots> muted{};
     std::array<bool, soundSlots> wasMuted{};

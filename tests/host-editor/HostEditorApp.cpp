@@ -23,6 +23,9 @@ namespace
 constexpr int editorWidth = 1100;
 constexpr int editorHeight = 782;
 const juce::Point<int> firstPadCentre{120, 92};
+// The Kachi pad (first of the second row, 72 high from y 138), near its top and bottom edges.
+const juce::Point<int> kachiPadTop{148, 140};
+const juce::Point<int> kachiPadBottom{148, 208};
 const juce::Point<int> tuneKnobCentre{68, 420};
 const juce::Point<int> tuneValueBox{68, 469};
 const juce::Point<int> skinKnobCentre{152, 420};
@@ -110,6 +113,37 @@ void checkPadPressPlays(Report& report, EditorWindow& window, AudioThread& audio
                      juce::String(audio.peakSinceReset()) + (pressed ? "" : "; press failed"));
 }
 
+// Until the last hit and its reverb have died away (at most 10 s).
+void waitForSilence(AudioThread& audio)
+{
+    for (int i = 0; i < 50; ++i)
+    {
+        audio.resetPeak();
+        keepRunning(200);
+        if (audio.peakSinceReset() < 1.0e-3f)
+            return;
+    }
+}
+
+// Clicked near its bottom a pad plays soft, near its top loud: the soft hit first, so its tail
+// cannot lift the loud one's peak.
+void checkPadVelocity(Report& report, EditorWindow& window, AudioThread& audio,
+                      const juce::String& format)
+{
+    auto peakOfClickAt = [&](juce::Point<int> position)
+    {
+        waitForSilence(audio);
+        audio.resetPeak();
+        const bool clicked = window.clickAt(position);
+        keepRunning(300);
+        return clicked ? audio.peakSinceReset() : -1.0f;
+    };
+    const float soft = peakOfClickAt(kachiPadBottom);
+    const float loud = peakOfClickAt(kachiPadTop);
+    report.check(format + ".APadsTopPlaysLouderThanItsBottom", soft > 0.0f && loud > 2.0f * soft,
+                 "peak at the bottom " + juce::String(soft) + ", at the top " + juce::String(loud));
+}
+
 void checkKnobDrag(Report& report, EditorWindow& window, juce::AudioPluginInstance& instance,
                    const juce::String& format)
 {
@@ -176,6 +210,7 @@ void runChecks(Report& report, juce::AudioPluginInstance& instance, const juce::
             checkMidiPlays(report, audio, format);
             checkKnobDrag(report, window, instance, format);
             checkTyping(report, window, instance, format);
+            checkPadVelocity(report, window, audio, format);
         }
         report.check(format + ".AudioRanMeanwhile", audio.blocksPlayed() > 50,
                      juce::String(audio.blocksPlayed()) + " blocks");
