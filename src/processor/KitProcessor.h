@@ -2,6 +2,7 @@
 
 #include "kit/KitDescriptor.h"
 #include "presets/PresetLibrary.h"
+#include "processor/LevelMeters.h"
 #include "processor/NoteMap.h"
 #include "processor/ValueAnnouncer.h"
 
@@ -60,6 +61,10 @@ public:
     /** The last tempo the host reported (120 before any), so offline renders land where the
         song's bar does. */
     double lastHostTempo() const;
+    /** Each sound's level is measured only while something shows it; the main output's always. */
+    void startMeteringSounds() { soundMeterReaders.fetch_add(1); }
+    void stopMeteringSounds() { soundMeterReaders.fetch_sub(1); }
+    const LevelMeters& levelMeters() const { return meters; }
 
     // Note map core.
     NoteTarget resolveNote(int note) const;
@@ -108,6 +113,8 @@ private:
     void stopPadReleases();
     EngineOutputs buildRouting(juce::AudioBuffer<float>& buffer) const;
     void renderSegment(const EngineOutputs& routing, int from, int to);
+    void renderMeteredSegment(const EngineOutputs& routing, int from, int to);
+    void publishLevels(int numSamples);
     void handleMidiEvent(const juce::MidiMessageMetadata& event, const EngineOutputs& routing,
                          int blockLength);
     void handleNote(int note, int velocity, int position, const EngineOutputs& routing);
@@ -136,6 +143,16 @@ private:
     std::array<std::atomic<float>*, soundSlots + 1> ownOutValues{};
     std::atomic<float>* outputValue = nullptr;
     int blockPosition = 0;
+
+    // While sounds are metered the engine renders each into its own pair here, which is
+    // measured and then added where the routing sends it. Sized in prepareToPlay.
+    LevelMeters meters;
+    std::atomic<int> soundMeterReaders{0};
+    bool meteringSounds = false; // this block
+    int meterScratchLength = 0;
+    std::vector<float> meterScratch;
+    std::array<float, soundSlots> soundPeaks{};
+    std::array<float, 2> mainPeaks{};
 
     // Stands in for the outputs when a host hands over fewer than two channels.
     std::array<float, 2 * 256> scratch{};
