@@ -14,7 +14,7 @@ struct EditorLayout
 {
     juce::Rectangle<int> presetBar, outputsButton, notesButton;
     std::vector<juce::Rectangle<int>> pads;
-    juce::Rectangle<int> waveView, controlPage, reverbPage;
+    juce::Rectangle<int> waveView, controlPage, reverbPage, meterPanel;
     juce::Rectangle<int> exportButton, exportKitButton, dragTile, exportsLabel;
     int dividerY = 0;
     juce::Rectangle<float> exportHeading;

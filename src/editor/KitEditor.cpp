@@ -58,6 +58,10 @@ KitEditor::KitEditor(KitProcessor& p)
     waveView = std::make_unique<WaveView>();
     addAndMakeVisible(*waveView);
     addPages();
+    meterPanel = std::make_unique<LevelMeterPanel>(kit.pads, processor.levelMeters().clipCount());
+    addAndMakeVisible(*meterPanel);
+    meterReading.sounds.resize(kit.pads.size());
+    processor.startMeteringSounds();
     addExportSection();
 
     selectSound(0);
@@ -68,6 +72,7 @@ KitEditor::KitEditor(KitProcessor& p)
 KitEditor::~KitEditor()
 {
     stopTimer();
+    processor.stopMeteringSounds();
     // Windows that answer later (menus, dialogs, the file chooser, call-out boxes) are closed
     // now, so no answer reaches this editor, its bar or, after it, the processor.
     presetBar.closeOpenWindows();
@@ -194,6 +199,7 @@ void KitEditor::resized()
     for (auto& page : controlPages)
         page->setBounds(layout.controlPage);
     reverbPage->setBounds(layout.reverbPage);
+    meterPanel->setBounds(layout.meterPanel);
     exportButton.setBounds(layout.exportButton);
     exportKitButton.setBounds(layout.exportKitButton);
     dragTile->setBounds(layout.dragTile);
@@ -225,6 +231,17 @@ void KitEditor::timerCallback()
     refreshPadFlashes();
     refreshNotes();
     refreshWaveform();
+    refreshMeters();
+}
+
+void KitEditor::refreshMeters()
+{
+    const auto& meters = processor.levelMeters();
+    for (std::size_t s = 0; s < meterReading.sounds.size(); ++s)
+        meterReading.sounds[s] = meters.soundLevel(static_cast<int>(s));
+    meterReading.main = {meters.mainLevel(0), meters.mainLevel(1)};
+    meterReading.clipCount = meters.clipCount();
+    meterPanel->show(meterReading);
 }
 
 void KitEditor::refreshPadOutputs()

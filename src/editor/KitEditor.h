@@ -2,6 +2,7 @@
 
 #include "editor/DrumLookAndFeel.h"
 #include "editor/EditorLayout.h"
+#include "editor/LevelMeterPanel.h"
 #include "editor/OpenPopups.h"
 #include "export/ExportActions.h"
 #include "presets/PresetBar.h"
@@ -48,6 +49,7 @@ public:
     }
     ControlPage& getReverbPage() const { return *reverbPage; }
     WaveView& getWaveView() const { return *waveView; }
+    LevelMeterPanel& getMeterPanel() const { return *meterPanel; }
     DragTile& getDragTile() const { return *dragTile; }
     PresetBar& getPresetBar() { return presetBar; }
     ExportActions& getExportActions() { return exportActions; }
@@ -72,6 +74,7 @@ private:
     void refreshPadFlashes();
     void refreshNotes();
     void refreshWaveform();
+    void refreshMeters();
     double parameterHash() const;
 
     KitProcessor& processor;
@@ -84,6 +87,7 @@ private:
     std::unique_ptr<WaveView> waveView;
     std::vector<std::unique_ptr<ControlPage>> controlPages;
     std::unique_ptr<ControlPage> reverbPage;
+    std::unique_ptr<LevelMeterPanel> meterPanel;
     juce::TextButton exportButton{"Export..."};
     juce::TextButton exportKitButton{"Export Kit..."};
     std::unique_ptr<DragTile> dragTile;
@@ -99,6 +103,7 @@ private:
     int lastLearnSound = -2;
     int lastRenderedSound = -1;
     double lastRenderedTempo = 0.0; // offline renders play at the host's last tempo
+    MeterReading meterReading;      // filled each tick, so reading allocates nothing
 
     // Live values read every tick, looked up once; null where the parameter does not exist.
     std::vector<std::atomic<float>*> ownOutValues;

@@ -2,6 +2,7 @@
 #include "editor/ControlPage.h"
 #include "editor/EditorFrameFixture.h"
 #include "editor/EditorLayout.h"
+#include "editor/LevelMeterPanel.h"
 #include "editor/Pad.h"
 #include "editor/Palette.h"
 #include "editor/WaveView.h"
@@ -249,6 +250,7 @@ TEST(EditorFrame, AFlashRepaintsThatPadOnlyAndAnIdleTickNothing)
     counter.watch(e.getDragTile(), "dragTile");
     counter.watch(e.getOutputsButton(), "outputs");
     counter.watch(e.getNotesButton(), "notes");
+    counter.watch(e.getMeterPanel(), "meters");
     // Until the window has settled: nothing left to paint from its opening.
     ASSERT_TRUE(test::runMessageLoopUntil(
         [&]
@@ -281,9 +283,80 @@ TEST(EditorFrame, AFlashRepaintsThatPadOnlyAndAnIdleTickNothing)
                       rig.hit(6);
                       e.tick();
                   },
-                  "pad6"),
-              "pad6")
-        << "a flash and its fading";
+                  "pad6,meters"),
+              "pad6,meters")
+        << "a flash and its fading, and the levels of the hit";
+}
+
+void playSilence(EditorRig& rig, double seconds)
+{
+    for (int i = 0; i < static_cast<int>(seconds * 48000.0 / rig.buffer.getNumSamples()); ++i)
+        rig.playBlock();
+}
+
+TEST(EditorFrame, AHitMovesItsSoundsMeterAndTheOutputsAndTheyFallBack)
+{
+    constexpr int kachi = 4;
+    EditorRig rig;
+    auto& e = *rig.editor;
+    const auto& meters = e.getMeterPanel();
+    e.tick();
+    rig.hit(kachi);
+    e.tick();
+    EXPECT_GT(meters.soundLevel(kachi), 0.05f);
+    for (int s = 0; s < e.padCount(); ++s)
+    {
+        if (s != kachi)
+        {
+            EXPECT_EQ(meters.soundLevel(s), 0.0f) << "sound " << s;
+        }
+    }
+    for (const int side : {0, 1})
+    {
+        EXPECT_GT(meters.mainLevel(side), 0.05f);
+        EXPECT_GE(meters.heldPeak(side), meters.mainLevel(side));
+    }
+    const float held = meters.heldPeak(0);
+
+    // The levels fall with the sound; the peak mark stays put for its hold, then falls too.
+    playSilence(rig, 4.0);
+    e.tick();
+    EXPECT_LT(meters.soundLevel(kachi), 1.0e-3f);
+    EXPECT_LT(meters.mainLevel(0), 1.0e-3f);
+    EXPECT_EQ(meters.heldPeak(0), held);
+    for (int tick = 0; tick < LevelMeterPanel::holdTicks + 80; ++tick)
+        e.tick();
+    EXPECT_LT(meters.heldPeak(0), 1.0e-3f);
+    EXPECT_FALSE(meters.isClipLit());
+}
+
+// The light stays lit through ticks that do not clip, until a real click on it.
+TEST(EditorFrame, AClippingBlockLightsTheClipLightUntilItIsClicked)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    OnScreenEditor shown(e);
+    auto& meters = e.getMeterPanel();
+    rig.setParameter("output", 1.0f); // +6 dB
+    playSilence(rig, 0.1);
+    e.tick();
+    EXPECT_FALSE(meters.isClipLit());
+
+    for (const int sound : {0, 1, 2, 3, 5, 6})
+        rig.processor.requestPress(sound, 1.0f);
+    rig.playBlock();
+    playSilence(rig, 1.0);
+    e.tick();
+    e.tick();
+    EXPECT_TRUE(meters.isClipLit());
+
+    const auto light = meters.clipLightBounds() + meters.getScreenPosition();
+    ASSERT_TRUE(test::xdotool({"mousemove", juce::String(light.getCentreX()),
+                               juce::String(light.getCentreY()), "click", "1"}));
+    test::runMessageLoopUntil([&] { return !meters.isClipLit(); });
+    EXPECT_FALSE(meters.isClipLit());
+    e.tick();
+    EXPECT_FALSE(meters.isClipLit());
 }
 
 TEST(EditorFrame, OutputsAndNotesButtonsLightFromParametersAndKeys)
