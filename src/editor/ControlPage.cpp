@@ -1,5 +1,6 @@
 #include "editor/ControlPage.h"
 
+#include "editor/KnobSlider.h"
 #include "editor/Palette.h"
 #include "editor/ParameterLookup.h"
 #include "editor/ToggleListPopup.h"
@@ -90,8 +91,7 @@ void ControlPage::addItem(const ControlDefinition& control)
 
 void ControlPage::addKnob(ControlItem& item, juce::RangedAudioParameter* parameter)
 {
-    auto& knob = *(item.slider = std::make_unique<juce::Slider>(
-                       juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow));
+    auto& knob = *(item.slider = std::make_unique<KnobSlider>());
     knob.setTextBoxStyle(juce::Slider::TextBoxBelow, false, 88, 18);
     knob.setColour(juce::Slider::rotarySliderFillColourId, juce::Colour(accent));
     knob.setColour(juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);

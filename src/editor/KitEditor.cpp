@@ -12,6 +12,7 @@
 #include "processor/KitProcessor.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace sorrelin
 {
@@ -65,6 +66,7 @@ KitEditor::KitEditor(KitProcessor& p)
     addExportSection();
 
     selectSound(0);
+    setWantsKeyboardFocus(true);
     setSize(editorWidth, editorBounds(padCount(), kit.padColumns).getHeight());
     startTimer(33);
 }
@@ -206,6 +208,43 @@ void KitEditor::resized()
     exportsLabel.setBounds(layout.exportsLabel);
     // The waveform's columns follow the view's width.
     lastParamHash = -1.0;
+}
+
+bool KitEditor::keyPressed(const juce::KeyPress& key)
+{
+    const int columns = std::max(1, processor.descriptor->padColumns);
+    if (key == juce::KeyPress::leftKey || key == juce::KeyPress::rightKey)
+        selectPadBy(key == juce::KeyPress::leftKey ? -1 : 1);
+    else if (key == juce::KeyPress::upKey || key == juce::KeyPress::downKey)
+        selectPadBy(key == juce::KeyPress::upKey ? -columns : columns);
+    else if (key == juce::KeyPress::spaceKey)
+    {
+        // The key repeats while held; the pad plays once, as a held click does.
+        if (auditionedSound < 0)
+        {
+            auditionedSound = selectedSound;
+            processor.requestPress(auditionedSound);
+        }
+    }
+    else if (key == juce::KeyPress('s', juce::ModifierKeys::commandModifier, 0))
+        presetBar.showSaveDialog();
+    else
+        return false;
+    return true;
+}
+
+bool KitEditor::keyStateChanged(bool)
+{
+    if (auditionedSound >= 0 && !juce::KeyPress::isKeyCurrentlyDown(juce::KeyPress::spaceKey))
+        processor.requestRelease(std::exchange(auditionedSound, -1));
+    return false;
+}
+
+void KitEditor::selectPadBy(int step)
+{
+    const int target = selectedSound + step;
+    if (target >= 0 && target < padCount())
+        selectSound(target);
 }
 
 void KitEditor::selectSound(int index)

@@ -36,6 +36,10 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    /** Left and right select the previous and next pad, up and down the pad above or below;
+        Space plays the selected pad while it is held; Ctrl+S (Cmd+S) opens Save. */
+    bool keyPressed(const juce::KeyPress& key) override;
+    bool keyStateChanged(bool isKeyDown) override;
 
     void selectSound(int index);
 
@@ -75,6 +79,7 @@ private:
     void refreshNotes();
     void refreshWaveform();
     void refreshMeters();
+    void selectPadBy(int step);
     double parameterHash() const;
 
     KitProcessor& processor;
@@ -97,6 +102,7 @@ private:
 
     EditorLayout layout; // as of the last resize
     int selectedSound = 0;
+    int auditionedSound = -1; // played by a held Space key
     std::vector<std::uint32_t> lastTriggerCounts;
     double lastParamHash = -1.0;
     int lastNotesVersion = -1;

@@ -359,6 +359,115 @@ TEST(EditorFrame, AClippingBlockLightsTheClipLightUntilItIsClicked)
     EXPECT_FALSE(meters.isClipLit());
 }
 
+juce::Slider& knobOf(ControlPage& page, const juce::String& label)
+{
+    for (int i = 0; i < page.getNumItems(); ++i)
+        if (auto item = page.getItem(i); item.definition.label == label && item.slider != nullptr)
+            return *item.slider;
+    throw std::runtime_error("no knob " + label.toStdString());
+}
+
+juce::String screenX(juce::Point<int> p)
+{
+    return juce::String(p.x);
+}
+
+juce::String screenY(juce::Point<int> p)
+{
+    return juce::String(p.y);
+}
+
+// A real drag of 100 pixels up, with and without Shift, from the same value; and real wheel
+// steps.
+TEST(EditorFrame, ShiftDragTurnsAKnobATenthAsFarAndTheWheelSteps)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    OnScreenEditor shown(e);
+    auto& skin = knobOf(e.controlPage(0), "Skin");
+    auto* parameter = rig.processor.parameters.getParameter("odaikoSkin");
+    const auto centre = skin.getScreenBounds().getCentre();
+
+    auto dragUp = [&](bool shift)
+    {
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(30.0f));
+        test::runMessageLoopUntil([&] { return skin.getValue() == 30.0; });
+        juce::StringArray steps{"mousemove", screenX(centre), screenY(centre)};
+        if (shift)
+            steps.addArray({"keydown", "shift"});
+        steps.addArray({"mousedown", "1"});
+        for (int i = 1; i <= 10; ++i)
+            steps.addArray({"mousemove", screenX(centre), screenY(centre - juce::Point{0, 10 * i}),
+                            "sleep", "0.02"});
+        steps.addArray({"mouseup", "1"});
+        if (shift)
+            steps.addArray({"keyup", "shift"});
+        EXPECT_TRUE(test::xdotool(steps));
+        runLoop(100);
+        return parameter->convertFrom0to1(parameter->getValue()) - 30.0f;
+    };
+    const float plain = dragUp(false);
+    const float fine = dragUp(true);
+    EXPECT_NEAR(plain, 40.0f, 2.0f) << "250 pixels turn the knob through its range";
+    EXPECT_NEAR(fine, plain / 10.0f, 1.0f);
+    EXPECT_GT(fine, 0.0f);
+
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(30.0f));
+    test::runMessageLoopUntil([&] { return skin.getValue() == 30.0; });
+    ASSERT_TRUE(test::xdotool({"mousemove", screenX(centre), screenY(centre), "click", "--repeat",
+                               "3", "--delay", "80", "4"}));
+    test::runMessageLoopUntil([&] { return skin.getValue() >= 33.0; }, 1000);
+    EXPECT_EQ(parameter->convertFrom0to1(parameter->getValue()), 33.0f)
+        << "three wheel steps up, a hundredth of the range each";
+}
+
+juce::AlertWindow* dialogOnScreen()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = dynamic_cast<juce::AlertWindow*>(desktop.getComponent(i)))
+            return window;
+    return nullptr;
+}
+
+TEST(EditorFrame, KeysSelectPadsAuditionTheSelectedOneAndOpenSave)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    OnScreenEditor shown(e);
+    e.grabKeyboardFocus();
+    test::runMessageLoopUntil([&] { return e.hasKeyboardFocus(true); });
+
+    struct Step
+    {
+        const char* key;
+        int selected;
+    };
+    // Four pads a row: left and right step along, up and down a row, none past the grid's ends.
+    const Step steps[]{{"Right", 1}, {"Down", 5}, {"Left", 4}, {"Up", 0},
+                       {"Left", 0},  {"Down", 4}, {"Down", 4}, {"Right", 5}};
+    for (const auto& s : steps)
+    {
+        ASSERT_TRUE(test::xdotool({"key", s.key}));
+        test::runMessageLoopUntil([&] { return e.getSelectedSound() == s.selected; }, 1000);
+        EXPECT_EQ(e.getSelectedSound(), s.selected) << "after " << s.key;
+    }
+
+    const auto before = rig.processor.triggerCount(5);
+    ASSERT_TRUE(test::xdotool({"keydown", "space", "sleep", "0.3", "keyup", "space"}));
+    runLoop(100);
+    rig.playBlock();
+    EXPECT_EQ(rig.processor.triggerCount(5), before + 1) << "one hit for one held Space";
+    EXPECT_EQ(rig.processor.triggerCount(4), 0u);
+
+    ASSERT_EQ(dialogOnScreen(), nullptr);
+    ASSERT_TRUE(test::xdotool({"key", "ctrl+s"}));
+    test::runMessageLoopUntil([] { return dialogOnScreen() != nullptr; });
+    ASSERT_NE(dialogOnScreen(), nullptr);
+    EXPECT_EQ(dialogOnScreen()->getName(), "Save Preset");
+    e.getPresetBar().closeOpenWindows();
+}
+
 TEST(EditorFrame, OutputsAndNotesButtonsLightFromParametersAndKeys)
 {
     EditorRig rig;
