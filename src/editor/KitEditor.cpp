@@ -24,11 +24,21 @@ bool isOn(const std::atomic<float>* value)
     return value != nullptr && value->load() > 0.5f;
 }
 
+// What the pad's two notes lines say; FL Studio numbers its octaves two higher than we do.
+const juce::String& padTooltipFooter()
+{
+    static const juce::String footer(
+        ". A click near the top plays loud, near the bottom soft. Under the name: the note that "
+        "plays it and, after FL, the same note as FL Studio names it (C3, note 60, is FL C5)");
+    return footer;
+}
+
 juce::String padTooltip(const std::vector<int>& notes)
 {
-    return "Click to play and edit. " + (notes.empty()
-                                             ? juce::String("No MIDI notes play it (see Notes...)")
-                                             : "MIDI notes: " + noteListText(notes, 24));
+    return "Click to play and edit. " +
+           (notes.empty() ? juce::String("No MIDI notes play it (see Notes...)")
+                          : "MIDI notes: " + noteListText(notes, 24)) +
+           padTooltipFooter();
 }
 
 } // namespace

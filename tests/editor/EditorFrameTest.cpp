@@ -525,7 +525,9 @@ TEST(EditorFrame, OutputsAndNotesButtonsLightFromParametersAndKeys)
     EXPECT_FALSE(e.pad(2).isLearning());
     EXPECT_EQ(e.pad(5).getNotesText(), "No notes");
     EXPECT_EQ(e.pad(5).getTooltip(),
-              "Click to play and edit. No MIDI notes play it (see Notes...)");
+              "Click to play and edit. No MIDI notes play it (see Notes...). A click near the top "
+              "plays loud, near the bottom soft. Under the name: the note that plays it and, "
+              "after FL, the same note as FL Studio names it (C3, note 60, is FL C5)");
     EXPECT_TRUE(e.pad(0).getTooltip().startsWith("Click to play and edit. MIDI notes: "));
 }
 
