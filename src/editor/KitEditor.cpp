@@ -1,6 +1,7 @@
 #include "editor/KitEditor.h"
 
 #include "editor/ControlPage.h"
+#include "editor/EditorScale.h"
 #include "editor/NoteNames.h"
 #include "editor/NotesPopup.h"
 #include "editor/Pad.h"
@@ -52,39 +53,81 @@ KitEditor::KitEditor(KitProcessor& p)
 {
     const auto& kit = *processor.descriptor;
     setLookAndFeel(&lookAndFeel);
-    addAndMakeVisible(presetBar);
+    addAndMakeVisible(content);
+    content.addAndMakeVisible(presetBar);
 
     outputsButton.setTooltip("Send " + kit.soundNoun +
                              "s (and the reverb) to their own outputs, for separate DAW mixer "
                              "tracks");
     outputsButton.onClick = [this] { showOutputsPopup(); };
-    addAndMakeVisible(outputsButton);
+    content.addAndMakeVisible(outputsButton);
 
     notesButton.setTooltip("Which notes play which sound: Keys mode (one sound in tune across the "
                            "keyboard) and note learn");
     notesButton.onClick = [this] { showNotesPopup(); };
-    addAndMakeVisible(notesButton);
+    content.addAndMakeVisible(notesButton);
 
     addPads();
     waveView = std::make_unique<WaveView>();
-    addAndMakeVisible(*waveView);
+    content.addAndMakeVisible(*waveView);
     addPages();
     meterPanel = std::make_unique<LevelMeterPanel>(kit.pads, processor.levelMeters().clipCount());
-    addAndMakeVisible(*meterPanel);
+    content.addAndMakeVisible(*meterPanel);
     meterReading.sounds.resize(kit.pads.size());
     processor.startMeteringSounds();
     addExportSection();
 
     selectSound(0);
     setWantsKeyboardFocus(true);
-    setSize(editorWidth, editorBounds(padCount(), kit.padColumns).getHeight());
+    content.setBounds(editorBounds(padCount(), kit.padColumns));
+    layOutContent();
+    makeResizable();
     startTimer(33);
+}
+
+// From 75 % to 200 % of the 100 % size, in its proportions, by the corner or by the host; the
+// project's own size first, else the user's last.
+void KitEditor::makeResizable()
+{
+    const float saved = processor.getEditorScale();
+    const float opening = saved > 0.0f ? saved : readRememberedScale(settingsFile());
+    const auto base = content.getLocalBounds().toFloat();
+    setResizable(true, true);
+    setResizeLimits(juce::roundToInt(base.getWidth() * minEditorScale),
+                    juce::roundToInt(base.getHeight() * minEditorScale),
+                    juce::roundToInt(base.getWidth() * maxEditorScale),
+                    juce::roundToInt(base.getHeight() * maxEditorScale));
+    if (auto* sizeLimits = getConstrainer())
+        sizeLimits->setFixedAspectRatio(static_cast<double>(content.getWidth()) /
+                                        static_cast<double>(content.getHeight()));
+    setScale(opening);
+    // Opening at a size is not choosing one.
+    ticksUntilScaleKept = 0;
+}
+
+juce::File KitEditor::settingsFile() const
+{
+    return editorSettingsFile(processor.presetLibrary.productFolder());
+}
+
+void KitEditor::setScale(float scale)
+{
+    const auto base = content.getLocalBounds().toFloat();
+    const float s = scale > 0.0f ? clampedEditorScale(scale) : 1.0f;
+    setSize(juce::roundToInt(base.getWidth() * s), juce::roundToInt(base.getHeight() * s));
+}
+
+float KitEditor::getScale() const
+{
+    return static_cast<float>(getWidth()) / static_cast<float>(content.getWidth());
 }
 
 KitEditor::~KitEditor()
 {
     stopTimer();
     processor.stopMeteringSounds();
+    if (ticksUntilScaleKept > 0)
+        rememberScale(settingsFile(), getScale());
     // Windows that answer later (menus, dialogs, the file chooser, call-out boxes) are closed
     // now, so no answer reaches this editor, its bar or, after it, the processor.
     presetBar.closeOpenWindows();
@@ -107,7 +150,7 @@ void KitEditor::addPads()
                 selectSound(sound);
             },
             [this](int sound) { processor.requestRelease(sound); }));
-        addAndMakeVisible(*pads.back());
+        content.addAndMakeVisible(*pads.back());
         // The counters' current values, so that opening the editor flashes nothing.
         lastTriggerCounts.push_back(processor.triggerCount(i));
         ownOutValues.push_back(info.ownOutParamId != nullptr
@@ -123,11 +166,11 @@ void KitEditor::addPages()
     {
         controlPages.push_back(
             std::make_unique<ControlPage>(processor.parameters, page.page, page.accentColour));
-        addAndMakeVisible(*controlPages.back());
+        content.addAndMakeVisible(*controlPages.back());
     }
     reverbPage = std::make_unique<ControlPage>(processor.parameters, buildReverbPage(),
                                                Palette::reverbAccent);
-    addAndMakeVisible(*reverbPage);
+    content.addAndMakeVisible(*reverbPage);
 }
 
 void KitEditor::addExportSection()
@@ -136,23 +179,23 @@ void KitEditor::addExportSection()
     exportButton.setTooltip("Save the selected " + kit.soundNoun +
                             " as a WAV file (24-bit, 44.1 kHz, Living off)");
     exportButton.onClick = [this] { exportActions.exportSelectedSound(selectedSound); };
-    addAndMakeVisible(exportButton);
+    content.addAndMakeVisible(exportButton);
     exportKitButton.setTooltip("Save every " + kit.soundNoun +
                                " as a WAV file into a folder you choose");
     exportKitButton.onClick = [this] { exportActions.exportKit(); };
-    addAndMakeVisible(exportKitButton);
+    content.addAndMakeVisible(exportKitButton);
 
     dragTile =
         std::make_unique<DragTile>([this] { return exportActions.writeDragFile(selectedSound); });
     dragTile->setTooltip("Drag the selected " + kit.soundNoun +
                          " out of here and drop it on your DAW (it's saved to Documents/Pelloran/" +
                          kit.productName + "/Exports)");
-    addAndMakeVisible(*dragTile);
+    content.addAndMakeVisible(*dragTile);
 
     exportsLabel.setFont(juce::Font(11.0f, juce::Font::plain));
     exportsLabel.setJustificationType(juce::Justification::centredLeft);
     showExportStatus("Exports: " + exportsFolder().getFullPathName(), false);
-    addAndMakeVisible(exportsLabel);
+    content.addAndMakeVisible(exportsLabel);
 }
 
 void KitEditor::showExportStatus(const juce::String& text, bool failed)
@@ -175,7 +218,18 @@ void KitEditor::showNotesPopup()
 
 void KitEditor::paint(juce::Graphics& g)
 {
-    const int width = getWidth();
+    // Only where rounding leaves a sliver beside the scaled content.
+    g.fillAll(juce::Colour(Palette::background));
+}
+
+void KitEditor::Content::paint(juce::Graphics& g)
+{
+    owner.paintContent(g);
+}
+
+void KitEditor::paintContent(juce::Graphics& g) const
+{
+    const int width = content.getWidth();
     g.fillAll(juce::Colour(Palette::background));
 
     g.setColour(juce::Colour(Palette::text));
@@ -199,9 +253,23 @@ void KitEditor::paint(juce::Graphics& g)
     g.drawText("EXPORT", layout.exportHeading, juce::Justification::centredLeft, true);
 }
 
+// Everything is laid out once at 100 % and drawn at the window's scale.
 void KitEditor::resized()
 {
-    layout = layoutEditor(getWidth(), padCount(), processor.descriptor->padColumns);
+    const float scale = getScale();
+    content.setTransform(juce::AffineTransform::scale(scale));
+    // The size the window opens at is the user's already; a new one is kept once it settles.
+    if (shownScale > 0.0f && std::abs(scale - shownScale) > 1.0e-4f)
+        ticksUntilScaleKept = scaleSettleTicks;
+    shownScale = scale;
+    processor.setEditorScale(scale);
+    // The waveform gets a column per pixel of the window at its new size.
+    lastParamHash = -1.0;
+}
+
+void KitEditor::layOutContent()
+{
+    layout = layoutEditor(content.getWidth(), padCount(), processor.descriptor->padColumns);
     presetBar.setBounds(layout.presetBar);
     outputsButton.setBounds(layout.outputsButton);
     notesButton.setBounds(layout.notesButton);
@@ -216,8 +284,6 @@ void KitEditor::resized()
     exportKitButton.setBounds(layout.exportKitButton);
     dragTile->setBounds(layout.dragTile);
     exportsLabel.setBounds(layout.exportsLabel);
-    // The waveform's columns follow the view's width.
-    lastParamHash = -1.0;
 }
 
 bool KitEditor::keyPressed(const juce::KeyPress& key)
@@ -275,12 +341,23 @@ void KitEditor::selectSound(int index)
 
 void KitEditor::timerCallback()
 {
+    followProjectScale();
     presetBar.refresh();
     refreshPadOutputs();
     refreshPadFlashes();
     refreshNotes();
     refreshWaveform();
     refreshMeters();
+}
+
+// A restored project may bring another size; the user's own is kept once a resize has settled.
+void KitEditor::followProjectScale()
+{
+    if (const float wanted = processor.getEditorScale();
+        wanted > 0.0f && std::abs(clampedEditorScale(wanted) - getScale()) > 0.002f)
+        setScale(wanted);
+    if (ticksUntilScaleKept > 0 && --ticksUntilScaleKept == 0)
+        rememberScale(settingsFile(), getScale());
 }
 
 void KitEditor::refreshMeters()
@@ -374,7 +451,9 @@ void KitEditor::refreshWaveform()
     lastParamHash = hash;
     lastRenderedSound = selectedSound;
     lastRenderedTempo = tempo;
-    waveView->setData(renderWaveData(processor, selectedSound, waveView->getWidth()));
+    waveView->setData(
+        renderWaveData(processor, selectedSound,
+                       juce::roundToInt(static_cast<float>(waveView->getWidth()) * getScale())));
 }
 
 } // namespace sorrelin

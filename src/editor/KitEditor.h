@@ -36,6 +36,9 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    /** The window's size as a share of its 100 % size (0.75 to 2). */
+    float getScale() const;
+    void setScale(float scale);
     /** Left and right select the previous and next pad, up and down the pad above or below;
         Space plays the selected pad while it is held; Ctrl+S (Cmd+S) opens Save. */
     bool keyPressed(const juce::KeyPress& key) override;
@@ -69,7 +72,27 @@ public:
     void tick() { timerCallback(); }
 
 private:
+    /** The window's whole content at its 100 % size, drawn at the window's scale. */
+    class Content : public juce::Component
+    {
+    public:
+        explicit Content(KitEditor& editor)
+            : owner(editor)
+        {
+            setOpaque(true);
+        }
+        void paint(juce::Graphics& g) override;
+
+    private:
+        KitEditor& owner;
+    };
+
     void timerCallback() override;
+    void paintContent(juce::Graphics& g) const;
+    void layOutContent();
+    void makeResizable();
+    void followProjectScale();
+    juce::File settingsFile() const;
     void addPads();
     void addPages();
     void addExportSection();
@@ -85,6 +108,7 @@ private:
     KitProcessor& processor;
     DrumLookAndFeel lookAndFeel;
     juce::TooltipWindow tooltipWindow{this, 600};
+    Content content{*this};
     PresetBar presetBar;
     juce::TextButton outputsButton{"Outputs..."};
     juce::TextButton notesButton{"Notes..."};
@@ -103,6 +127,10 @@ private:
     EditorLayout layout; // as of the last resize
     int selectedSound = 0;
     int auditionedSound = -1; // played by a held Space key
+    // Ticks until a new size is kept for the user: a corner drag resizes many times a second.
+    static constexpr int scaleSettleTicks = 15;
+    int ticksUntilScaleKept = 0;
+    float shownScale = 0.0f; // none until the first resize
     std::vector<std::uint32_t> lastTriggerCounts;
     double lastParamHash = -1.0;
     int lastNotesVersion = -1;

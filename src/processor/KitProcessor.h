@@ -65,6 +65,10 @@ public:
     void startMeteringSounds() { soundMeterReaders.fetch_add(1); }
     void stopMeteringSounds() { soundMeterReaders.fetch_sub(1); }
     const LevelMeters& levelMeters() const { return meters; }
+    /** The window's scale as this project keeps it (saved with the state), or 0 when the project
+        has none yet and the window opens at the user's last size. */
+    float getEditorScale() const { return editorScale.load(); }
+    void setEditorScale(float scale) { editorScale.store(scale); }
 
     // Note map core.
     NoteTarget resolveNote(int note) const;
@@ -123,6 +127,7 @@ private:
     void announceValuesToHost();
 
     std::array<std::atomic<std::uint32_t>, soundSlots> triggerCounts{};
+    std::atomic<float> editorScale{0.0f};
     // One 32-bit word, written by the audio thread and read by offline renders.
     std::atomic<float> receivedTempo{static_cast<float>(defaultTempo)};
     static_assert(std::atomic<float>::is_always_lock_free);

@@ -11,6 +11,8 @@ namespace
 
 const juce::Identifier presetNameProperty{"presetName"};
 const juce::Identifier notesType{"NOTES"};
+// The window's size with the project; a build that does not know it leaves it alone.
+const juce::Identifier editorScaleProperty{"editorScale"};
 
 } // namespace
 
@@ -18,6 +20,8 @@ void KitProcessor::getStateInformation(juce::MemoryBlock& destination)
 {
     auto tree = parameters.copyState();
     tree.setProperty(presetNameProperty, presetLibrary.getCurrentName(), nullptr);
+    if (const float scale = getEditorScale(); scale > 0.0f)
+        tree.setProperty(editorScaleProperty, scale, nullptr);
     tree.appendChild(notesToTree(), nullptr);
     if (const auto xml = tree.createXml())
         copyXmlToBinary(*xml, destination);
@@ -37,12 +41,18 @@ void KitProcessor::setStateInformation(const void* data, int sizeInBytes)
     const auto name = tree.getProperty(presetNameProperty, "Init").toString();
     const auto notes = tree.getChildWithName(notesType).createCopy();
     removeChildrenOfType(tree, notesType);
+    const auto scale =
+        static_cast<float>(static_cast<double>(tree.getProperty(editorScaleProperty, 0.0)));
+    tree.removeProperty(editorScaleProperty, nullptr);
     dropUnusableValues(tree, UnusableValue::useDefault);
     addMissingParameters(tree, *this);
 
     presetLibrary.setCurrentName(name);
     if (notes.isValid())
         notesFromTree(notes);
+    // Kept as saved; the editor holds it to the sizes it can take.
+    if (std::isfinite(scale) && scale > 0.0f)
+        setEditorScale(scale);
     parameters.replaceState(tree);
     // A value the restore left as it was is not passed on by itself.
     announceValuesToHost();

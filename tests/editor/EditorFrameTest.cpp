@@ -2,6 +2,7 @@
 #include "editor/ControlPage.h"
 #include "editor/EditorFrameFixture.h"
 #include "editor/EditorLayout.h"
+#include "editor/EditorScale.h"
 #include "editor/LevelMeterPanel.h"
 #include "editor/Pad.h"
 #include "editor/Palette.h"
@@ -100,7 +101,8 @@ TEST(EditorFrame, OpensAtItsSizeWithEveryComponentInPlace)
     auto& e = *rig.editor;
     const auto& c = layoutCases[0];
     EXPECT_EQ(e.getLocalBounds(), c.window);
-    EXPECT_FALSE(e.isResizable());
+    EXPECT_TRUE(e.isResizable());
+    EXPECT_EQ(e.getScale(), 1.0f);
     EXPECT_EQ(e.getPresetBar().getBounds(), Rect(320, 14, 460, 28));
     EXPECT_EQ(e.getOutputsButton().getBounds(), Rect(792, 14, 84, 28));
     EXPECT_EQ(e.getNotesButton().getBounds(), Rect(882, 14, 76, 28));
@@ -357,6 +359,91 @@ TEST(EditorFrame, AClippingBlockLightsTheClipLightUntilItIsClicked)
     EXPECT_FALSE(meters.isClipLit());
     e.tick();
     EXPECT_FALSE(meters.isClipLit());
+}
+
+TEST(EditorScale, SizesFrom75To200PercentInTheWindowsProportions)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    struct Case
+    {
+        float asked, scale;
+        int width, height;
+    };
+    const Case cases[]{{1.5f, 1.5f, 1650, 1173}, {2.0f, 2.0f, 2200, 1564}, {3.0f, 2.0f, 2200, 1564},
+                       {0.75f, 0.75f, 825, 586}, {0.5f, 0.75f, 825, 586},  {1.0f, 1.0f, 1100, 782}};
+    for (const auto& c : cases)
+    {
+        e.setScale(c.asked);
+        EXPECT_EQ(e.getLocalBounds(), Rect(0, 0, c.width, c.height)) << c.asked;
+        EXPECT_NEAR(e.getScale(), c.scale, 1.0e-6f) << c.asked;
+        EXPECT_NEAR(rig.processor.getEditorScale(), c.scale, 1.0e-6f) << c.asked;
+        // Laid out at 100 % and drawn larger: a pad's place on screen grows with the window.
+        EXPECT_EQ(e.pad(3).getBounds(), Rect(821, 56, 257, 72));
+        const auto onScreen = e.getLocalArea(&e.pad(3), e.pad(3).getLocalBounds());
+        EXPECT_NEAR(onScreen.getX(), 821 * c.scale, 1.0) << c.asked;
+        EXPECT_NEAR(onScreen.getWidth(), 257 * c.scale, 2.0) << c.asked;
+    }
+    // The host and the corner resize through the same limits and proportions.
+    auto* limits = e.getConstrainer();
+    ASSERT_NE(limits, nullptr);
+    EXPECT_EQ(limits->getMinimumWidth(), 825);
+    EXPECT_EQ(limits->getMaximumWidth(), 2200);
+    EXPECT_NEAR(limits->getFixedAspectRatio(), 1100.0 / 782.0, 1.0e-9);
+    EXPECT_TRUE(e.isResizable());
+}
+
+// A new size is kept for the user once it has settled, and the next window opens at it; a
+// project's own size comes first.
+TEST(EditorScale, TheLastSizeOpensTheNextWindowAndTheProjectsSizeComesFirst)
+{
+    EditorRig rig;
+    const auto settings = editorSettingsFile(rig.processor.presetLibrary.productFolder());
+    rig.editor->setScale(1.5f);
+    EXPECT_FALSE(settings.existsAsFile()) << "kept only once the resizing stops";
+    for (int tick = 0; tick < 20; ++tick)
+        rig.editor->tick();
+    EXPECT_EQ(readRememberedScale(settings), 1.5f);
+
+    KitProcessor fresh;
+    EXPECT_EQ(fresh.getEditorScale(), 0.0f);
+    {
+        KitEditor second(fresh);
+        EXPECT_EQ(second.getLocalBounds(), Rect(0, 0, 1650, 1173));
+    }
+
+    fresh.setEditorScale(0.75f);
+    juce::MemoryBlock state;
+    fresh.getStateInformation(state);
+    KitProcessor restored;
+    restored.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    KitEditor third(restored);
+    EXPECT_EQ(third.getLocalBounds(), Rect(0, 0, 825, 586)) << "the project's size";
+    EXPECT_EQ(readRememberedScale(settings), 1.5f) << "opening at a size is not choosing one";
+
+    // A project restored while its window is open takes the window to its size.
+    rig.processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    rig.editor->tick();
+    EXPECT_EQ(rig.editor->getLocalBounds(), Rect(0, 0, 825, 586));
+    settings.deleteFile();
+}
+
+TEST(EditorScale, SnapshotsAt75And150And200Percent)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    e.selectSound(3);
+    for (const float scale : {0.75f, 1.5f, 2.0f})
+    {
+        e.setScale(scale);
+        OnScreenEditor shown(e);
+        rig.hit(3);
+        e.tick();
+        const auto image = test::snapshotWithPopups(e);
+        EXPECT_EQ(image.getWidth(), e.getWidth());
+        test::saveArtefact(image, "editor-scale-" + juce::String(juce::roundToInt(scale * 100.0f)) +
+                                      ".png");
+    }
 }
 
 juce::Slider& knobOf(ControlPage& page, const juce::String& label)
