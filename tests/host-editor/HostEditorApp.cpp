@@ -26,6 +26,7 @@ const juce::Point<int> firstPadCentre{120, 92};
 // The Kachi pad (first of the second row, 72 high from y 138), near its top and bottom edges.
 const juce::Point<int> kachiPadTop{148, 140};
 const juce::Point<int> kachiPadBottom{148, 208};
+const juce::Point<int> shimePadCentre{949, 92};
 const juce::Point<int> tuneKnobCentre{68, 420};
 const juce::Point<int> tuneValueBox{68, 469};
 const juce::Point<int> skinKnobCentre{152, 420};
@@ -144,6 +145,42 @@ void checkPadVelocity(Report& report, EditorWindow& window, AudioThread& audio,
                  "peak at the bottom " + juce::String(soft) + ", at the top " + juce::String(loud));
 }
 
+// At 1.5 times the size a click where the Shime pad now stands plays it; the size survives
+// closing and reopening the window, and a round trip of the project's state.
+void checkScaledWindow(Report& report, juce::AudioPluginInstance& instance, AudioThread& audio,
+                       const juce::String& format)
+{
+    const juce::Rectangle<int> scaled(0, 0, 1650, 1173);
+    auto sizeOf = [](const EditorWindow& w) { return w.editorBounds().withZeroOrigin(); };
+    juce::MemoryBlock state;
+    {
+        EditorWindow window(instance);
+        window.resizeEditor(scaled.getWidth(), scaled.getHeight());
+        report.check(format + ".TheWindowScalesTo150Percent", sizeOf(window) == scaled,
+                     "editor is " + describe(sizeOf(window)));
+        waitForSilence(audio);
+        audio.resetPeak();
+        const bool clicked = window.clickAt(shimePadCentre * 3 / 2);
+        runMessageLoopUntil([&] { return audio.peakSinceReset() > 0.01f; }, 2000);
+        report.check(format + ".AtThatSizeAClickOnTheShimePadPlaysIt",
+                     clicked && audio.peakSinceReset() > 0.01f,
+                     "peak " + juce::String(audio.peakSinceReset()));
+        keepRunning(800); // the new size is kept for the user once it settles
+    }
+    {
+        EditorWindow window(instance);
+        report.check(format + ".TheSizeSurvivesReopeningTheWindow", sizeOf(window) == scaled,
+                     "reopened at " + describe(sizeOf(window)));
+        instance.getStateInformation(state);
+        window.resizeEditor(editorWidth, editorHeight);
+        keepRunning(800);
+    }
+    instance.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    EditorWindow window(instance);
+    report.check(format + ".TheSizeSurvivesAStateRoundTrip", sizeOf(window) == scaled,
+                 "opened at " + describe(sizeOf(window)) + " after the restore");
+}
+
 void checkKnobDrag(Report& report, EditorWindow& window, juce::AudioPluginInstance& instance,
                    const juce::String& format)
 {
@@ -214,6 +251,12 @@ void runChecks(Report& report, juce::AudioPluginInstance& instance, const juce::
         }
         report.check(format + ".AudioRanMeanwhile", audio.blocksPlayed() > 50,
                      juce::String(audio.blocksPlayed()) + " blocks");
+    }
+    // JUCE 7.0.5's LV2 host has no way to size a plug-in's window from the host's side.
+    if (format == "vst3")
+    {
+        AudioThread audio(instance);
+        checkScaledWindow(report, instance, audio, format);
     }
     instance.releaseResources();
 }
