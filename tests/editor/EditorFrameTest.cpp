@@ -679,6 +679,16 @@ TEST(EditorFrame, SnapshotsOfTheWholeWindow)
     e.tick();
     test::saveArtefact(test::snapshotWithPopups(e), "editor-selected-flashing.png");
 
+    // The README's picture: the export folder as it reads in a user's own home.
+    const auto exportsText = e.getExportsLabel().getText();
+    e.getExportsLabel().setText("Exports: ~/Documents/Pelloran/Vellmark Sorrelin/Exports",
+                                juce::dontSendNotification);
+    rig.hit(0);
+    rig.hit(5);
+    e.tick();
+    test::saveArtefact(test::snapshotWithPopups(e), "editor-readme.png");
+    e.getExportsLabel().setText(exportsText, juce::dontSendNotification);
+
     e.showNotesPopup();
     ASSERT_TRUE(test::runMessageLoopUntil([] { return test::callOutBoxesOnScreen() == 1; }));
     runLoop(200);
