@@ -20,6 +20,12 @@ float clampedEditorScale(float scale)
     return std::isfinite(scale) ? juce::jlimit(minEditorScale, maxEditorScale, scale) : 1.0f;
 }
 
+float snappedEditorScale(float scale)
+{
+    constexpr float steps = 200.0f;
+    return clampedEditorScale(std::round(scale * steps) / steps);
+}
+
 juce::File editorSettingsFile(const juce::File& productFolder)
 {
     return productFolder == juce::File() ? juce::File() : productFolder.getChildFile("Editor.xml");

@@ -13,6 +13,10 @@ inline constexpr float maxEditorScale = 2.0f;
 /** A scale within the limits; 1 for anything that is not a number. */
 float clampedEditorScale(float scale);
 
+/** A window's scale to the nearest half percent, as it is kept: a desktop that rounds the
+    window's size by a pixel must not move the size kept for it. */
+float snappedEditorScale(float scale);
+
 /** Where the last size the user chose is kept, in the product's folder: "Editor.xml". */
 juce::File editorSettingsFile(const juce::File& productFolder);
 

@@ -119,6 +119,11 @@ void KitEditor::setScale(float scale)
 
 float KitEditor::getScale() const
 {
+    return snappedEditorScale(exactScale());
+}
+
+float KitEditor::exactScale() const
+{
     return static_cast<float>(getWidth()) / static_cast<float>(content.getWidth());
 }
 
@@ -256,8 +261,8 @@ void KitEditor::paintContent(juce::Graphics& g) const
 // Everything is laid out once at 100 % and drawn at the window's scale.
 void KitEditor::resized()
 {
+    content.setTransform(juce::AffineTransform::scale(exactScale()));
     const float scale = getScale();
-    content.setTransform(juce::AffineTransform::scale(scale));
     // The size the window opens at is the user's already; a new one is kept once it settles.
     if (shownScale > 0.0f && std::abs(scale - shownScale) > 1.0e-4f)
         ticksUntilScaleKept = scaleSettleTicks;

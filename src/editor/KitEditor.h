@@ -91,6 +91,7 @@ private:
     void paintContent(juce::Graphics& g) const;
     void layOutContent();
     void makeResizable();
+    float exactScale() const;
     void followProjectScale();
     juce::File settingsFile() const;
     void addPads();

@@ -428,6 +428,23 @@ TEST(EditorScale, TheLastSizeOpensTheNextWindowAndTheProjectsSizeComesFirst)
     settings.deleteFile();
 }
 
+// A host's content scale (VST3 on Linux passes the desktop's) multiplies the user's size: the
+// window on screen is both, and the size kept for the user and the project is the user's alone.
+TEST(EditorScale, TheHostsContentScaleComesOnTopOfTheUsersSize)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    e.setScale(1.5f);
+    e.setScaleFactor(1.25f);
+    EXPECT_EQ(e.getLocalBounds(), Rect(0, 0, 1650, 1173));
+    EXPECT_NEAR(e.getScreenBounds().getWidth(), 1650 * 1.25, 2.0);
+    const auto pad = e.pad(3).getScreenBounds();
+    EXPECT_NEAR(pad.getX() - e.getScreenX(), 821 * 1.5 * 1.25, 2.0);
+    EXPECT_NEAR(pad.getWidth(), 257 * 1.5 * 1.25, 3.0);
+    EXPECT_FLOAT_EQ(e.getScale(), 1.5f);
+    EXPECT_FLOAT_EQ(rig.processor.getEditorScale(), 1.5f);
+}
+
 TEST(EditorScale, SnapshotsAt75And150And200Percent)
 {
     EditorRig rig;
