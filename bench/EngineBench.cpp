@@ -215,14 +215,27 @@ void Idle(benchmark::State& state)
 
 /** 16th notes at 120 bpm cycling through one note of each sound at velocity 100, each
     released a 16th later, with the factory sound settings, for 16 bars. */
-void Groove(benchmark::State& state)
+Pattern groovePattern()
 {
-    Rig rig;
     constexpr int notes[] = {36, 38, 40, 41, 43, 45, 47, 48};
     std::vector<Hit> hits;
     for (int i = 0; i < 16 * 16; ++i)
         hits.push_back({0.25 * i, notes[i % 8], 100.0f / 127.0f, 0.25});
-    run(state, rig, buildPattern(hits, 64.0, 120.0));
+    return buildPattern(hits, 64.0, 120.0);
+}
+
+void Groove(benchmark::State& state)
+{
+    Rig rig;
+    run(state, rig, groovePattern());
+}
+
+/** The groove while an editor's meters measure every sound. */
+void GrooveMetered(benchmark::State& state)
+{
+    Rig rig;
+    rig.processor.startMeteringSounds();
+    run(state, rig, groovePattern());
 }
 
 /** The groove with only one of its notes kept (range(0) is its place in the cycle), to see
@@ -346,6 +359,7 @@ void WorstCase(benchmark::State& state)
 
 BENCHMARK(Idle)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(Groove)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
+BENCHMARK(GrooveMetered)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
 BENCHMARK(GrooveOf)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(DenseGroove)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
 BENCHMARK(DenseGrooveOnTransport)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(4.0);

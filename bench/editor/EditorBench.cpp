@@ -76,5 +76,66 @@ void timerTickWithNothingChanged(benchmark::State& state)
 }
 BENCHMARK(timerTickWithNothingChanged)->Unit(benchmark::kMicrosecond);
 
+// Opening at 75 %, 100 % and 200 % (the argument, in percent): construction to the first frame
+// painted at the window's size.
+void editorOpenAtScale(benchmark::State& state)
+{
+    auto& processor = sharedProcessor();
+    const float scale = static_cast<float>(state.range(0)) / 100.0f;
+    for (auto _ : state)
+    {
+        processor.setEditorScale(scale);
+        auto editor = std::make_unique<KitEditor>(processor);
+        paintFirstFrame(*editor);
+        state.PauseTiming();
+        editor.reset();
+        state.ResumeTiming();
+    }
+    processor.setEditorScale(1.0f);
+}
+BENCHMARK(editorOpenAtScale)
+    ->Arg(75)
+    ->Arg(100)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+
+// The whole window painted again at 200 %, as after an expose of all of it.
+void fullRepaintAt200Percent(benchmark::State& state)
+{
+    auto& processor = sharedProcessor();
+    processor.setEditorScale(2.0f);
+    auto editor = std::make_unique<KitEditor>(processor);
+    editor->tick();
+    for (auto _ : state)
+        paintFirstFrame(*editor);
+    editor.reset();
+    processor.setEditorScale(1.0f);
+}
+BENCHMARK(fullRepaintAt200Percent)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// A tick while the audio side plays: between ticks a block with a hit of the next sound, so
+// every tick moves the meters and flashes a pad.
+void timerTickWithMetersMoving(benchmark::State& state)
+{
+    auto& processor = sharedProcessor();
+    auto editor = std::make_unique<KitEditor>(processor);
+    editor->tick();
+    juce::AudioBuffer<float> buffer(processor.getTotalNumOutputChannels(), 512);
+    int sound = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        processor.requestPress(sound);
+        juce::MidiBuffer midi;
+        processor.processBlock(buffer, midi);
+        processor.requestRelease(sound);
+        sound = (sound + 1) % editor->padCount();
+        state.ResumeTiming();
+        editor->tick();
+    }
+}
+BENCHMARK(timerTickWithMetersMoving)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 } // namespace sorrelin

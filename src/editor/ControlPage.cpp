@@ -1,5 +1,6 @@
 #include "editor/ControlPage.h"
 
+#include "editor/KnobSlider.h"
 #include "editor/Palette.h"
 #include "editor/ParameterLookup.h"
 #include "editor/ParameterMenus.h"
@@ -105,8 +106,7 @@ void ControlPage::addItem(const ControlDefinition& control)
 
 void ControlPage::addKnob(ControlItem& item, juce::RangedAudioParameter* parameter)
 {
-    auto owned = std::make_unique<WithParameterMenu<juce::Slider>>(
-        juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow);
+    auto owned = std::make_unique<WithParameterMenu<KnobSlider>>();
     offerMenuOn(*owned, menus, parameter);
     auto& knob = *(item.slider = std::move(owned));
     knob.setTextBoxStyle(juce::Slider::TextBoxBelow, false, 88, 18);

@@ -37,6 +37,8 @@ EditorLayout layoutEditor(int width, int soundCount, int padColumns)
     l.waveView = {20, rows + 58, width - 40, 112};
     l.controlPage = {20, rows + 182, width - 40, 272};
     l.reverbPage = {20, rows + 470, 500, 136};
+    // In the band right of the widest sound page (its second row ends at x 812).
+    l.meterPanel = {width - 270, rows + 182, 250, 266};
     l.exportButton = {560, rows + 496, 170, 30};
     l.exportKitButton = {560, rows + 534, 170, 30};
     l.dragTile = {746, rows + 492, 220, 76};

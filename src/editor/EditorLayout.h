@@ -16,7 +16,7 @@ struct EditorLayout
     juce::Rectangle<int> compareButtons; // A/B and its copy, left of the preset bar
     juce::Rectangle<int> historyButtons; // undo and redo, right of Notes...
     std::vector<juce::Rectangle<int>> pads;
-    juce::Rectangle<int> waveView, controlPage, reverbPage;
+    juce::Rectangle<int> waveView, controlPage, reverbPage, meterPanel;
     juce::Rectangle<int> exportButton, exportKitButton, dragTile, exportsLabel;
     int dividerY = 0;
     juce::Rectangle<float> exportHeading;

@@ -1,6 +1,7 @@
 #include "editor/KitEditor.h"
 
 #include "editor/ControlPage.h"
+#include "editor/EditorScale.h"
 #include "editor/NoteNames.h"
 #include "editor/NotesPopup.h"
 #include "editor/Pad.h"
@@ -12,6 +13,7 @@
 #include "processor/KitProcessor.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace sorrelin
 {
@@ -23,11 +25,21 @@ bool isOn(const std::atomic<float>* value)
     return value != nullptr && value->load() > 0.5f;
 }
 
+// What the pad's two notes lines say; FL Studio numbers its octaves two higher than we do.
+const juce::String& padTooltipFooter()
+{
+    static const juce::String footer(
+        ". A click near the top plays loud, near the bottom soft. Under the name: the note that "
+        "plays it and, after FL, the same note as FL Studio names it (C3, note 60, is FL C5)");
+    return footer;
+}
+
 juce::String padTooltip(const std::vector<int>& notes)
 {
-    return "Click to play and edit. " + (notes.empty()
-                                             ? juce::String("No MIDI notes play it (see Notes...)")
-                                             : "MIDI notes: " + noteListText(notes, 24));
+    return "Click to play and edit. " +
+           (notes.empty() ? juce::String("No MIDI notes play it (see Notes...)")
+                          : "MIDI notes: " + noteListText(notes, 24)) +
+           padTooltipFooter();
 }
 
 } // namespace
@@ -44,8 +56,9 @@ KitEditor::KitEditor(KitProcessor& p)
 {
     const auto& kit = *processor.descriptor;
     setLookAndFeel(&lookAndFeel);
-    addAndMakeVisible(presetBar);
-    sessionButtons.addTo(*this);
+    addAndMakeVisible(content);
+    content.addAndMakeVisible(presetBar);
+    sessionButtons.addTo(content);
     // Keys pressed anywhere in the window that no control takes come here (undo and redo).
     setWantsKeyboardFocus(true);
     juce::Desktop::getInstance().addFocusChangeListener(this);
@@ -54,28 +67,79 @@ KitEditor::KitEditor(KitProcessor& p)
                              "s (and the reverb) to their own outputs, for separate DAW mixer "
                              "tracks");
     outputsButton.onClick = [this] { showOutputsPopup(); };
-    addAndMakeVisible(outputsButton);
+    content.addAndMakeVisible(outputsButton);
 
     notesButton.setTooltip("Which notes play which sound: Keys mode (one sound in tune across the "
                            "keyboard) and note learn");
     notesButton.onClick = [this] { showNotesPopup(); };
-    addAndMakeVisible(notesButton);
+    content.addAndMakeVisible(notesButton);
 
     addPads();
     waveView = std::make_unique<WaveView>();
-    addAndMakeVisible(*waveView);
+    content.addAndMakeVisible(*waveView);
     addPages();
+    meterPanel = std::make_unique<LevelMeterPanel>(kit.pads, processor.levelMeters().clipCount());
+    content.addAndMakeVisible(*meterPanel);
+    meterReading.sounds.resize(kit.pads.size());
+    processor.startMeteringSounds();
     addExportSection();
 
     selectSound(0);
-    setSize(editorWidth, editorBounds(padCount(), kit.padColumns).getHeight());
+    content.setBounds(editorBounds(padCount(), kit.padColumns));
+    layOutContent();
+    makeResizable();
     startTimer(33);
+}
+
+// From 75 % to 200 % of the 100 % size, in its proportions, by the corner or by the host; the
+// project's own size first, else the user's last.
+void KitEditor::makeResizable()
+{
+    const float saved = processor.getEditorScale();
+    const float opening = saved > 0.0f ? saved : readRememberedScale(settingsFile());
+    const auto base = content.getLocalBounds().toFloat();
+    setResizable(true, true);
+    setResizeLimits(juce::roundToInt(base.getWidth() * minEditorScale),
+                    juce::roundToInt(base.getHeight() * minEditorScale),
+                    juce::roundToInt(base.getWidth() * maxEditorScale),
+                    juce::roundToInt(base.getHeight() * maxEditorScale));
+    if (auto* sizeLimits = getConstrainer())
+        sizeLimits->setFixedAspectRatio(static_cast<double>(content.getWidth()) /
+                                        static_cast<double>(content.getHeight()));
+    setScale(opening);
+    // Opening at a size is not choosing one.
+    ticksUntilScaleKept = 0;
+}
+
+juce::File KitEditor::settingsFile() const
+{
+    return editorSettingsFile(processor.presetLibrary.productFolder());
+}
+
+void KitEditor::setScale(float scale)
+{
+    const auto base = content.getLocalBounds().toFloat();
+    const float s = scale > 0.0f ? clampedEditorScale(scale) : 1.0f;
+    setSize(juce::roundToInt(base.getWidth() * s), juce::roundToInt(base.getHeight() * s));
+}
+
+float KitEditor::getScale() const
+{
+    return snappedEditorScale(exactScale());
+}
+
+float KitEditor::exactScale() const
+{
+    return static_cast<float>(getWidth()) / static_cast<float>(content.getWidth());
 }
 
 KitEditor::~KitEditor()
 {
     juce::Desktop::getInstance().removeFocusChangeListener(this);
     stopTimer();
+    processor.stopMeteringSounds();
+    if (ticksUntilScaleKept > 0)
+        rememberScale(settingsFile(), getScale());
     // Windows that answer later (menus, dialogs, the file chooser, call-out boxes) are closed
     // now, so no answer reaches this editor, its bar or, after it, the processor.
     presetBar.closeOpenWindows();
@@ -93,13 +157,13 @@ void KitEditor::addPads()
         const int i = static_cast<int>(pads.size());
         pads.push_back(std::make_unique<Pad>(
             i, info, kit.soundNoun, processor.parameters,
-            [this](int sound)
+            [this](int sound, float velocity)
             {
-                processor.requestPress(sound);
+                processor.requestPress(sound, velocity);
                 selectSound(sound);
             },
             [this](int sound) { processor.requestRelease(sound); }));
-        addAndMakeVisible(*pads.back());
+        content.addAndMakeVisible(*pads.back());
         // The counters' current values, so that opening the editor flashes nothing.
         lastTriggerCounts.push_back(processor.triggerCount(i));
         ownOutValues.push_back(info.ownOutParamId != nullptr
@@ -115,11 +179,11 @@ void KitEditor::addPages()
     {
         controlPages.push_back(std::make_unique<ControlPage>(processor.parameters, page.page,
                                                              page.accentColour, &parameterMenus));
-        addAndMakeVisible(*controlPages.back());
+        content.addAndMakeVisible(*controlPages.back());
     }
     reverbPage = std::make_unique<ControlPage>(processor.parameters, buildReverbPage(),
                                                Palette::reverbAccent, &parameterMenus);
-    addAndMakeVisible(*reverbPage);
+    content.addAndMakeVisible(*reverbPage);
 
     sameTakesSwitch.setClickingTogglesState(true);
     sameTakesSwitch.setTooltip("Same takes on every playback: a passage played or bounced again "
@@ -127,7 +191,7 @@ void KitEditor::addPages()
                                "playback varies");
     sameTakesSwitch.setToggleState(processor.sameTakes(), juce::dontSendNotification);
     sameTakesSwitch.onClick = [this] { processor.setSameTakes(sameTakesSwitch.getToggleState()); };
-    addAndMakeVisible(sameTakesSwitch);
+    content.addAndMakeVisible(sameTakesSwitch);
 }
 
 void KitEditor::addExportSection()
@@ -136,11 +200,11 @@ void KitEditor::addExportSection()
     exportButton.setTooltip("Save the selected " + kit.soundNoun +
                             " as a WAV file (24-bit, 44.1 kHz, Living off)");
     exportButton.onClick = [this] { exportActions.exportSelectedSound(selectedSound); };
-    addAndMakeVisible(exportButton);
+    content.addAndMakeVisible(exportButton);
     exportKitButton.setTooltip("Save every " + kit.soundNoun +
                                " as a WAV file into a folder you choose");
     exportKitButton.onClick = [this] { exportActions.exportKit(); };
-    addAndMakeVisible(exportKitButton);
+    content.addAndMakeVisible(exportKitButton);
 
     dragTile =
         std::make_unique<DragTile>([this] { return exportActions.writeDragFile(selectedSound); },
@@ -149,13 +213,13 @@ void KitEditor::addExportSection()
     dragTile->setTooltip("Drag the selected " + kit.soundNoun +
                          " out of here and drop it on your DAW (it's saved to Documents/Pelloran/" +
                          kit.productName + "/Exports)");
-    addAndMakeVisible(*dragTile);
+    content.addAndMakeVisible(*dragTile);
 
     exportsLabel.setFont(juce::Font(11.0f, juce::Font::plain));
     exportsLabel.setJustificationType(juce::Justification::centredLeft);
     // Where the folder is, without making it: opening a project writes nothing.
     showExportStatus("Exports: " + exportsFolderLocation().getFullPathName(), false);
-    addAndMakeVisible(exportsLabel);
+    content.addAndMakeVisible(exportsLabel);
 }
 
 void KitEditor::showExportStatus(const juce::String& text, bool failed)
@@ -179,7 +243,18 @@ void KitEditor::showNotesPopup()
 
 void KitEditor::paint(juce::Graphics& g)
 {
-    const int width = getWidth();
+    // Only where rounding leaves a sliver beside the scaled content.
+    g.fillAll(juce::Colour(Palette::background));
+}
+
+void KitEditor::Content::paint(juce::Graphics& g)
+{
+    owner.paintContent(g);
+}
+
+void KitEditor::paintContent(juce::Graphics& g) const
+{
+    const int width = content.getWidth();
     g.fillAll(juce::Colour(Palette::background));
 
     g.setColour(juce::Colour(Palette::text));
@@ -203,9 +278,23 @@ void KitEditor::paint(juce::Graphics& g)
     g.drawText("EXPORT", layout.exportHeading, juce::Justification::centredLeft, true);
 }
 
+// Everything is laid out once at 100 % and drawn at the window's scale.
 void KitEditor::resized()
 {
-    layout = layoutEditor(getWidth(), padCount(), processor.descriptor->padColumns);
+    content.setTransform(juce::AffineTransform::scale(exactScale()));
+    const float scale = getScale();
+    // The size the window opens at is the user's already; a new one is kept once it settles.
+    if (shownScale > 0.0f && std::abs(scale - shownScale) > 1.0e-4f)
+        ticksUntilScaleKept = scaleSettleTicks;
+    shownScale = scale;
+    processor.setEditorScale(scale);
+    // The waveform gets a column per pixel of the window at its new size.
+    lastParamHash = -1.0;
+}
+
+void KitEditor::layOutContent()
+{
+    layout = layoutEditor(content.getWidth(), padCount(), processor.descriptor->padColumns);
     presetBar.setBounds(layout.presetBar);
     sessionButtons.setBounds(layout.historyButtons, layout.compareButtons);
     outputsButton.setBounds(layout.outputsButton);
@@ -219,21 +308,54 @@ void KitEditor::resized()
     // Beside the master section's knobs.
     sameTakesSwitch.setBounds(layout.reverbPage.getX() + 456, layout.reverbPage.getY() + 60, 76,
                               26);
+    meterPanel->setBounds(layout.meterPanel);
     exportButton.setBounds(layout.exportButton);
     exportKitButton.setBounds(layout.exportKitButton);
     dragTile->setBounds(layout.dragTile);
     exportsLabel.setBounds(layout.exportsLabel);
-    // The waveform's columns follow the view's width.
-    lastParamHash = -1.0;
 }
 
 bool KitEditor::keyPressed(const juce::KeyPress& key)
 {
-    if (!handleHistoryKey(key, processor.editHistory))
+    if (handleHistoryKey(key, processor.editHistory))
+    {
+        presetBar.refresh();
+        sessionButtons.refresh();
+        return true;
+    }
+    const int columns = std::max(1, processor.descriptor->padColumns);
+    if (key == juce::KeyPress::leftKey || key == juce::KeyPress::rightKey)
+        selectPadBy(key == juce::KeyPress::leftKey ? -1 : 1);
+    else if (key == juce::KeyPress::upKey || key == juce::KeyPress::downKey)
+        selectPadBy(key == juce::KeyPress::upKey ? -columns : columns);
+    else if (key == juce::KeyPress::spaceKey)
+    {
+        // The key repeats while held; the pad plays once, as a held click does.
+        if (auditionedSound < 0)
+        {
+            auditionedSound = selectedSound;
+            processor.requestPress(auditionedSound);
+        }
+    }
+    else if (key == juce::KeyPress('s', juce::ModifierKeys::commandModifier, 0))
+        presetBar.showSaveDialog();
+    else
         return false;
-    presetBar.refresh();
-    sessionButtons.refresh();
     return true;
+}
+
+bool KitEditor::keyStateChanged(bool)
+{
+    if (auditionedSound >= 0 && !juce::KeyPress::isKeyCurrentlyDown(juce::KeyPress::spaceKey))
+        processor.requestRelease(std::exchange(auditionedSound, -1));
+    return false;
+}
+
+void KitEditor::selectPadBy(int step)
+{
+    const int target = selectedSound + step;
+    if (target >= 0 && target < padCount())
+        selectSound(target);
 }
 
 void KitEditor::globalFocusChanged(juce::Component* focused)
@@ -265,6 +387,7 @@ void KitEditor::selectSound(int index)
 void KitEditor::timerCallback()
 {
     processor.editHistory.noticeNoteEdits();
+    followProjectScale();
     presetBar.refresh();
     sessionButtons.refresh();
     // A project the host restores brings its own switch.
@@ -274,6 +397,27 @@ void KitEditor::timerCallback()
     refreshPadFlashes();
     refreshNotes();
     refreshWaveform();
+    refreshMeters();
+}
+
+// A restored project may bring another size; the user's own is kept once a resize has settled.
+void KitEditor::followProjectScale()
+{
+    if (const float wanted = processor.getEditorScale();
+        wanted > 0.0f && std::abs(clampedEditorScale(wanted) - getScale()) > 0.002f)
+        setScale(wanted);
+    if (ticksUntilScaleKept > 0 && --ticksUntilScaleKept == 0)
+        rememberScale(settingsFile(), getScale());
+}
+
+void KitEditor::refreshMeters()
+{
+    const auto& meters = processor.levelMeters();
+    for (std::size_t s = 0; s < meterReading.sounds.size(); ++s)
+        meterReading.sounds[s] = meters.soundLevel(static_cast<int>(s));
+    meterReading.main = {meters.mainLevel(0), meters.mainLevel(1)};
+    meterReading.clipCount = meters.clipCount();
+    meterPanel->show(meterReading);
 }
 
 void KitEditor::refreshMidiTooltips()
@@ -368,8 +512,10 @@ void KitEditor::refreshWaveform()
     lastParamHash = hash;
     lastRenderedSound = selectedSound;
     lastRenderedTempo = tempo;
-    waveView->setData(renderWaveData(processor, selectedSound, waveView->getWidth(),
-                                     &waveView->getRenderThread()));
+    waveView->setData(
+        renderWaveData(processor, selectedSound,
+                       juce::roundToInt(static_cast<float>(waveView->getWidth()) * getScale()),
+                       &waveView->getRenderThread()));
 }
 
 } // namespace sorrelin

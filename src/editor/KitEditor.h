@@ -2,6 +2,7 @@
 
 #include "editor/DrumLookAndFeel.h"
 #include "editor/EditorLayout.h"
+#include "editor/LevelMeterPanel.h"
 #include "editor/OpenPopups.h"
 #include "editor/ParameterMenus.h"
 #include "editor/SessionButtons.h"
@@ -39,7 +40,13 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    /** The window's size as a share of its 100 % size (0.75 to 2). */
+    float getScale() const;
+    void setScale(float scale);
+    /** Left and right select the previous and next pad, up and down the pad above or below;
+        Space plays the selected pad while it is held; Ctrl+S (Cmd+S) opens Save. */
     bool keyPressed(const juce::KeyPress& key) override;
+    bool keyStateChanged(bool isKeyDown) override;
 
     void selectSound(int index);
 
@@ -53,6 +60,7 @@ public:
     }
     ControlPage& getReverbPage() const { return *reverbPage; }
     WaveView& getWaveView() const { return *waveView; }
+    LevelMeterPanel& getMeterPanel() const { return *meterPanel; }
     DragTile& getDragTile() const { return *dragTile; }
     PresetBar& getPresetBar() { return presetBar; }
     ParameterMenus& getParameterMenus() { return parameterMenus; }
@@ -71,8 +79,29 @@ public:
     void tick() { timerCallback(); }
 
 private:
+    /** The window's whole content at its 100 % size, drawn at the window's scale. */
+    class Content : public juce::Component
+    {
+    public:
+        explicit Content(KitEditor& editor)
+            : owner(editor)
+        {
+            setOpaque(true);
+        }
+        void paint(juce::Graphics& g) override;
+
+    private:
+        KitEditor& owner;
+    };
+
     void timerCallback() override;
     void globalFocusChanged(juce::Component* focused) override;
+    void paintContent(juce::Graphics& g) const;
+    void layOutContent();
+    void makeResizable();
+    float exactScale() const;
+    void followProjectScale();
+    juce::File settingsFile() const;
     void addPads();
     void addPages();
     void addExportSection();
@@ -82,6 +111,8 @@ private:
     void refreshPadFlashes();
     void refreshNotes();
     void refreshWaveform();
+    void refreshMeters();
+    void selectPadBy(int step);
     double parameterHash() const;
 
     KitProcessor& processor;
@@ -89,6 +120,7 @@ private:
     juce::TooltipWindow tooltipWindow{this, 600};
     // Before the pages, whose controls open its menus.
     ParameterMenus parameterMenus;
+    Content content{*this};
     PresetBar presetBar;
     SessionButtons sessionButtons;
     juce::TextButton outputsButton{"Outputs..."};
@@ -98,6 +130,7 @@ private:
     std::vector<std::unique_ptr<ControlPage>> controlPages;
     std::unique_ptr<ControlPage> reverbPage;
     juce::TextButton sameTakesSwitch{"Same takes"};
+    std::unique_ptr<LevelMeterPanel> meterPanel;
     juce::TextButton exportButton{"Export..."};
     juce::TextButton exportKitButton{"Export Kit..."};
     std::unique_ptr<DragTile> dragTile;
@@ -107,6 +140,11 @@ private:
 
     EditorLayout layout; // as of the last resize
     int selectedSound = 0;
+    int auditionedSound = -1; // played by a held Space key
+    // Ticks until a new size is kept for the user: a corner drag resizes many times a second.
+    static constexpr int scaleSettleTicks = 15;
+    int ticksUntilScaleKept = 0;
+    float shownScale = 0.0f; // none until the first resize
     std::vector<std::uint32_t> lastTriggerCounts;
     double lastParamHash = -1.0;
     int lastNotesVersion = -1;
@@ -114,6 +152,7 @@ private:
     int lastLearnSound = -2;
     int lastRenderedSound = -1;
     double lastRenderedTempo = 0.0; // offline renders play at the host's last tempo
+    MeterReading meterReading;      // filled each tick, so reading allocates nothing
 
     // Live values read every tick, looked up once; null where the parameter does not exist.
     std::vector<std::atomic<float>*> ownOutValues;

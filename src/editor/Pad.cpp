@@ -30,7 +30,7 @@ juce::Path stroked(const juce::Path& source, float thickness)
 
 KitEditor::Pad::Pad(int padIndex, const PadInfo& padInfo, const juce::String& soundNoun,
                     juce::AudioProcessorValueTreeState& parameters,
-                    std::function<void(int)> pressed, std::function<void(int)> released)
+                    std::function<void(int, float)> pressed, std::function<void(int)> released)
     : index(padIndex)
     , info(padInfo)
     , onPress(std::move(pressed))
@@ -92,10 +92,10 @@ void KitEditor::Pad::setNotesText(const juce::String& text)
     repaint();
 }
 
-void KitEditor::Pad::mouseDown(const juce::MouseEvent&)
+void KitEditor::Pad::mouseDown(const juce::MouseEvent& event)
 {
     if (onPress)
-        onPress(index);
+        onPress(index, padPressVelocity(event.position.y, getHeight()));
 }
 
 void KitEditor::Pad::mouseUp(const juce::MouseEvent&)
@@ -177,6 +177,15 @@ void KitEditor::Pad::paintBadge(juce::Graphics& g, juce::Colour padTint) const
         g.drawText(ownOutActive ? ownOutText : outOffText, juce::Rectangle<int>(10, 14, 100, 14),
                    juce::Justification::centredLeft, true);
     }
+}
+
+float padPressVelocity(float y, int padHeight)
+{
+    constexpr float top = 1.0f;
+    constexpr float bottom = 0.15f;
+    const float depth =
+        juce::jlimit(0.0f, 1.0f, y / static_cast<float>(std::max(1, padHeight - 1)));
+    return top + (bottom - top) * depth;
 }
 
 juce::String padNotesText(const std::vector<int>& notes, int defaultNote, bool isKeysSound,

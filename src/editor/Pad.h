@@ -12,14 +12,19 @@
 namespace sorrelin
 {
 
+/** The velocity of a press at a height on a pad: 1.0 at its top edge down to 0.15 at its bottom,
+    so soft hits can be auditioned too. */
+float padPressVelocity(float y, int padHeight);
+
 /** One sound's pad: pressing it auditions and selects the sound; it shows the name, the notes
     that play it, a Mute toggle, the trigger flash, the selection and one status badge. The
     editor tells it what to show; it never reads the processor itself. */
 class KitEditor::Pad : public juce::Component, public juce::SettableTooltipClient
 {
 public:
+    /** onPress gets the pad's index and the velocity of where it was pressed. */
     Pad(int index, const PadInfo& info, const juce::String& soundNoun,
-        juce::AudioProcessorValueTreeState& parameters, std::function<void(int)> onPress,
+        juce::AudioProcessorValueTreeState& parameters, std::function<void(int, float)> onPress,
         std::function<void(int)> onRelease);
     ~Pad() override;
 
@@ -50,7 +55,7 @@ private:
 
     int index;
     PadInfo info;
-    std::function<void(int)> onPress;
+    std::function<void(int, float)> onPress;
     std::function<void(int)> onRelease;
     juce::TextButton muteButton{"M"};
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> muteAttachment;

@@ -203,6 +203,22 @@ double gridStepSeconds(double shownSeconds)
     return shownSeconds > 0.3 ? 0.1 : 0.01;
 }
 
+juce::String gridLabelText(double seconds, double step)
+{
+    if (seconds < 0.9995)
+        return juce::String(juce::roundToInt(seconds * 1000.0)) + " ms";
+    return juce::String(seconds, step < 0.9995 ? 1 : 0) + " s";
+}
+
+int gridLabelEvery(double spacing)
+{
+    constexpr double labelWidth = 44.0;
+    for (const int every : {1, 2, 5})
+        if (spacing * every >= labelWidth)
+            return every;
+    return 10;
+}
+
 juce::String waveInfoText(const WaveData& data)
 {
     auto text = durationText(data.dryMs);
@@ -257,9 +273,23 @@ void KitEditor::WaveView::paintGrid(juce::Graphics& g, int plotWidth, int plotHe
     const double step = gridStepSeconds(shown.shownSeconds);
     const auto top = static_cast<float>(plotTop);
     const auto bottom = static_cast<float>(plotTop + plotHeight);
-    for (double t = step; t < shown.shownSeconds; t += step)
-        g.drawVerticalLine(juce::roundToInt(t / shown.shownSeconds * plotWidth + plotLeft), top,
-                           bottom);
+    const int every = gridLabelEvery(step / shown.shownSeconds * plotWidth);
+    const juce::Font labelFont(9.5f, juce::Font::plain);
+    int line = 1;
+    for (double t = step; t < shown.shownSeconds; t += step, ++line)
+    {
+        const int x = juce::roundToInt(t / shown.shownSeconds * plotWidth + plotLeft);
+        g.setColour(juce::Colour(Palette::divider));
+        g.drawVerticalLine(x, top, bottom);
+        if (line % every != 0)
+            continue;
+        // At the foot of the line, where a hit's waveform has mostly died away.
+        g.setColour(juce::Colour(Palette::textDim));
+        g.setFont(labelFont);
+        g.drawText(gridLabelText(t, step),
+                   juce::Rectangle<int>(x + 3, plotTop + plotHeight - 12, 48, 12),
+                   juce::Justification::centredLeft, false);
+    }
 }
 
 void KitEditor::WaveView::paintWaveform(juce::Graphics& g, int plotWidth, float mid,

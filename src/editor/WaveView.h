@@ -83,6 +83,13 @@ bool isClipping(float peakDb);
 /** Spacing of the time grid's lines for a plot of this duration. */
 double gridStepSeconds(double shownSeconds);
 
+/** The label of the grid line at t seconds, lines being step apart: "10 ms" and "900 ms" below a
+    second, "1.5 s" or "3 s" from there on. */
+juce::String gridLabelText(double seconds, double step);
+
+/** Every how many grid lines a label fits, lines being spacing pixels apart: 1, 2, 5 or 10. */
+int gridLabelEvery(double spacing);
+
 /** The line at the top right: length, the reverb's reach when it matters, and the peak. */
 juce::String waveInfoText(const WaveData& data);
 

@@ -11,6 +11,7 @@ namespace
 
 constexpr int reverbIndex = numSounds;
 constexpr int maxSegment = 256;
+constexpr int minMeterScratch = 512;
 
 int numDescribedSounds(const KitDescriptor& d)
 {
@@ -69,6 +70,8 @@ KitProcessor::KitProcessor(EngineFactory engineFactory)
     engine = engineFactory ? engineFactory(seed) : descriptor->engineFactory(seed);
 
     bindParameterValues();
+    meterScratch.assign(static_cast<std::size_t>(2 * numSounds * minMeterScratch), 0.0f);
+    meterScratchLength = minMeterScratch;
     // The engine binds its parameter sources on its first call; do that here, off the audio
     // thread, so even a host that skips prepareToPlay never makes processBlock allocate.
     engine->setParameters(parameters);
@@ -131,9 +134,17 @@ bool KitProcessor::isBusesLayoutSupported(const BusesLayout& layout) const
     return layout.inputBuses.isEmpty();
 }
 
-void KitProcessor::prepareToPlay(double sampleRate, int)
+void KitProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     engine->prepare(sampleRate);
+    meters.prepare(sampleRate);
+    // The host's whole block in one render, as without meters, so metering changes no sample.
+    const int scratchLength = std::max(minMeterScratch, maximumExpectedSamplesPerBlock);
+    if (scratchLength > meterScratchLength)
+    {
+        meterScratch.assign(static_cast<std::size_t>(2 * numSounds * scratchLength), 0.0f);
+        meterScratchLength = scratchLength;
+    }
     outputGain.reset(sampleRate, 0.05);
     outputGain.setCurrentAndTargetValue(outputGainForDecibels(outputValue->load()));
     takes.forgetTransport();
@@ -148,10 +159,14 @@ void KitProcessor::announceValuesToHost()
         valueAnnouncer->announce();
 }
 
-void KitProcessor::requestPress(int sound)
+void KitProcessor::requestPress(int sound, float velocity)
 {
-    if (sound >= 0 && sound < numDescribedSounds(*descriptor))
-        pressMask.fetch_or(1u << sound);
+    if (sound < 0 || sound >= numDescribedSounds(*descriptor))
+        return;
+    const float v =
+        std::isfinite(velocity) ? juce::jlimit(0.0f, 1.0f, velocity) : defaultPressVelocity;
+    pressVelocities[static_cast<std::size_t>(sound)].store(v, std::memory_order_relaxed);
+    pressMask.fetch_or(1u << sound, std::memory_order_release);
 }
 
 void KitProcessor::requestRelease(int sound)
@@ -262,12 +277,14 @@ void KitProcessor::chokeNewlyMutedSounds()
 
 void KitProcessor::startPadPresses()
 {
-    const auto pressed = pressMask.exchange(0);
+    const auto pressed = pressMask.exchange(0, std::memory_order_acquire);
     for (int i = 0; i < numDescribedSounds(*descriptor); ++i)
     {
         if ((pressed & (1u << i)) == 0)
             continue;
-        engine->noteOn(i, 0, 0.9f, true, 0.0f);
+        const auto velocity =
+            pressVelocities[static_cast<std::size_t>(i)].load(std::memory_order_relaxed);
+        engine->noteOn(i, 0, velocity, true, 0.0f);
         ++triggerCounts[static_cast<std::size_t>(i)];
     }
 }
@@ -304,6 +321,11 @@ void KitProcessor::renderSegment(const EngineOutputs& routing, int from, int to)
 {
     if (to <= from)
         return;
+    if (meteringSounds)
+    {
+        renderMeteredSegment(routing, from, to);
+        return;
+    }
     auto advanced = routing;
     auto advance = [from](float*& p)
     {
@@ -317,6 +339,48 @@ void KitProcessor::renderSegment(const EngineOutputs& routing, int from, int to)
     advance(advanced.reverbLeft);
     advance(advanced.reverbRight);
     engine->render(advanced, to - from);
+    blockPosition = to;
+}
+
+// Each sound into its own scratch pair, measured, then added where the routing sends it, in the
+// sounds' order after the reverb return, as the engine itself adds them: the same sums.
+void KitProcessor::renderMeteredSegment(const EngineOutputs& routing, int from, int to)
+{
+    const int sounds = numDescribedSounds(*descriptor);
+    for (int start = from; start < to; start += meterScratchLength)
+    {
+        const int n = std::min(meterScratchLength, to - start);
+        EngineOutputs scratchRouting;
+        for (int s = 0; s < sounds; ++s)
+        {
+            auto* pair =
+                meterScratch.data() + static_cast<std::ptrdiff_t>(2 * s) * meterScratchLength;
+            scratchRouting.left[static_cast<std::size_t>(s)] = pair;
+            scratchRouting.right[static_cast<std::size_t>(s)] = pair + meterScratchLength;
+        }
+        scratchRouting.reverbLeft = routing.reverbLeft + start;
+        scratchRouting.reverbRight = routing.reverbRight + start;
+        engine->render(scratchRouting, n);
+
+        for (int s = 0; s < sounds; ++s)
+        {
+            const auto i = static_cast<std::size_t>(s);
+            float* left = scratchRouting.left[i];
+            float* right = scratchRouting.right[i];
+            const auto l = juce::FloatVectorOperations::findMinAndMax(left, n);
+            const auto r = juce::FloatVectorOperations::findMinAndMax(right, n);
+            // Untouched pairs stay clear, so a resting sound costs only this look.
+            if (l.getStart() == 0.0f && l.getEnd() == 0.0f && r.getStart() == 0.0f &&
+                r.getEnd() == 0.0f)
+                continue;
+            const float peak = std::max({-l.getStart(), l.getEnd(), -r.getStart(), r.getEnd()});
+            soundPeaks[i] = std::max(soundPeaks[i], peak);
+            juce::FloatVectorOperations::add(routing.left[i] + start, left, n);
+            juce::FloatVectorOperations::add(routing.right[i] + start, right, n);
+            juce::FloatVectorOperations::clear(left, n);
+            juce::FloatVectorOperations::clear(right, n);
+        }
+    }
     blockPosition = to;
 }
 
@@ -395,8 +459,14 @@ void KitProcessor::applyOutputStage(juce::AudioBuffer<float>& buffer, const Engi
         // still clear, and one that stays below the clipper's knee costs one vectorised pass.
         const float g = outputGain.getTargetValue();
         const RoutedChannels routed(routing);
+        mainPeaks = {};
         for (std::ptrdiff_t c = 0; c < routed.count; ++c)
-            applySteadyOutputGain(routed.channels[static_cast<std::size_t>(c)], numSamples, g);
+        {
+            auto* channel = routed.channels[static_cast<std::size_t>(c)];
+            const float peak = applySteadyOutputGain(channel, numSamples, g);
+            if (channel == data[0] || channel == data[1])
+                mainPeaks[channel == data[0] ? 0 : 1] = peak;
+        }
         return;
     }
     for (int i = 0; i < numSamples; ++i)
@@ -405,6 +475,17 @@ void KitProcessor::applyOutputStage(juce::AudioBuffer<float>& buffer, const Engi
         for (int ch = 0; ch < channels; ++ch)
             data[ch][i] = softClip(data[ch][i] * g);
     }
+    mainPeaks = {buffer.getMagnitude(0, 0, numSamples), buffer.getMagnitude(1, 0, numSamples)};
+}
+
+void KitProcessor::publishLevels(int numSamples)
+{
+    meters.startBlock(numSamples);
+    meters.setMainPeaks(mainPeaks[0], mainPeaks[1]);
+    if (!meteringSounds)
+        return;
+    for (int s = 0; s < numDescribedSounds(*descriptor); ++s)
+        meters.setSoundPeak(s, soundPeaks[static_cast<std::size_t>(s)]);
 }
 
 void KitProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -423,6 +504,7 @@ void KitProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
 
     const int blockLength = buffer.getNumSamples();
     blockPosition = 0;
+    meteringSounds = false;
 
     if (buffer.getNumChannels() < 2)
     {
@@ -445,11 +527,14 @@ void KitProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
         return;
     }
 
+    meteringSounds = soundMeterReaders.load(std::memory_order_relaxed) > 0;
+    soundPeaks = {};
     const auto routing = buildRouting(buffer);
     for (const auto event : midi)
         handleMidiEvent(event, routing, blockLength);
     renderSegment(routing, blockPosition, blockLength);
     applyOutputStage(buffer, routing);
+    publishLevels(blockLength);
 }
 
 } // namespace sorrelin

@@ -5,6 +5,7 @@
 #include "presets/EditHistory.h"
 #include "presets/PresetLibrary.h"
 #include "processor/FactoryPrograms.h"
+#include "processor/LevelMeters.h"
 #include "processor/MidiLearn.h"
 #include "processor/NoteMap.h"
 #include "processor/PlaybackTakes.h"
@@ -50,7 +51,10 @@ public:
     void changeProgramName(int, const juce::String&) override {}
 
     // Editor-facing; message thread.
-    void requestPress(int sound);
+    /** Velocity a pad press plays at unless the click says otherwise. */
+    static constexpr float defaultPressVelocity = 0.9f;
+    /** Starts the sound on the next block at this velocity (0-1). */
+    void requestPress(int sound, float velocity = defaultPressVelocity);
     void requestRelease(int sound);
     std::uint32_t triggerCount(int sound) const;
     /** First buffer channel of the own bus of a sound (0-7) or the reverb (8), or -1. */
@@ -62,6 +66,14 @@ public:
     /** The last tempo the host reported (120 before any), so offline renders land where the
         song's bar does. */
     double lastHostTempo() const;
+    /** Each sound's level is measured only while something shows it; the main output's always. */
+    void startMeteringSounds() { soundMeterReaders.fetch_add(1); }
+    void stopMeteringSounds() { soundMeterReaders.fetch_sub(1); }
+    const LevelMeters& levelMeters() const { return meters; }
+    /** The window's scale as this project keeps it (saved with the state), or 0 when the project
+        has none yet and the window opens at the user's last size. */
+    float getEditorScale() const { return editorScale.load(); }
+    void setEditorScale(float scale) { editorScale.store(scale); }
 
     /** "Same takes on every playback": on, the generator restarts where the host's transport
         starts, jumps or renders offline (PlaybackTakes); off, every playback varies. */
@@ -120,6 +132,8 @@ private:
     void stopPadReleases();
     EngineOutputs buildRouting(juce::AudioBuffer<float>& buffer) const;
     void renderSegment(const EngineOutputs& routing, int from, int to);
+    void renderMeteredSegment(const EngineOutputs& routing, int from, int to);
+    void publishLevels(int numSamples);
     void handleMidiEvent(const juce::MidiMessageMetadata& event, const EngineOutputs& routing,
                          int blockLength);
     void handleNote(int note, int velocity, int position, const EngineOutputs& routing);
@@ -130,6 +144,7 @@ private:
 
     FactoryPrograms programs{presetLibrary, *descriptor};
     std::array<std::atomic<std::uint32_t>, soundSlots> triggerCounts{};
+    std::atomic<float> editorScale{0.0f};
     // One 32-bit word, written by the audio thread and read by offline renders.
     std::atomic<float> receivedTempo{static_cast<float>(defaultTempo)};
     static_assert(std::atomic<float>::is_always_lock_free);
@@ -138,6 +153,9 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain{1.0f};
     float lastOutputDecibels = std::numeric_limits<float>::quiet_NaN(); // none applied yet
     std::atomic<std::uint32_t> pressMask{0};
+    // Each press's velocity, stored before its bit is set, so the block that takes the bit
+    // sees it.
+    std::array<std::atomic<float>, soundSlots> pressVelocities{};
     std::atomic<std::uint32_t> releaseMask{0};
     std::array<bool, soundSlots> muted{};
     std::array<bool, soundSlots> wasMuted{};
@@ -148,6 +166,16 @@ private:
     std::array<std::atomic<float>*, soundSlots + 1> ownOutValues{};
     std::atomic<float>* outputValue = nullptr;
     int blockPosition = 0;
+
+    // While sounds are metered the engine renders each into its own pair here, which is
+    // measured and then added where the routing sends it. Sized in prepareToPlay.
+    LevelMeters meters;
+    std::atomic<int> soundMeterReaders{0};
+    bool meteringSounds = false; // this block
+    int meterScratchLength = 0;
+    std::vector<float> meterScratch;
+    std::array<float, soundSlots> soundPeaks{};
+    std::array<float, 2> mainPeaks{};
 
     // Stands in for the outputs when a host hands over fewer than two channels.
     std::array<float, 2 * 256> scratch{};

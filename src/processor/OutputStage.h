@@ -39,8 +39,10 @@ inline float softClip(float x)
     return std::abs(x) <= 0.8f ? x : softClipped(x);
 }
 
-/** The output stage at a gain that is not moving: the same as softClip(x * gain) per sample. */
-inline void applySteadyOutputGain(float* samples, int numSamples, float gain)
+/** The output stage at a gain that is not moving: the same as softClip(x * gain) per sample.
+    Returns the peak magnitude it leaves, which the stage's curve gives from the peak it found,
+    so meters need no second look at the samples. */
+inline float applySteadyOutputGain(float* samples, int numSamples, float gain)
 {
     const auto range = juce::FloatVectorOperations::findMinAndMax(samples, numSamples);
     const float peak = std::max(std::abs(range.getStart()), std::abs(range.getEnd()));
@@ -48,7 +50,7 @@ inline void applySteadyOutputGain(float* samples, int numSamples, float gain)
     {
         if (gain != 1.0f)
             juce::FloatVectorOperations::multiply(samples, gain, numSamples);
-        return;
+        return peak * gain;
     }
     const simd::floats g(gain);
     int i = 0;
@@ -56,6 +58,7 @@ inline void applySteadyOutputGain(float* samples, int numSamples, float gain)
         softClipped(simd::floats::load_unaligned(samples + i) * g).store_unaligned(samples + i);
     for (; i < numSamples; ++i)
         samples[i] = softClip(samples[i] * gain);
+    return softClip(peak * gain);
 }
 
 } // namespace sorrelin

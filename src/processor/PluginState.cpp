@@ -26,6 +26,8 @@ std::optional<std::int64_t> savedTakeSeed(const juce::ValueTree& tree)
         return std::nullopt;
     return text.getLargeIntValue();
 }
+// The window's size with the project; a build that does not know it leaves it alone.
+const juce::Identifier editorScaleProperty{"editorScale"};
 
 } // namespace
 
@@ -35,6 +37,8 @@ void KitProcessor::getStateInformation(juce::MemoryBlock& destination)
     tree.setProperty(presetNameProperty, presetLibrary.getCurrentName(), nullptr);
     tree.setProperty(takeSeedProperty, juce::String(takes.seed()), nullptr);
     tree.setProperty(sameTakesProperty, takes.sameTakes(), nullptr);
+    if (const float scale = getEditorScale(); scale > 0.0f)
+        tree.setProperty(editorScaleProperty, scale, nullptr);
     tree.appendChild(notesToTree(), nullptr);
     // Only when something is learned, so a project without MIDI learn saves as it always has.
     if (auto midiMap = midiLearn.toTree(); midiMap.getNumChildren() > 0)
@@ -65,6 +69,9 @@ void KitProcessor::setStateInformation(const void* data, int sizeInBytes)
     tree.removeProperty(sameTakesProperty, nullptr);
     removeChildrenOfType(tree, notesType);
     removeChildrenOfType(tree, midiMapType);
+    const auto scale =
+        static_cast<float>(static_cast<double>(tree.getProperty(editorScaleProperty, 0.0)));
+    tree.removeProperty(editorScaleProperty, nullptr);
     dropUnusableValues(tree, UnusableValue::useDefault);
     addMissingParameters(tree, *this);
 
@@ -80,6 +87,9 @@ void KitProcessor::setStateInformation(const void* data, int sizeInBytes)
         editHistory.noteMapReplaced();
     }
     midiLearn.fromTree(midiMap);
+    // Kept as saved; the editor holds it to the sizes it can take.
+    if (std::isfinite(scale) && scale > 0.0f)
+        setEditorScale(scale);
     parameters.replaceState(tree);
     // A value the restore left as it was is not passed on by itself.
     announceValuesToHost();

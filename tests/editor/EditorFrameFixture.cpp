@@ -1,5 +1,7 @@
 #include "editor/EditorFrameFixture.h"
 
+#include "editor/EditorScale.h"
+
 namespace sorrelin::test
 {
 
@@ -8,6 +10,8 @@ EditorRig::EditorRig()
 {
     processor.prepareToPlay(48000.0, 512);
     buffer.setSize(processor.getTotalNumOutputChannels(), 512);
+    // A size another test left for the user would open this editor at it.
+    editorSettingsFile(processor.presetLibrary.productFolder()).deleteFile();
     openEditor();
 }
 

@@ -2,6 +2,8 @@
 #include "editor/ControlPage.h"
 #include "editor/EditorFrameFixture.h"
 #include "editor/EditorLayout.h"
+#include "editor/EditorScale.h"
+#include "editor/LevelMeterPanel.h"
 #include "editor/Pad.h"
 #include "editor/Palette.h"
 #include "editor/WaveView.h"
@@ -99,7 +101,8 @@ TEST(EditorFrame, OpensAtItsSizeWithEveryComponentInPlace)
     auto& e = *rig.editor;
     const auto& c = layoutCases[0];
     EXPECT_EQ(e.getLocalBounds(), c.window);
-    EXPECT_FALSE(e.isResizable());
+    EXPECT_TRUE(e.isResizable());
+    EXPECT_EQ(e.getScale(), 1.0f);
     EXPECT_EQ(e.getPresetBar().getBounds(), Rect(320, 14, 460, 28));
     EXPECT_EQ(e.getOutputsButton().getBounds(), Rect(792, 14, 84, 28));
     EXPECT_EQ(e.getNotesButton().getBounds(), Rect(882, 14, 76, 28));
@@ -249,6 +252,7 @@ TEST(EditorFrame, AFlashRepaintsThatPadOnlyAndAnIdleTickNothing)
     counter.watch(e.getDragTile(), "dragTile");
     counter.watch(e.getOutputsButton(), "outputs");
     counter.watch(e.getNotesButton(), "notes");
+    counter.watch(e.getMeterPanel(), "meters");
     // Until the window has settled: nothing left to paint from its opening.
     ASSERT_TRUE(test::runMessageLoopUntil(
         [&]
@@ -281,9 +285,291 @@ TEST(EditorFrame, AFlashRepaintsThatPadOnlyAndAnIdleTickNothing)
                       rig.hit(6);
                       e.tick();
                   },
-                  "pad6"),
-              "pad6")
-        << "a flash and its fading";
+                  "pad6,meters"),
+              "pad6,meters")
+        << "a flash and its fading, and the levels of the hit";
+}
+
+void playSilence(EditorRig& rig, double seconds)
+{
+    for (int i = 0; i < static_cast<int>(seconds * 48000.0 / rig.buffer.getNumSamples()); ++i)
+        rig.playBlock();
+}
+
+TEST(EditorFrame, AHitMovesItsSoundsMeterAndTheOutputsAndTheyFallBack)
+{
+    constexpr int kachi = 4;
+    EditorRig rig;
+    auto& e = *rig.editor;
+    const auto& meters = e.getMeterPanel();
+    e.tick();
+    rig.hit(kachi);
+    e.tick();
+    EXPECT_GT(meters.soundLevel(kachi), 0.05f);
+    for (int s = 0; s < e.padCount(); ++s)
+    {
+        if (s != kachi)
+        {
+            EXPECT_EQ(meters.soundLevel(s), 0.0f) << "sound " << s;
+        }
+    }
+    for (const int side : {0, 1})
+    {
+        EXPECT_GT(meters.mainLevel(side), 0.05f);
+        EXPECT_GE(meters.heldPeak(side), meters.mainLevel(side));
+    }
+    const float held = meters.heldPeak(0);
+
+    // The levels fall with the sound; the peak mark stays put for its hold, then falls too.
+    playSilence(rig, 4.0);
+    e.tick();
+    EXPECT_LT(meters.soundLevel(kachi), 1.0e-3f);
+    EXPECT_LT(meters.mainLevel(0), 1.0e-3f);
+    EXPECT_EQ(meters.heldPeak(0), held);
+    for (int tick = 0; tick < LevelMeterPanel::holdTicks + 80; ++tick)
+        e.tick();
+    EXPECT_LT(meters.heldPeak(0), 1.0e-3f);
+    EXPECT_FALSE(meters.isClipLit());
+}
+
+// The light stays lit through ticks that do not clip, until a real click on it.
+TEST(EditorFrame, AClippingBlockLightsTheClipLightUntilItIsClicked)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    OnScreenEditor shown(e);
+    auto& meters = e.getMeterPanel();
+    rig.setParameter("output", 1.0f); // +6 dB
+    playSilence(rig, 0.1);
+    e.tick();
+    EXPECT_FALSE(meters.isClipLit());
+
+    for (const int sound : {0, 1, 2, 3, 5, 6})
+        rig.processor.requestPress(sound, 1.0f);
+    rig.playBlock();
+    playSilence(rig, 1.0);
+    e.tick();
+    e.tick();
+    EXPECT_TRUE(meters.isClipLit());
+
+    const auto light = meters.clipLightBounds() + meters.getScreenPosition();
+    ASSERT_TRUE(test::xdotool({"mousemove", juce::String(light.getCentreX()),
+                               juce::String(light.getCentreY()), "click", "1"}));
+    test::runMessageLoopUntil([&] { return !meters.isClipLit(); });
+    EXPECT_FALSE(meters.isClipLit());
+    e.tick();
+    EXPECT_FALSE(meters.isClipLit());
+}
+
+TEST(EditorScale, SizesFrom75To200PercentInTheWindowsProportions)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    struct Case
+    {
+        float asked, scale;
+        int width, height;
+    };
+    const Case cases[]{{1.5f, 1.5f, 1650, 1173}, {2.0f, 2.0f, 2200, 1564}, {3.0f, 2.0f, 2200, 1564},
+                       {0.75f, 0.75f, 825, 586}, {0.5f, 0.75f, 825, 586},  {1.0f, 1.0f, 1100, 782}};
+    for (const auto& c : cases)
+    {
+        e.setScale(c.asked);
+        EXPECT_EQ(e.getLocalBounds(), Rect(0, 0, c.width, c.height)) << c.asked;
+        EXPECT_NEAR(e.getScale(), c.scale, 1.0e-6f) << c.asked;
+        EXPECT_NEAR(rig.processor.getEditorScale(), c.scale, 1.0e-6f) << c.asked;
+        // Laid out at 100 % and drawn larger: a pad's place on screen grows with the window.
+        EXPECT_EQ(e.pad(3).getBounds(), Rect(821, 56, 257, 72));
+        const auto onScreen = e.getLocalArea(&e.pad(3), e.pad(3).getLocalBounds());
+        EXPECT_NEAR(onScreen.getX(), 821 * c.scale, 1.0) << c.asked;
+        EXPECT_NEAR(onScreen.getWidth(), 257 * c.scale, 2.0) << c.asked;
+    }
+    // The host and the corner resize through the same limits and proportions.
+    auto* limits = e.getConstrainer();
+    ASSERT_NE(limits, nullptr);
+    EXPECT_EQ(limits->getMinimumWidth(), 825);
+    EXPECT_EQ(limits->getMaximumWidth(), 2200);
+    EXPECT_NEAR(limits->getFixedAspectRatio(), 1100.0 / 782.0, 1.0e-9);
+    EXPECT_TRUE(e.isResizable());
+}
+
+// A new size is kept for the user once it has settled, and the next window opens at it; a
+// project's own size comes first.
+TEST(EditorScale, TheLastSizeOpensTheNextWindowAndTheProjectsSizeComesFirst)
+{
+    EditorRig rig;
+    const auto settings = editorSettingsFile(rig.processor.presetLibrary.productFolder());
+    rig.editor->setScale(1.5f);
+    EXPECT_FALSE(settings.existsAsFile()) << "kept only once the resizing stops";
+    for (int tick = 0; tick < 20; ++tick)
+        rig.editor->tick();
+    EXPECT_EQ(readRememberedScale(settings), 1.5f);
+
+    KitProcessor fresh;
+    EXPECT_EQ(fresh.getEditorScale(), 0.0f);
+    {
+        KitEditor second(fresh);
+        EXPECT_EQ(second.getLocalBounds(), Rect(0, 0, 1650, 1173));
+    }
+
+    fresh.setEditorScale(0.75f);
+    juce::MemoryBlock state;
+    fresh.getStateInformation(state);
+    KitProcessor restored;
+    restored.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    KitEditor third(restored);
+    EXPECT_EQ(third.getLocalBounds(), Rect(0, 0, 825, 586)) << "the project's size";
+    EXPECT_EQ(readRememberedScale(settings), 1.5f) << "opening at a size is not choosing one";
+
+    // A project restored while its window is open takes the window to its size.
+    rig.processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    rig.editor->tick();
+    EXPECT_EQ(rig.editor->getLocalBounds(), Rect(0, 0, 825, 586));
+    settings.deleteFile();
+}
+
+// A host's content scale (VST3 on Linux passes the desktop's) multiplies the user's size: the
+// window on screen is both, and the size kept for the user and the project is the user's alone.
+TEST(EditorScale, TheHostsContentScaleComesOnTopOfTheUsersSize)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    e.setScale(1.5f);
+    e.setScaleFactor(1.25f);
+    EXPECT_EQ(e.getLocalBounds(), Rect(0, 0, 1650, 1173));
+    EXPECT_NEAR(e.getScreenBounds().getWidth(), 1650 * 1.25, 2.0);
+    const auto pad = e.pad(3).getScreenBounds();
+    EXPECT_NEAR(pad.getX() - e.getScreenX(), 821 * 1.5 * 1.25, 2.0);
+    EXPECT_NEAR(pad.getWidth(), 257 * 1.5 * 1.25, 3.0);
+    EXPECT_FLOAT_EQ(e.getScale(), 1.5f);
+    EXPECT_FLOAT_EQ(rig.processor.getEditorScale(), 1.5f);
+}
+
+TEST(EditorScale, SnapshotsAt75And150And200Percent)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    e.selectSound(3);
+    for (const float scale : {0.75f, 1.5f, 2.0f})
+    {
+        e.setScale(scale);
+        OnScreenEditor shown(e);
+        rig.hit(3);
+        e.tick();
+        const auto image = test::snapshotWithPopups(e);
+        EXPECT_EQ(image.getWidth(), e.getWidth());
+        test::saveArtefact(image, "editor-scale-" + juce::String(juce::roundToInt(scale * 100.0f)) +
+                                      ".png");
+    }
+}
+
+juce::Slider& knobOf(ControlPage& page, const juce::String& label)
+{
+    for (int i = 0; i < page.getNumItems(); ++i)
+        if (auto item = page.getItem(i); item.definition.label == label && item.slider != nullptr)
+            return *item.slider;
+    throw std::runtime_error("no knob " + label.toStdString());
+}
+
+juce::String screenX(juce::Point<int> p)
+{
+    return juce::String(p.x);
+}
+
+juce::String screenY(juce::Point<int> p)
+{
+    return juce::String(p.y);
+}
+
+// A real drag of 100 pixels up, with and without Shift, from the same value; and real wheel
+// steps.
+TEST(EditorFrame, ShiftDragTurnsAKnobATenthAsFarAndTheWheelSteps)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    OnScreenEditor shown(e);
+    auto& skin = knobOf(e.controlPage(0), "Skin");
+    auto* parameter = rig.processor.parameters.getParameter("odaikoSkin");
+    const auto centre = skin.getScreenBounds().getCentre();
+
+    auto dragUp = [&](bool shift)
+    {
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(30.0f));
+        test::runMessageLoopUntil([&] { return skin.getValue() == 30.0; });
+        juce::StringArray steps{"mousemove", screenX(centre), screenY(centre)};
+        if (shift)
+            steps.addArray({"keydown", "shift"});
+        steps.addArray({"mousedown", "1"});
+        for (int i = 1; i <= 10; ++i)
+            steps.addArray({"mousemove", screenX(centre), screenY(centre - juce::Point{0, 10 * i}),
+                            "sleep", "0.02"});
+        steps.addArray({"mouseup", "1"});
+        if (shift)
+            steps.addArray({"keyup", "shift"});
+        EXPECT_TRUE(test::xdotool(steps));
+        runLoop(100);
+        return parameter->convertFrom0to1(parameter->getValue()) - 30.0f;
+    };
+    const float plain = dragUp(false);
+    const float fine = dragUp(true);
+    EXPECT_NEAR(plain, 40.0f, 2.0f) << "250 pixels turn the knob through its range";
+    EXPECT_NEAR(fine, plain / 10.0f, 1.0f);
+    EXPECT_GT(fine, 0.0f);
+
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(30.0f));
+    test::runMessageLoopUntil([&] { return skin.getValue() == 30.0; });
+    ASSERT_TRUE(test::xdotool({"mousemove", screenX(centre), screenY(centre), "click", "--repeat",
+                               "3", "--delay", "80", "4"}));
+    test::runMessageLoopUntil([&] { return skin.getValue() >= 33.0; }, 1000);
+    EXPECT_EQ(parameter->convertFrom0to1(parameter->getValue()), 33.0f)
+        << "three wheel steps up, a hundredth of the range each";
+}
+
+juce::AlertWindow* dialogOnScreen()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = dynamic_cast<juce::AlertWindow*>(desktop.getComponent(i)))
+            return window;
+    return nullptr;
+}
+
+TEST(EditorFrame, KeysSelectPadsAuditionTheSelectedOneAndOpenSave)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    OnScreenEditor shown(e);
+    e.grabKeyboardFocus();
+    test::runMessageLoopUntil([&] { return e.hasKeyboardFocus(true); });
+
+    struct Step
+    {
+        const char* key;
+        int selected;
+    };
+    // Four pads a row: left and right step along, up and down a row, none past the grid's ends.
+    const Step steps[]{{"Right", 1}, {"Down", 5}, {"Left", 4}, {"Up", 0},
+                       {"Left", 0},  {"Down", 4}, {"Down", 4}, {"Right", 5}};
+    for (const auto& s : steps)
+    {
+        ASSERT_TRUE(test::xdotool({"key", s.key}));
+        test::runMessageLoopUntil([&] { return e.getSelectedSound() == s.selected; }, 1000);
+        EXPECT_EQ(e.getSelectedSound(), s.selected) << "after " << s.key;
+    }
+
+    const auto before = rig.processor.triggerCount(5);
+    ASSERT_TRUE(test::xdotool({"keydown", "space", "sleep", "0.3", "keyup", "space"}));
+    runLoop(100);
+    rig.playBlock();
+    EXPECT_EQ(rig.processor.triggerCount(5), before + 1) << "one hit for one held Space";
+    EXPECT_EQ(rig.processor.triggerCount(4), 0u);
+
+    ASSERT_EQ(dialogOnScreen(), nullptr);
+    ASSERT_TRUE(test::xdotool({"key", "ctrl+s"}));
+    test::runMessageLoopUntil([] { return dialogOnScreen() != nullptr; });
+    ASSERT_NE(dialogOnScreen(), nullptr);
+    EXPECT_EQ(dialogOnScreen()->getName(), "Save Preset");
+    e.getPresetBar().closeOpenWindows();
 }
 
 TEST(EditorFrame, OutputsAndNotesButtonsLightFromParametersAndKeys)
@@ -343,7 +629,9 @@ TEST(EditorFrame, OutputsAndNotesButtonsLightFromParametersAndKeys)
     EXPECT_FALSE(e.pad(2).isLearning());
     EXPECT_EQ(e.pad(5).getNotesText(), "No notes");
     EXPECT_EQ(e.pad(5).getTooltip(),
-              "Click to play and edit. No MIDI notes play it (see Notes...)");
+              "Click to play and edit. No MIDI notes play it (see Notes...). A click near the top "
+              "plays loud, near the bottom soft. Under the name: the note that plays it and, "
+              "after FL, the same note as FL Studio names it (C3, note 60, is FL C5)");
     EXPECT_TRUE(e.pad(0).getTooltip().startsWith("Click to play and edit. MIDI notes: "));
 }
 
@@ -407,6 +695,16 @@ TEST(EditorFrame, SnapshotsOfTheWholeWindow)
     rig.hit(6);
     e.tick();
     test::saveArtefact(test::snapshotWithPopups(e), "editor-selected-flashing.png");
+
+    // The README's picture: the export folder as it reads in a user's own home.
+    const auto exportsText = e.getExportsLabel().getText();
+    e.getExportsLabel().setText("Exports: ~/Documents/Pelloran/Vellmark Sorrelin/Exports",
+                                juce::dontSendNotification);
+    rig.hit(0);
+    rig.hit(5);
+    e.tick();
+    test::saveArtefact(test::snapshotWithPopups(e), "editor-readme.png");
+    e.getExportsLabel().setText(exportsText, juce::dontSendNotification);
 
     e.showNotesPopup();
     ASSERT_TRUE(test::runMessageLoopUntil([] { return test::callOutBoxesOnScreen() == 1; }));

@@ -38,7 +38,12 @@ struct PadRig
 {
     explicit PadRig(int index = 0)
         : pad(
-              index, padInfo(index), "drum", host.tree, [this](int i) { presses.add(i); },
+              index, padInfo(index), "drum", host.tree,
+              [this](int i, float velocity)
+              {
+                  presses.add(i);
+                  velocities.add(velocity);
+              },
               [this](int i) { releases.add(i); })
     {
         pad.setBounds(0, 0, padWidth, padHeight);
@@ -51,6 +56,7 @@ struct PadRig
 
     test::ParameterHost host;
     juce::Array<int> presses, releases;
+    juce::Array<float> velocities;
     Pad pad;
 };
 
@@ -202,6 +208,20 @@ TEST(PadMute, HostAutomationMovesTheToggleAndTheLook)
     EXPECT_NE(before.getARGB(), after.getARGB());
 }
 
+TEST(PadMouse, VelocityFallsFromTheTopOfThePadToItsBottom)
+{
+    struct Case
+    {
+        float y;
+        float velocity;
+    };
+    const Case cases[]{
+        {-5.0f, 1.0f}, {0.0f, 1.0f}, {35.5f, 0.575f}, {71.0f, 0.15f}, {200.0f, 0.15f}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(padPressVelocity(c.y, padHeight), c.velocity, 1.0e-5f) << "y " << c.y;
+    EXPECT_NEAR(padPressVelocity(10.0f, 0), 0.15f, 1.0e-5f) << "a pad with no height";
+}
+
 TEST(PadMute, MissingParameterLeavesAWorkingUnboundToggle)
 {
     test::ParameterHost host;
@@ -227,6 +247,8 @@ TEST(PadMouse, PressReleaseAndMuteClickInARealWindow)
     ASSERT_TRUE(test::xdotool({"mousemove", x, y, "mousedown", "1"}))
         << "xdotool is needed (scripts/install-deps.sh)";
     EXPECT_EQ(rig.presses, juce::Array<int>{2});
+    ASSERT_EQ(rig.velocities.size(), 1);
+    EXPECT_NEAR(rig.velocities[0], padPressVelocity(padHeight / 2, padHeight), 0.02f);
     EXPECT_TRUE(rig.releases.isEmpty());
     // Released outside the pad, the release still reaches it.
     ASSERT_TRUE(test::xdotool({"mousemove", juce::String(padCentre.x + 400), y, "mouseup", "1"}));

@@ -274,6 +274,48 @@ TEST(WaveViewPaint, GridLinesAtEveryStepButNotAtZero)
     }
 }
 
+TEST(WaveInfo, GridLabelsInMillisecondsBelowASecondAndSecondsFromThere)
+{
+    struct Case
+    {
+        double seconds, step;
+        const char* text;
+    };
+    const Case cases[] = {{0.01, 0.01, "10 ms"}, {0.29, 0.01, "290 ms"},    {0.1, 0.1, "100 ms"},
+                          {0.9, 0.1, "900 ms"},  {1.0000001, 0.1, "1.0 s"}, {1.9, 0.1, "1.9 s"},
+                          {1.0, 1.0, "1 s"},     {7.0, 1.0, "7 s"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(gridLabelText(c.seconds, c.step), c.text) << c.seconds;
+
+    struct Spacing
+    {
+        double pixels;
+        int every;
+    };
+    for (const auto& s : {Spacing{518.0, 1}, Spacing{44.0, 1}, Spacing{35.7, 2}, Spacing{10.0, 5},
+                          Spacing{4.0, 10}})
+        EXPECT_EQ(gridLabelEvery(s.pixels), s.every) << s.pixels;
+}
+
+// Each labelled line has its time written at its foot, just right of it.
+TEST(WaveViewPaint, GridLinesCarryTheirTimes)
+{
+    const auto image = paintView(flatData(0.31)); // lines at 0.1, 0.2 and 0.3 s
+    for (const double t : {0.1, 0.2, 0.3})
+    {
+        const int x = juce::roundToInt(t / 0.31 * 1036 + 12);
+        int written = 0;
+        for (int px = x + 3; px < x + 40; ++px)
+            for (int py = 90; py < 102; ++py)
+                written += image.getPixelAt(px, py).getBrightness() > 0.3f ? 1 : 0;
+        EXPECT_GT(written, 10) << t << " s";
+    }
+    const auto empty = paintView(flatData(0.0));
+    for (int px = 12; px < 1048; ++px)
+        for (int py = 90; py < 102; ++py)
+            ASSERT_LT(empty.getPixelAt(px, py).getBrightness(), 0.3f) << "no lines, no labels";
+}
+
 TEST(WaveViewPaint, SilenceIsAOnePixelLineInTheSoundsColourAndBarsFollowTheColumns)
 {
     auto data = flatData(0.5);

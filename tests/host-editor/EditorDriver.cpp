@@ -75,6 +75,15 @@ juce::Rectangle<int> EditorWindow::editorBounds() const
     return editor != nullptr ? editor->getScreenBounds() : juce::Rectangle<int>{};
 }
 
+void EditorWindow::resizeEditor(int width, int height)
+{
+    if (editor == nullptr)
+        return;
+    editor->setSize(width, height);
+    // The plug-in's window follows, then the host's, and the plug-in keeps the size it settles.
+    keepRunning(1000);
+}
+
 juce::Point<int> EditorWindow::onScreen(juce::Point<int> editorPosition) const
 {
     return editorBounds().getPosition() + editorPosition;

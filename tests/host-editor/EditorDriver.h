@@ -55,6 +55,9 @@ public:
     bool isOpen() const { return editor != nullptr; }
     juce::Rectangle<int> editorBounds() const;
 
+    /** Sizes the editor as a host does when the user drags its window's edge. */
+    void resizeEditor(int width, int height);
+
     /** Screen point of a position inside the editor. */
     juce::Point<int> onScreen(juce::Point<int> editorPosition) const;
 

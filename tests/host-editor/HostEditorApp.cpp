@@ -23,6 +23,10 @@ namespace
 constexpr int editorWidth = 1100;
 constexpr int editorHeight = 782;
 const juce::Point<int> firstPadCentre{120, 92};
+// The Kachi pad (first of the second row, 72 high from y 138), near its top and bottom edges.
+const juce::Point<int> kachiPadTop{148, 140};
+const juce::Point<int> kachiPadBottom{148, 208};
+const juce::Point<int> shimePadCentre{949, 92};
 const juce::Point<int> tuneKnobCentre{68, 420};
 const juce::Point<int> tuneValueBox{68, 469};
 const juce::Point<int> skinKnobCentre{152, 420};
@@ -110,6 +114,73 @@ void checkPadPressPlays(Report& report, EditorWindow& window, AudioThread& audio
     report.check(name, silence < 1.0e-4f && pressed && sounded && released,
                  "before the press peak " + juce::String(silence) + ", after it " +
                      juce::String(audio.peakSinceReset()) + (pressed ? "" : "; press failed"));
+}
+
+// Until the last hit and its reverb have died away (at most 10 s).
+void waitForSilence(AudioThread& audio)
+{
+    for (int i = 0; i < 50; ++i)
+    {
+        audio.resetPeak();
+        keepRunning(200);
+        if (audio.peakSinceReset() < 1.0e-3f)
+            return;
+    }
+}
+
+// Clicked near its bottom a pad plays soft, near its top loud: the soft hit first, so its tail
+// cannot lift the loud one's peak.
+void checkPadVelocity(Report& report, EditorWindow& window, AudioThread& audio,
+                      const juce::String& format)
+{
+    auto peakOfClickAt = [&](juce::Point<int> position)
+    {
+        waitForSilence(audio);
+        audio.resetPeak();
+        const bool clicked = window.clickAt(position);
+        keepRunning(300);
+        return clicked ? audio.peakSinceReset() : -1.0f;
+    };
+    const float soft = peakOfClickAt(kachiPadBottom);
+    const float loud = peakOfClickAt(kachiPadTop);
+    report.check(format + ".APadsTopPlaysLouderThanItsBottom", soft > 0.0f && loud > 2.0f * soft,
+                 "peak at the bottom " + juce::String(soft) + ", at the top " + juce::String(loud));
+}
+
+// At 1.5 times the size a click where the Shime pad now stands plays it; the size survives
+// closing and reopening the window, and a round trip of the project's state.
+void checkScaledWindow(Report& report, juce::AudioPluginInstance& instance, AudioThread& audio,
+                       const juce::String& format)
+{
+    const juce::Rectangle<int> scaled(0, 0, 1650, 1173);
+    auto sizeOf = [](const EditorWindow& w) { return w.editorBounds().withZeroOrigin(); };
+    juce::MemoryBlock state;
+    {
+        EditorWindow window(instance);
+        window.resizeEditor(scaled.getWidth(), scaled.getHeight());
+        report.check(format + ".TheWindowScalesTo150Percent", sizeOf(window) == scaled,
+                     "editor is " + describe(sizeOf(window)));
+        waitForSilence(audio);
+        audio.resetPeak();
+        const bool clicked = window.clickAt(shimePadCentre * 3 / 2);
+        runMessageLoopUntil([&] { return audio.peakSinceReset() > 0.01f; }, 2000);
+        report.check(format + ".AtThatSizeAClickOnTheShimePadPlaysIt",
+                     clicked && audio.peakSinceReset() > 0.01f,
+                     "peak " + juce::String(audio.peakSinceReset()));
+        keepRunning(800); // the new size is kept for the user once it settles
+    }
+    {
+        EditorWindow window(instance);
+        report.check(format + ".TheSizeSurvivesReopeningTheWindow", sizeOf(window) == scaled,
+                     "reopened at " + describe(sizeOf(window)));
+        instance.getStateInformation(state);
+        window.resizeEditor(editorWidth, editorHeight);
+        keepRunning(800);
+    }
+    instance.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    EditorWindow window(instance);
+    report.check(format + ".TheSizeSurvivesAStateRoundTrip", sizeOf(window) == scaled,
+                 "opened at " + describe(sizeOf(window)) + " after the restore");
 }
 
 void checkKnobDrag(Report& report, EditorWindow& window, juce::AudioPluginInstance& instance,
@@ -307,9 +378,17 @@ void runChecks(Report& report, juce::AudioPluginInstance& instance, const juce::
             checkTypingAndUndo(report, window, instance, format);
             checkCompare(report, window, audio, instance, format);
             checkMidiLearn(report, window, audio, instance, format);
+            // Last of the O-daiko page's checks: it selects another pad.
+            checkPadVelocity(report, window, audio, format);
         }
         report.check(format + ".AudioRanMeanwhile", audio.blocksPlayed() > 50,
                      juce::String(audio.blocksPlayed()) + " blocks");
+    }
+    // JUCE 7.0.5's LV2 host has no way to size a plug-in's window from the host's side.
+    if (format == "vst3")
+    {
+        AudioThread audio(instance);
+        checkScaledWindow(report, instance, audio, format);
     }
     instance.releaseResources();
 }

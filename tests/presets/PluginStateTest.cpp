@@ -147,6 +147,36 @@ TEST_F(PluginStateTest, RestoredTreeHoldsNoNotesSoPresetsCarryNone)
     EXPECT_EQ(xml->getStringAttribute("presetName"), "Mine");
 }
 
+// The window's size goes with the project as a root attribute; a project saved before there was
+// one, or by an instance whose window never opened, leaves the size as it is. It never lingers in
+// the parameter tree, so presets do not carry it.
+TEST_F(PluginStateTest, TheWindowsSizeTravelsWithTheProjectOnly)
+{
+    EXPECT_FALSE(juce::parseXML(stateText(saveState(processor)))->hasAttribute("editorScale"));
+    processor.setEditorScale(1.5f);
+    const auto saved = saveState(processor);
+    EXPECT_EQ(juce::parseXML(stateText(saved))->getDoubleAttribute("editorScale"), 1.5);
+
+    KitProcessor other;
+    EXPECT_EQ(other.getEditorScale(), 0.0f);
+    restore(other, saved);
+    EXPECT_EQ(other.getEditorScale(), 1.5f);
+    EXPECT_FALSE(other.parameters.copyState().hasProperty("editorScale"));
+    EXPECT_EQ(saveState(other), saved);
+
+    // An older project: no size, so the one the instance has stays.
+    const auto older = stateText(saved).replace(" editorScale=\"1.5\"", "");
+    ASSERT_NE(older, stateText(saved));
+    other.setEditorScale(0.75f);
+    restore(other, wrapText(older));
+    EXPECT_EQ(other.getEditorScale(), 0.75f);
+    for (const auto* bad : {"nan", "-2", "abc"})
+    {
+        restore(other, wrapText(stateText(saved).replace("\"1.5\"", juce::String(bad).quoted())));
+        EXPECT_EQ(other.getEditorScale(), 0.75f) << bad;
+    }
+}
+
 TEST_F(PluginStateTest, NonFiniteValuesGiveTheDefault)
 {
     for (const auto* bad : {"nan", "-nan", "inf", "-inf", "Infinity", "1e39", "-1e300"})

@@ -63,7 +63,8 @@ TEST(RealTimeSafety, TheCounterSeesEveryKindOfAllocation)
 }
 
 // Every block runs with MIDI, pad presses and a Mute or routing change made just before it;
-// not one allocation may happen inside processBlock, from the very first block on.
+// not one allocation may happen inside processBlock, from the very first block on, whether or
+// not an editor's meters measure the sounds (from block 24 on they do).
 TEST(RealTimeSafety, ProcessBlockNeverAllocates)
 {
     KitProcessor processor;
@@ -79,6 +80,8 @@ TEST(RealTimeSafety, ProcessBlockNeverAllocates)
         setParam(processor, toggle, (block / 6) % 2 == 0 ? 1.0f : 0.0f);
         processor.requestPress(block % 8);
         processor.requestRelease((block + 3) % 8);
+        if (block == 24)
+            processor.startMeteringSounds();
 
         AllocationCounter counter;
         processor.processBlock(buffer, midi);
@@ -148,13 +151,18 @@ TEST(RealTimeSafety, RestartingTheTakesNeverAllocates)
 
 TEST(RealTimeSafety, ProcessBlockBeforePrepareToPlay)
 {
-    KitProcessor processor;
-    juce::AudioBuffer<float> buffer(processor.getTotalNumOutputChannels(), 256);
-    auto midi = busyMidi(256);
-    AllocationCounter counter;
-    processor.processBlock(buffer, midi);
-    EXPECT_EQ(counter.count(), 0u);
-    EXPECT_TRUE(allFinite(buffer, 1.0f));
+    for (const bool metered : {false, true})
+    {
+        KitProcessor processor;
+        if (metered)
+            processor.startMeteringSounds();
+        juce::AudioBuffer<float> buffer(processor.getTotalNumOutputChannels(), 2000);
+        auto midi = busyMidi(2000);
+        AllocationCounter counter;
+        processor.processBlock(buffer, midi);
+        EXPECT_EQ(counter.count(), 0u) << (metered ? "metered" : "");
+        EXPECT_TRUE(allFinite(buffer, 1.0f));
+    }
 }
 
 TEST(RealTimeSafety, AnySampleRateAndBlockSize)
@@ -165,6 +173,8 @@ TEST(RealTimeSafety, AnySampleRateAndBlockSize)
     {
         KitProcessor processor;
         processor.prepareToPlay(rate, 512);
+        // Longer blocks than the host announced are metered in pieces.
+        processor.startMeteringSounds();
         for (const int size : sizes)
         {
             juce::AudioBuffer<float> buffer(processor.getTotalNumOutputChannels(), size);

@@ -156,18 +156,33 @@ TEST_F(Renderer, StemsSumToTheMainMix)
 
 TEST_F(Renderer, StemFilesAreNamedAfterTheSongAndTheBuses)
 {
+    struct Case
+    {
+        const char* out;
+        const char* folder; // where the stems land
+    };
+    // A WAV name given for stems stands for the folder of that name without its extension.
+    const Case cases[]{{"stems", "stems"}, {"song.wav", "song"}, {"Take.WAV", "Take"}};
     const auto song =
         writeSong(folder.getChildFile("Groove.mid"), 1, notesOnEveryChannel(), changingTempo());
-    const auto stems = folder.getChildFile("stems");
-    const auto run = runInProcess(
-        {"--midi", song.getFullPathName(), "--stems", "--out", stems.getFullPathName()},
-        ClickEngine::factory());
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    for (const auto* bus : {"Main", "O-daiko", "Nagado", "Okedo", "Shime", "Kachi", "Ensemble",
-                            "Impact", "Swell", "Reverb"})
-        EXPECT_TRUE(stems.getChildFile(juce::String("Groove - ") + bus + ".wav").existsAsFile())
-            << bus;
-    EXPECT_NE(run.err.find("Rendering Groove: 100%"), std::string::npos) << run.err;
+    for (const auto& c : cases)
+    {
+        const auto stems = folder.getChildFile(c.folder);
+        const auto run = runInProcess({"--midi", song.getFullPathName(), "--stems", "--out",
+                                       folder.getChildFile(c.out).getFullPathName()},
+                                      ClickEngine::factory());
+        ASSERT_EQ(run.exitCode, 0) << c.out << ": " << run.err;
+        for (const auto* bus : {"Main", "O-daiko", "Nagado", "Okedo", "Shime", "Kachi", "Ensemble",
+                                "Impact", "Swell", "Reverb"})
+            EXPECT_TRUE(stems.getChildFile(juce::String("Groove - ") + bus + ".wav").existsAsFile())
+                << c.out << ", " << bus;
+        EXPECT_EQ(run.out.find(".wav/"), std::string::npos) << run.out;
+        if (juce::String(c.out) != c.folder)
+        {
+            EXPECT_FALSE(folder.getChildFile(c.out).exists()) << c.out;
+        }
+        EXPECT_NE(run.err.find("Rendering Groove: 100%"), std::string::npos) << run.err;
+    }
 }
 
 TEST_F(Renderer, OneSoundByNameOrIdAtTheChosenRate)

@@ -230,7 +230,8 @@ Options:
   --seed N          seed of the random generator, so renders repeat; default 24301 for
                     sounds and the kit, the current time for --midi and --variations
   --stems           with --midi: one WAV per output bus (Main, each sound, Reverb); a sound
-                    leaves Main for its own bus when its Own Out switch is on in the preset
+                    leaves Main for its own bus when its Own Out switch is on in the preset.
+                    --out names their folder; "--out song.wav" writes them into "song/"
   --variations N    with --sound: N renders with Living on and N different seeds, written
                     as numbered WAVs
   --help            this text

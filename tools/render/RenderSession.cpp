@@ -216,7 +216,7 @@ private:
         if (options.stems)
         {
             juce::File folder;
-            if (auto chosen = targetFolder(folder); chosen.failed())
+            if (auto chosen = stemsFolder(folder); chosen.failed())
                 return chosen;
             for (int b = 0; b < processor->getBusCount(false); ++b)
                 targets.push_back(folder.getChildFile(juce::File::createLegalFileName(
@@ -297,7 +297,25 @@ private:
 
     Outcome targetFolder(juce::File& folder) const
     {
-        folder = options.outPath.isEmpty() ? exportsFolder() : pathFromCommandLine(options.outPath);
+        return createFolder(options.outPath.isEmpty() ? exportsFolder()
+                                                      : pathFromCommandLine(options.outPath),
+                            folder);
+    }
+
+    // Stems are several files, so "--out song.wav" names their folder "song" beside it rather
+    // than making a folder that looks like a WAV file.
+    Outcome stemsFolder(juce::File& folder) const
+    {
+        if (const auto path = pathFromCommandLine(options.outPath);
+            options.outPath.isNotEmpty() && path.hasFileExtension("wav") &&
+            path.getFileNameWithoutExtension().isNotEmpty())
+            return createFolder(path.getSiblingFile(path.getFileNameWithoutExtension()), folder);
+        return targetFolder(folder);
+    }
+
+    static Outcome createFolder(const juce::File& path, juce::File& folder)
+    {
+        folder = path;
         if (folder.existsAsFile())
             return Outcome::writeFailed(folder.getFullPathName() + " is a file, not a folder");
         if (!folder.createDirectory().wasOk())
