@@ -5,9 +5,9 @@
 #include "engine/PartialKernels.h"
 
 #include "engine/FastMath.h"
+#include "engine/InstructionSets.h"
 #include "engine/PartialKernelsWide.h"
 #include "engine/PartialSums.h"
-#include "engine/ProcessorFeatures.h"
 #include "engine/Simd.h"
 
 #include <array>
@@ -19,12 +19,11 @@ namespace sorrelin
 namespace
 {
 
-// Read once when the library loads, so that the audio thread only ever reads it. xsimd 8.1
-// reads the AVX flag from the wrong CPUID leaf, so AVX2, which it reads right and which
-// implies AVX, stands for it: a processor with AVX alone runs the 128-bit kernel.
-const bool avxRuns = avxPartialKernels().builtForAvx && xsimd::available_architectures().avx2 != 0;
+// Read once when the library loads, so that the audio thread only ever reads it.
+const bool avxRuns = avxPartialKernels().builtForAvx && kernelsRun(InstructionSet::avx);
 
-const bool evexRuns = avxRuns && evexPartialKernels().builtForAvx && processorRunsEvex();
+const bool evexRuns =
+    avxRuns && evexPartialKernels().builtForAvx && kernelsRun(InstructionSet::avx512);
 
 /** The 256-bit build this processor runs best. */
 const WidePartialKernels& wide = evexRuns ? evexPartialKernels() : avxPartialKernels();

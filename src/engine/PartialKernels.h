@@ -16,7 +16,7 @@ enum class PartialKernel
     avxOnEvex, // the same, built for AVX-512's 32 registers: the same values
 };
 
-/** True when this processor (and its operating system) can run the kernel. */
+/** True when the engine runs this kernel's instruction set or a wider one (InstructionSets.h). */
 bool partialKernelRuns(PartialKernel kernel);
 
 /** The partial sum of the lowest 2, 4 or 6 (`sounding`) rotating partials for the next count

@@ -1,6 +1,6 @@
 #include "engine/RandomGenerator.h"
 
-#include "engine/ProcessorFeatures.h"
+#include "engine/InstructionSets.h"
 #include "engine/RandomStreams.h"
 
 namespace sorrelin
@@ -13,8 +13,8 @@ std::uint64_t evexFillWhite(std::uint64_t state, float* out, int n);
 namespace
 {
 // Read once when the library loads, so that the audio thread only ever reads them.
-const bool avx2Runs = processorRunsAvx2();
-const bool evexRuns = processorRunsEvex();
+const bool avx2Runs = kernelsRun(InstructionSet::avx2);
+const bool evexRuns = kernelsRun(InstructionSet::avx512);
 const StreamKernel fastest = evexRuns   ? StreamKernel::avx512
                              : avx2Runs ? StreamKernel::avx2
                                         : StreamKernel::portable;

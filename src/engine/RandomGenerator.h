@@ -33,7 +33,7 @@ enum class StreamKernel
     avx512,
 };
 
-/** True when this processor (and its operating system) can run the build. */
+/** True when the engine runs this build's instruction set or a wider one (InstructionSets.h). */
 bool streamKernelRuns(StreamKernel kernel);
 
 /** The next n values RandomGenerator::white() would give from generator state `state`, on a

@@ -1,6 +1,7 @@
 #include "engine/SoundChain.h"
 
 #include "engine/FastBlocks.h"
+#include "engine/InstructionSets.h"
 #include "engine/SoundChainKernel.h"
 
 #include <cmath>
@@ -17,9 +18,8 @@ void runWideDistanceFilters(const DistanceFilters& filters);
 namespace
 {
 
-// Read once when the library loads, as the partial sums' kernel is (PartialKernels.cpp, which
-// says why AVX2 stands for AVX).
-const bool wideRuns = wideSoundChainIsAvx() && xsimd::available_architectures().avx2 != 0;
+// Read once when the library loads, so that the audio thread only ever reads it.
+const bool wideRuns = wideSoundChainIsAvx() && kernelsRun(InstructionSet::avx);
 
 constexpr float driveThreshold = 0.001f;
 constexpr float crushThreshold = 0.001f;
