@@ -1,9 +1,10 @@
-// The partial kernels on 256-bit registers. The build compiles this file alone for AVX on
-// x86-64, and once more (PartialKernelsEvex.cpp) for AVX-512, whose encoding gives the same
-// instructions 32 registers instead of 16; PartialKernels.cpp picks the one the processor runs.
-// Elsewhere the phasor sums are the 128-bit kernel again and the dropping sums are never picked.
+#pragma once
 
-#include "engine/PartialKernelsWide.h"
+// The partial kernels on 256-bit registers, for the kernel tables of AVX and wider (Kernels.h);
+// AVX-512's encoding gives the same instructions 32 registers instead of 16, so that the
+// dropping sums keep their lanes in registers, and twice the width for work whose lanes never
+// meet. Everything here has internal linkage.
+
 #include "engine/FastMath.h"
 #include "engine/PartialKernels.h"
 #include "engine/PartialSums.h"
@@ -180,15 +181,6 @@ void droppingSumsOver(Partials& partials, const float* pitchFactors, float* sums
     }
 }
 
-/** The dropping sums where the registers hold eight floats; nothing elsewhere, where they
-    are never picked. */
-template <class A>
-void droppingSumsOn(Partials& partials, const float* pitchFactors, float* sums, int n)
-{
-    if constexpr (xsimd::batch<float, A>::size == 8)
-        droppingSumsOver<A>(partials, pitchFactors, sums, n);
-}
-
 template <class A>
 int shapedAddOver(const float* sums, int n, const ShapingGains& gains, bool small,
                   float* __restrict left, float* __restrict right)
@@ -215,17 +207,6 @@ int shapedAddOver(const float* sums, int n, const ShapingGains& gains, bool smal
     return whole;
 }
 
-/** The shaped add where the registers hold eight floats or more; nothing elsewhere. */
-template <class A>
-int shapedAddOn(const float* sums, int n, const ShapingGains& gains, bool small, float* left,
-                float* right)
-{
-    if constexpr (xsimd::batch<float, A>::size >= 8)
-        return shapedAddOver<A>(sums, n, gains, small, left, right);
-    else
-        return 0;
-}
-
 template <class A>
 int dropPitchFactorsOver(const PitchDrop& drop, int t0, float* factors, int n)
 {
@@ -248,28 +229,5 @@ int dropPitchFactorsOver(const PitchDrop& drop, int t0, float* factors, int n)
     return whole;
 }
 
-/** The pitch factors where the registers hold eight floats or more; nothing elsewhere. */
-template <class A>
-int dropPitchFactorsOn(const PitchDrop& drop, int t0, float* factors, int n)
-{
-    if constexpr (xsimd::batch<float, A>::size >= 8)
-        return dropPitchFactorsOver<A>(drop, t0, factors, n);
-    else
-        return 0;
-}
-
 } // namespace
-
-#ifdef SORRELIN_EVEX_BUILD
-const WidePartialKernels& evexPartialKernels()
-#else
-const WidePartialKernels& avxPartialKernels()
-#endif
-{
-    static constexpr WidePartialKernels kernels{xsimd::avx::supported(),
-                                                dropPitchFactorsOn<Lanewise>, shapedAddOn<Lanewise>,
-                                                partialSumsOn<Wide>, droppingSumsOn<Wide>};
-    return kernels;
-}
-
 } // namespace sorrelin
