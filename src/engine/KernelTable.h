@@ -5,15 +5,27 @@
 // the same templates, on the widest registers each kernel uses there. Everything here has
 // internal linkage, so that no function compiled for one set can stand in for another's.
 
+#include "engine/FastBlocks.h"
 #include "engine/Kernels.h"
+#include "engine/MixdownKernel.h"
 #include "engine/PartialSums.h"
 #include "engine/RandomStreams.h"
+#include "engine/ReverbTankKernel.h"
+#include "engine/SoundChainKernel.h"
 #include "engine/WidePartialKernels.h"
 
 namespace sorrelin
 {
 namespace
 {
+
+/** The shaping on this file's registers: fastmath's own template is inline code that every
+    set shares by name, and taking its address would make a copy the linker may merge. */
+template <class A>
+void scaledTanhOn(float* x, int n, float inGain, float outGain)
+{
+    fastmath::scaledTanhInPlace<A>(x, n, inGain, outGain);
+}
 
 constexpr Kernels wideKernels(InstructionSet set)
 {
@@ -24,6 +36,10 @@ constexpr Kernels wideKernels(InstructionSet set)
         dropPitchFactorsOver<Lanewise>,
         shapedAddOver<Lanewise>,
         streams::fillWhite,
+        scaledTanhOn<Wide>,
+        chain::runDistanceFilters<Wide>,
+        mixing::mixOn<Wide>,
+        tank::runChunkOn<Wide>,
     };
 }
 

@@ -8,6 +8,10 @@
 namespace sorrelin
 {
 
+struct DistanceFilters;
+struct MixGroup;
+struct TankChunk;
+
 /** The kernels of one instruction set, each table filled from its own source file
     (KernelsSse2.cpp, KernelsAvx.cpp, KernelsAvx2.cpp, KernelsAvx512.cpp), which instantiates the
     same templates for that set's registers. A kernel that only runs on wider registers takes
@@ -26,6 +30,13 @@ struct Kernels
 
     /** The random generator's next n white values from `state`; returns the state after them. */
     std::uint64_t (*fillWhite)(std::uint64_t state, float* out, int n);
+
+    // The shaping, the sound chain's Distance filters, the sums into the outputs and sends,
+    // and the reverb tank: every sample on each set.
+    void (*scaledTanhInPlace)(float* x, int n, float inGain, float outGain);
+    void (*distanceFilters)(const DistanceFilters& filters);
+    void (*mixInto)(float* to, const MixGroup& group, int n, bool scaled, bool accumulate);
+    void (*reverbTankChunk)(const TankChunk& chunk);
 };
 
 const Kernels& sse2Kernels();

@@ -1,8 +1,12 @@
 // The kernel table on the engine's 128-bit registers: SSE2 on x86-64, NEON on aarch64.
 
+#include "engine/FastBlocks.h"
 #include "engine/Kernels.h"
+#include "engine/MixdownKernel.h"
 #include "engine/PartialSums.h"
 #include "engine/RandomStreams.h"
+#include "engine/ReverbTankKernel.h"
+#include "engine/SoundChainKernel.h"
 
 namespace sorrelin
 {
@@ -16,6 +20,10 @@ const Kernels& sse2Kernels()
         NoKernel<decltype(Kernels::dropPitchFactors)>::run,
         NoKernel<decltype(Kernels::shapedAdd)>::run,
         streams::fillWhite,
+        fastmath::scaledTanhInPlace<simd::Arch>,
+        chain::runDistanceFilters<simd::Arch>,
+        mixing::mixOn<simd::Arch>,
+        tank::runChunkOn<simd::Arch>,
     };
     return table;
 }

@@ -79,6 +79,20 @@ void mixInto(float* to, const MixGroup& group, int n)
     }
 }
 
+/** mixInto for the gains and start chosen at run time. */
+template <typename A>
+void mixOn(float* to, const MixGroup& group, int n, bool scaled, bool accumulate)
+{
+    if (scaled && accumulate)
+        mixInto<A, true, true>(to, group, n);
+    else if (scaled)
+        mixInto<A, true, false>(to, group, n);
+    else if (accumulate)
+        mixInto<A, false, true>(to, group, n);
+    else
+        mixInto<A, false, false>(to, group, n);
+}
+
 } // namespace mixing
 } // namespace
 

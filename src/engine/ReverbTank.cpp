@@ -1,16 +1,12 @@
 #include "engine/ReverbTank.h"
 
-#include "engine/PartialKernels.h"
+#include "engine/Kernels.h"
 #include "engine/ReverbTankKernel.h"
 
 #include <algorithm>
 
 namespace sorrelin
 {
-
-/** The tank on 256-bit registers (ReverbTankWide.cpp), and whether it was built for AVX. */
-bool wideReverbTankIsAvx();
-void runWideReverbTank(const TankChunk& chunk) noexcept;
 
 namespace
 {
@@ -30,10 +26,10 @@ void fillSmoothed(juce::SmoothedValue<float>& value, float* into, int n)
         into[i] = value.getNextValue();
 }
 
-/** True where the processor runs the 256-bit kernels (the partial sums' test of it). */
+/** True where the engine's kernels are 256-bit ones. */
 bool wideRegistersRun()
 {
-    return wideReverbTankIsAvx() && partialKernelRuns(PartialKernel::avx);
+    return kernelsRun(InstructionSet::avx);
 }
 
 } // namespace
@@ -198,10 +194,7 @@ void ReverbTank::processChunk(float* left, float* right, int n) noexcept
     chunk.wet1At = wet1Coefficient.data();
     chunk.wet2At = wet2Coefficient.data();
 
-    if (wide)
-        runWideReverbTank(chunk);
-    else
-        tank::runChunkOn<simd::Arch>(chunk);
+    (wide ? kernels() : sse2Kernels()).reverbTankChunk(chunk);
     forEachLine([n](DelayLine& line) { line.closeChunk(n); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/Boom.h"
 #include "engine/FastBlocks.h"
+#include "engine/Kernels.h"
 #include "engine/NoiseBursts.h"
 #include "engine/PartialKernels.h"
 #include "engine/Simd.h"
@@ -22,9 +23,6 @@ bool wideSwellKernelsRun()
 }
 
 } // namespace swell
-
-/** The sound chain's shaping on 256-bit registers (SoundChainWide.cpp), built alongside. */
-void wideScaledTanhInPlace(float* x, int n, float inGain, float outGain);
 
 int swellBeats(float lengthChoice)
 {
@@ -715,10 +713,7 @@ int hitSamples(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, fl
     else
         count = hitSums(v, h0, n, mayEnd, noise, hit, finished);
 
-    if (swell::wideSwellKernelsRun())
-        wideScaledTanhInPlace(hit, count, 1.0f, v.hitAmount);
-    else
-        fastmath::scaledTanhInPlace(hit, count, 1.0f, v.hitAmount);
+    kernels().scaledTanhInPlace(hit, count, 1.0f, v.hitAmount);
     return count;
 }
 
