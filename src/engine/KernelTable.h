@@ -13,6 +13,7 @@
 #include "engine/ReverbTankKernel.h"
 #include "engine/SoundChainKernel.h"
 #include "engine/WidePartialKernels.h"
+#include "engine/WideSwellKernels.h"
 
 namespace sorrelin
 {
@@ -40,6 +41,13 @@ constexpr Kernels wideKernels(InstructionSet set)
         chain::runDistanceFilters<Wide>,
         mixing::mixOn<Wide>,
         tank::runChunkOn<Wide>,
+        swell::riseShapesOn<Wide>,
+        swell::riserStepsOver<Wide>,
+        swell::riseMixOn<Wide>,
+        swell::bandRetunesOver<Wide>,
+        swell::bandFourStepsOver<Wide>,
+        swell::boomSinesOn<Wide>,
+        swell::heldBoomOn<Wide>,
     };
 }
 

@@ -8,9 +8,17 @@
 namespace sorrelin
 {
 
+struct Boom;
 struct DistanceFilters;
 struct MixGroup;
+struct Phasor;
 struct TankChunk;
+template <typename Row>
+struct FourSteps;
+namespace swell
+{
+struct RiseShape;
+}
 
 /** The kernels of one instruction set, each table filled from its own source file
     (KernelsSse2.cpp, KernelsAvx.cpp, KernelsAvx2.cpp, KernelsAvx512.cpp), which instantiates the
@@ -37,6 +45,34 @@ struct Kernels
     void (*distanceFilters)(const DistanceFilters& filters);
     void (*mixInto)(float* to, const MixGroup& group, int n, bool scaled, bool accumulate);
     void (*reverbTankChunk)(const TankChunk& chunk);
+
+    // The Swell's kernels (SwellKernels.h), which work the samples of n in whole eights and
+    // return how many they took.
+    /** riseShapeAt for voice times t0, t0 + 1, ... */
+    int (*riseShapes)(const swell::RiseShape& shape, int t0, int n, float* x);
+    /** riserStepAt for each shape. */
+    int (*riserSteps)(float startHz, float sampleRate, const float* shapes, int n, float* steps);
+    /** The rise's outputs, riseMixAt for each sample, from its bands' (lower, upper) outputs,
+        its shapes and the riser's tone at each phase in [0, 1) cycles, or without phases
+        silent. */
+    int (*riseMix)(const float* bands, const float* shapes, const double* phases, float amount,
+                   int n, float* left, float* right);
+    /** The bands' coefficients for `count` retunes at these shapes, (lower, upper) for retune r
+        at 2 r of a1, a2 and a3, in whole fours of retunes. */
+    int (*bandRetunes)(const float* shapes, int count, float octaves, float sampleRate, float* a1,
+                       float* a2, float* a3);
+    /** fourStepsOver for the lanes of n. */
+    int (*bandFourSteps)(const float* a1, const float* a2, const float* a3, int n,
+                         const FourSteps<float*>& rows);
+    /** The landing boom's sine, rounded to floats, for the n samples on from where its held
+        phasor stands, moved on as runBoomPhasor moves it; false where it did nothing. */
+    bool (*boomSines)(Phasor& phasor, int n, float* sine);
+    /** The landing boom alone, once its noise has died away and its pitch holds: each sample's
+        landingSum, without noise, into `shaped` for up to n samples, its phasor and envelope
+        moved on over them. The envelope falls a sample at a time; when it may end, the sample
+        that takes it under silentLevel is the last one made, and `finished` is set. Returns how
+        many it made, or 0 where it does nothing. */
+    int (*heldBoom)(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished);
 };
 
 const Kernels& sse2Kernels();

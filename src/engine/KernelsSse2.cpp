@@ -24,6 +24,13 @@ const Kernels& sse2Kernels()
         chain::runDistanceFilters<simd::Arch>,
         mixing::mixOn<simd::Arch>,
         tank::runChunkOn<simd::Arch>,
+        NoKernel<decltype(Kernels::riseShapes)>::run,
+        NoKernel<decltype(Kernels::riserSteps)>::run,
+        NoKernel<decltype(Kernels::riseMix)>::run,
+        NoKernel<decltype(Kernels::bandRetunes)>::run,
+        NoKernel<decltype(Kernels::bandFourSteps)>::run,
+        NoKernel<decltype(Kernels::boomSines)>::run,
+        NoKernel<decltype(Kernels::heldBoom)>::run,
     };
     return table;
 }

@@ -10,7 +10,7 @@
 
 // The Swell's per-sample arithmetic that is pure throughput, written once for a value or a
 // batch of any width: the 128-bit loops in SwellModel.cpp and their 256-bit kernels
-// (SwellKernelsWide.cpp) work every sample alike.
+// (WideSwellKernels.h) work every sample alike.
 namespace sorrelin
 {
 struct Boom;
@@ -191,42 +191,5 @@ inline int fourStepsOver(const float* a1, const float* a2, const float* a3, int 
 
 /** The bands' damping, 1 / q. */
 inline constexpr float bandQ = 1.2f;
-
-/** True where the 256-bit kernels below run: on processors with AVX. */
-bool wideSwellKernelsRun();
-
-// The kernels work the samples of n in whole eights and return how many they took; they run
-// only where wideSwellKernelsRun().
-
-/** riseShapeAt for voice times t0, t0 + 1, ... */
-int wideRiseShapes(const RiseShape& shape, int t0, int n, float* x);
-
-/** riserStepAt for each shape. */
-int wideRiserSteps(float startHz, float sampleRate, const float* shapes, int n, float* steps);
-
-/** The rise's outputs, riseMixAt for each sample, from its bands' (lower, upper) outputs, its
-    shapes and the riser's tone at each phase in [0, 1) cycles, or without phases silent. */
-int wideRiseMix(const float* bands, const float* shapes, const double* phases, float amount, int n,
-                float* left, float* right);
-
-/** fourStepsOver for the lanes of n, in whole eights. */
-int wideBandFourSteps(const float* a1, const float* a2, const float* a3, int n,
-                      const FourSteps<float*>& rows);
-
-/** The landing boom's sine, rounded to floats, for the n samples on from where its held
-    phasor stands, moved on as runBoomPhasor moves it; false where it did nothing. */
-bool wideBoomSines(Phasor& phasor, int n, float* sine);
-
-/** The landing boom alone, once its noise has died away and its pitch holds: each sample's
-    landingSum, without noise, into `shaped` for up to n samples, its phasor and envelope moved
-    on over them. The envelope falls a sample at a time; when it may end, the sample that takes
-    it under silentLevel is the last one made, and `finished` is set. Returns how many it made,
-    or 0 where it does nothing. */
-int wideHeldBoom(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished);
-
-/** The bands' coefficients for `count` retunes at these shapes, (lower, upper) for retune r at
-    2 r of a1, a2 and a3, in whole fours of retunes. */
-int wideBandRetunes(const float* shapes, int count, float octaves, float sampleRate, float* a1,
-                    float* a2, float* a3);
 
 } // namespace sorrelin::swell

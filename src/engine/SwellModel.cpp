@@ -11,19 +11,6 @@
 namespace sorrelin
 {
 
-namespace swell
-{
-
-/** Whether the kernels (SwellKernelsWide.cpp) were built for AVX. */
-bool wideSwellKernelsAreAvx();
-
-bool wideSwellKernelsRun()
-{
-    return wideSwellKernelsAreAvx() && partialKernelRuns(PartialKernel::avx);
-}
-
-} // namespace swell
-
 int swellBeats(float lengthChoice)
 {
     constexpr std::array<int, 5> beats{1, 2, 4, 8, 16};
@@ -205,7 +192,7 @@ private:
 void riseShapes(const SwellVoice& v, int t0, int n, bool falling, float* x)
 {
     const swell::RiseShape shape{static_cast<float>(v.riseSamples), v.riseCurve, falling};
-    int k = swell::wideSwellKernelsRun() ? swell::wideRiseShapes(shape, t0, n, x) : 0;
+    int k = kernels().riseShapes(shape, t0, n, x);
     k += swell::riseShapesOf<simd::Arch>(shape, t0 + k, n - k, x + k);
     for (; k < n; ++k)
         x[k] = swell::riseShapeAt(shape, static_cast<float>(t0 + k));
@@ -222,8 +209,7 @@ void riserSteps(const SwellVoice& v, const float* x, int n, float sampleRate, fl
             steps[k] = start * swell::riserSweep(v, x[k]) / sampleRate;
         return;
     }
-    const int wide =
-        swell::wideSwellKernelsRun() ? swell::wideRiserSteps(start, sampleRate, x, n, steps) : 0;
+    const int wide = kernels().riserSteps(start, sampleRate, x, n, steps);
     fastmath::mapInto(x + wide, steps + wide, n - wide,
                       [start, sampleRate](auto shape)
                       { return swell::riserStepAt(start, sampleRate, shape); });
@@ -300,10 +286,7 @@ private:
         float* to1 = a1.data() + 2;
         float* to2 = a2.data() + 2;
         float* to3 = a3.data() + 2;
-        int r =
-            swell::wideSwellKernelsRun()
-                ? swell::wideBandRetunes(shapes.data(), retunes, octaves, sampleRate, to1, to2, to3)
-                : 0;
+        int r = kernels().bandRetunes(shapes.data(), retunes, octaves, sampleRate, to1, to2, to3);
         auto tangent = [](floats angle) { return fastmath::tanOfAngle(angle); };
         for (; r < retunes; r += 2)
         {
@@ -327,9 +310,7 @@ private:
             rows.inputTo1[i] = inputTo1[i].data();
             rows.inputTo2[i] = inputTo2[i].data();
         }
-        const int wide = swell::wideSwellKernelsRun()
-                             ? swell::wideBandFourSteps(a1.data(), a2.data(), a3.data(), n, rows)
-                             : 0;
+        const int wide = kernels().bandFourSteps(a1.data(), a2.data(), a3.data(), n, rows);
         auto widen = [](floats x) { return std::array{simd::widenLow(x), simd::widenHigh(x)}; };
         auto narrow = [](simd::doubles low, simd::doubles high) { return simd::narrow(low, high); };
         auto from = [wide](float* row) { return row + wide; };
@@ -462,9 +443,7 @@ void riseRecurrences(SwellVoice& v, int t0, int n, const float* x, const float* 
 void riseOutputs(const BandOutputs& bands, const float* x, const double* phases, float amount,
                  int n, float* __restrict outLeft, float* __restrict outRight)
 {
-    int k = swell::wideSwellKernelsRun()
-                ? swell::wideRiseMix(bands.data(), x, phases, amount, n, outLeft, outRight)
-                : 0;
+    int k = kernels().riseMix(bands.data(), x, phases, amount, n, outLeft, outRight);
     for (; k + 4 <= n; k += 4)
     {
         const auto front = floats::load_unaligned(bands.data() + 2 * k);
@@ -537,8 +516,7 @@ void boomSines(SwellVoice& v, int h0, int n, float* sine)
         return;
     if (!v.boom.rotating)
         startBoomPhasor(v.boom);
-    if (swell::wideSwellKernelsRun() &&
-        swell::wideBoomSines(v.boom.phasor, n - gliding, sine + gliding))
+    if (kernels().boomSines(v.boom.phasor, n - gliding, sine + gliding))
         return;
     std::array<double, swellChunk> sines;
     std::array<double, swellChunk> cosines;
@@ -691,7 +669,7 @@ int hitSums(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, float
     held, where the wide kernels take it. */
 bool boomRingsAloneWide(const SwellVoice& v, int h0)
 {
-    return swell::wideSwellKernelsRun() && !(v.hitNoise.level > inaudibleNoise) &&
+    return kernelsRun(InstructionSet::avx) && !(v.hitNoise.level > inaudibleNoise) &&
            !(static_cast<float>(h0) < v.boom.glideSamples);
 }
 
@@ -708,7 +686,7 @@ int hitSamples(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, fl
     {
         if (!v.boom.rotating)
             startBoomPhasor(v.boom);
-        count = swell::wideHeldBoom(v.boom, mayEnd, n, hit, finished);
+        count = kernels().heldBoom(v.boom, mayEnd, n, hit, finished);
     }
     else
         count = hitSums(v, h0, n, mayEnd, noise, hit, finished);

@@ -3,6 +3,7 @@
 #include "engine/DrumModel.h"
 #include "engine/FastMath.h"
 #include "engine/ImpactModel.h"
+#include "engine/Kernels.h"
 #include "engine/ParameterSources.h"
 #include "engine/PartialKernels.h"
 #include "engine/SwellKernels.h"
@@ -503,8 +504,8 @@ TEST(BlockRendering, WidePitchFactorsAreWhatEachSampleMakes)
 
 TEST(BlockRendering, WideHeldBoomMovesOnAsItsPhasorAndEnvelopeWould)
 {
-    if (!swell::wideSwellKernelsRun())
-        GTEST_SKIP() << "this processor has no AVX";
+    if (!kernelsRun(InstructionSet::avx))
+        GTEST_SKIP() << "the kernels run on 128-bit registers";
     // A boom ringing alone for steps that are not whole eights: each sample's sum, and where its
     // phasor and envelope stand after them, as the phasor's own run and a sample-by-sample fall
     // give them; and, when it may end, the sample that takes it under silence is its last.
@@ -521,7 +522,7 @@ TEST(BlockRendering, WideHeldBoomMovesOnAsItsPhasorAndEnvelopeWould)
         const int n = 45;
         std::vector<float> shaped(n, -1.0f);
         bool finished = false;
-        const int made = swell::wideHeldBoom(wide, true, n, shaped.data(), finished);
+        const int made = kernels().heldBoom(wide, true, n, shaped.data(), finished);
 
         std::vector<double> sines(n);
         std::vector<double> cosines(n);
@@ -553,8 +554,8 @@ TEST(BlockRendering, WideHeldBoomMovesOnAsItsPhasorAndEnvelopeWould)
 
 TEST(BlockRendering, WideSwellKernelsWorkWhatEachSampleWould)
 {
-    if (!swell::wideSwellKernelsRun())
-        GTEST_SKIP() << "this processor has no AVX";
+    if (!kernelsRun(InstructionSet::avx))
+        GTEST_SKIP() << "the kernels run on 128-bit registers";
     // A rise from an odd voice time, forwards and falling, its tone's steps, and its outputs
     // with the tone at phases on both sides of the fold: each sample as the scalar function
     // gives it, in its place, and the odd samples past the last eight are left alone.
@@ -564,7 +565,7 @@ TEST(BlockRendering, WideSwellKernelsWorkWhatEachSampleWould)
     {
         const swell::RiseShape shape{3000.0f, 2.5f, falling};
         std::vector<float> x(static_cast<std::size_t>(n), -1.0f);
-        EXPECT_EQ(swell::wideRiseShapes(shape, t0, n, x.data()), 32);
+        EXPECT_EQ(kernels().riseShapes(shape, t0, n, x.data()), 32);
         for (int i = 0; i < n; ++i)
             EXPECT_EQ(x[static_cast<std::size_t>(i)],
                       i < 32 ? swell::riseShapeAt(shape, static_cast<float>(t0 + i)) : -1.0f)
@@ -578,7 +579,7 @@ TEST(BlockRendering, WideSwellKernelsWorkWhatEachSampleWould)
         phases[static_cast<std::size_t>(i)] = std::fmod(0.137 * i, 1.0);
     }
     std::vector<float> steps(shapes.size(), -1.0f);
-    EXPECT_EQ(swell::wideRiserSteps(220.0f, 48000.0f, shapes.data(), n, steps.data()), 32);
+    EXPECT_EQ(kernels().riserSteps(220.0f, 48000.0f, shapes.data(), n, steps.data()), 32);
     for (int i = 0; i < n; ++i)
     {
         const auto k = static_cast<std::size_t>(i);
@@ -593,9 +594,8 @@ TEST(BlockRendering, WideSwellKernelsWorkWhatEachSampleWould)
     {
         std::vector<float> left(shapes.size(), -1.0f);
         auto right = left;
-        EXPECT_EQ(swell::wideRiseMix(bands.data(), shapes.data(),
-                                     withTone ? phases.data() : nullptr, 0.3f, n, left.data(),
-                                     right.data()),
+        EXPECT_EQ(kernels().riseMix(bands.data(), shapes.data(), withTone ? phases.data() : nullptr,
+                                    0.3f, n, left.data(), right.data()),
                   32);
         for (int i = 0; i < n; ++i)
         {
@@ -617,8 +617,8 @@ TEST(BlockRendering, WideSwellKernelsWorkWhatEachSampleWould)
     std::vector<float> a1(2 * retunes, -1.0f);
     auto a2 = a1;
     auto a3 = a1;
-    EXPECT_EQ(swell::wideBandRetunes(shapes.data(), retunes, 5.0f, 48000.0f, a1.data(), a2.data(),
-                                     a3.data()),
+    EXPECT_EQ(kernels().bandRetunes(shapes.data(), retunes, 5.0f, 48000.0f, a1.data(), a2.data(),
+                                    a3.data()),
               4);
     for (int r = 0; r < retunes; ++r)
     {

@@ -1,6 +1,7 @@
-// The Swell's throughput kernels on 256-bit registers. The build compiles this file alone for
-// AVX on x86-64, and SwellModel.cpp runs it only where the processor has AVX; elsewhere the
-// kernels take no samples and are never picked.
+#pragma once
+
+// The Swell's throughput kernels on 256-bit registers, for the kernel tables of AVX and wider
+// (Kernels.h). Everything here has internal linkage.
 
 #include "engine/Boom.h"
 #include "engine/SwellKernels.h"
@@ -17,11 +18,6 @@ namespace sorrelin::swell
 
 namespace
 {
-using Wide = simd::WideArch;
-
-template <class A>
-constexpr bool eightLanes = xsimd::batch<float, A>::size == 8;
-
 template <class A>
 int riserStepsOver(float startHz, float sampleRate, const float* shapes, int n, float* steps)
 {
@@ -197,122 +193,35 @@ int heldBoomOver(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished)
     return k + made;
 }
 
-/** The kernels where the registers hold eight floats; nothing elsewhere, where they are never
-    picked. */
+/** The kernels as the table holds them. */
 template <class A>
 int riseShapesOn(const RiseShape& shape, int t0, int n, float* x)
 {
-    if constexpr (eightLanes<A>)
-        return riseShapesOf<A>(shape, t0, n, x);
-    else
-        return 0;
-}
-
-template <class A>
-int riserStepsOn(float startHz, float sampleRate, const float* shapes, int n, float* steps)
-{
-    if constexpr (eightLanes<A>)
-        return riserStepsOver<A>(startHz, sampleRate, shapes, n, steps);
-    else
-        return 0;
+    return riseShapesOf<A>(shape, t0, n, x);
 }
 
 template <class A>
 int riseMixOn(const float* bands, const float* shapes, const double* phases, float amount, int n,
               float* left, float* right)
 {
-    if constexpr (!eightLanes<A>)
-        return 0;
-    else if (phases != nullptr)
+    if (phases != nullptr)
         return riseMixOver<A, true>(bands, shapes, phases, amount, n, left, right);
-    else
-        return riseMixOver<A, false>(bands, shapes, phases, amount, n, left, right);
-}
-
-template <class A>
-int bandRetunesOn(const float* shapes, int count, float octaves, float sampleRate, float* a1,
-                  float* a2, float* a3)
-{
-    if constexpr (eightLanes<A>)
-        return bandRetunesOver<A>(shapes, count, octaves, sampleRate, a1, a2, a3);
-    else
-        return 0;
-}
-
-template <class A>
-int bandFourStepsOn(const float* a1, const float* a2, const float* a3, int n,
-                    const FourSteps<float*>& rows)
-{
-    if constexpr (eightLanes<A>)
-        return bandFourStepsOver<A>(a1, a2, a3, n, rows);
-    else
-        return 0;
+    return riseMixOver<A, false>(bands, shapes, phases, amount, n, left, right);
 }
 
 template <class A>
 bool boomSinesOn(Phasor& phasor, int n, float* sine)
 {
-    if constexpr (!eightLanes<A>)
-        return false;
-    else
-    {
+    if (n > 0)
         boomSinesOver<A>(phasor, n, sine);
-        return true;
-    }
+    return n > 0;
 }
 
 template <class A>
 int heldBoomOn(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished)
 {
-    if constexpr (eightLanes<A>)
-        return heldBoomOver<A>(boom, mayEnd, n, shaped, finished);
-    else
-        return 0;
+    return n > 0 ? heldBoomOver<A>(boom, mayEnd, n, shaped, finished) : 0;
 }
 
 } // namespace
-
-bool wideSwellKernelsAreAvx()
-{
-    return xsimd::avx::supported();
-}
-
-int wideRiseShapes(const RiseShape& shape, int t0, int n, float* x)
-{
-    return riseShapesOn<Wide>(shape, t0, n, x);
-}
-
-int wideRiserSteps(float startHz, float sampleRate, const float* shapes, int n, float* steps)
-{
-    return riserStepsOn<Wide>(startHz, sampleRate, shapes, n, steps);
-}
-
-int wideRiseMix(const float* bands, const float* shapes, const double* phases, float amount, int n,
-                float* left, float* right)
-{
-    return riseMixOn<Wide>(bands, shapes, phases, amount, n, left, right);
-}
-
-int wideBandRetunes(const float* shapes, int count, float octaves, float sampleRate, float* a1,
-                    float* a2, float* a3)
-{
-    return bandRetunesOn<Wide>(shapes, count, octaves, sampleRate, a1, a2, a3);
-}
-
-int wideBandFourSteps(const float* a1, const float* a2, const float* a3, int n,
-                      const FourSteps<float*>& rows)
-{
-    return bandFourStepsOn<Wide>(a1, a2, a3, n, rows);
-}
-
-bool wideBoomSines(Phasor& phasor, int n, float* sine)
-{
-    return n > 0 && boomSinesOn<Wide>(phasor, n, sine);
-}
-
-int wideHeldBoom(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished)
-{
-    return n > 0 ? heldBoomOn<Wide>(boom, mayEnd, n, shaped, finished) : 0;
-}
-
 } // namespace sorrelin::swell
