@@ -4,6 +4,7 @@
 #include "engine/DrumModel.h"
 #include "engine/FastBlocks.h"
 #include "engine/ImpactKernels.h"
+#include "engine/Kernels.h"
 #include "engine/PartialKernels.h"
 
 #include <cmath>
@@ -11,19 +12,6 @@
 
 namespace sorrelin
 {
-
-namespace impact
-{
-
-/** Whether the kernels (ImpactKernelsWide.cpp) were built for AVX. */
-bool wideImpactKernelsAreAvx();
-
-bool wideImpactKernelsRun()
-{
-    return wideImpactKernelsAreAvx() && partialKernelRuns(PartialKernel::avx);
-}
-
-} // namespace impact
 
 namespace
 {
@@ -84,8 +72,7 @@ int glideShapes(Boom& boom, int t0, int limit, float* shape)
 {
     std::array<double, 256> phases;
     const int gliding = fallingBoomPhases(boom, t0, limit, phases.data());
-    const int wide =
-        impact::wideImpactKernelsRun() ? impact::wideGlideShapes(phases.data(), gliding, shape) : 0;
+    const int wide = kernels().glideShapes(phases.data(), gliding, shape);
     const int rest = gliding - wide;
     const double* restPhases = phases.data() + wide;
     std::array<double, 256> quarterOn;
@@ -104,9 +91,7 @@ int glideShapes(Boom& boom, int t0, int limit, float* shape)
 void shapeRumbling(const float* metal, const float* glide, const float* envelope, float sub,
                    const float* rumble, float* shaped, int n)
 {
-    int i = impact::wideImpactKernelsRun()
-                ? impact::wideRumblingSums(metal, glide, envelope, sub, rumble, shaped, n)
-                : 0;
+    int i = kernels().rumblingSums(metal, glide, envelope, sub, rumble, shaped, n);
     for (; i + simd::floatLanes <= n; i += simd::floatLanes)
     {
         auto at = [i](const float* p) { return simd::floats::load_unaligned(p + i); };
@@ -265,15 +250,12 @@ int ringingSamples(ImpactVoice& impact, const float* metal, const float* glide, 
 void addSpreadOutput(Voice& v, float* shaped, const float* metal, int count, float* left,
                      float* right)
 {
-    const bool wideRuns = impact::wideImpactKernelsRun();
-    const float peak = wideRuns ? impact::widePeakMagnitude(shaped, count)
-                                : fastmath::peakMagnitude(shaped, count);
-    const bool small = peak <= fastmath::smallTanhBound;
+    const bool small = kernels().peakMagnitude(shaped, count) <= fastmath::smallTanhBound;
     const bool releasing = v.releaseFactor != 1.0f || v.releaseLevel != 1.0f;
-    const int wide = !releasing && wideRuns
-                         ? impact::wideSpreadOutput(shaped, metal, count, small,
-                                                    {v.gain, v.gainLeft, v.gainRight}, left, right)
-                         : 0;
+    const int wide = releasing
+                         ? 0
+                         : kernels().spreadOutput(shaped, metal, count, small,
+                                                  {v.gain, v.gainLeft, v.gainRight}, left, right);
     const int rest = count - wide;
     std::array<float, 256> spreadLeft;
     std::array<float, 256> spreadRight;
@@ -315,7 +297,7 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
     // kernels run and the boom's pitch holds, in the loop of the boom's phasor.
     const bool onlyRings =
         !(impact.crack.level > silentLevel) && !(impact.rumble.level > silentLevel);
-    const bool ringsWithBoom = onlyRings && impact::wideImpactKernelsRun() &&
+    const bool ringsWithBoom = onlyRings && kernelsRun(InstructionSet::avx) &&
                                !(static_cast<float>(v.age) < boom.glideSamples);
     auto levels = ringingLevels(impact);
     std::array<float, 256> ringing;
@@ -335,9 +317,8 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
     {
         const int held = limit - gliding;
         float* shape = glide.data() + gliding;
-        if (!impact::wideImpactKernelsRun() ||
-            !impact::wideBoomPhasorShapes(boom, held, shape, ringsWithBoom ? &levels : nullptr,
-                                          ringing.data()))
+        if (!kernels().boomPhasorShapes(boom, held, shape, ringsWithBoom ? &levels : nullptr,
+                                        ringing.data()))
         {
             std::array<double, 256> sines;
             std::array<double, 256> cosines;

@@ -12,6 +12,7 @@
 #include "engine/RandomStreams.h"
 #include "engine/ReverbTankKernel.h"
 #include "engine/SoundChainKernel.h"
+#include "engine/WideImpactKernels.h"
 #include "engine/WidePartialKernels.h"
 #include "engine/WideSwellKernels.h"
 
@@ -20,12 +21,18 @@ namespace sorrelin
 namespace
 {
 
-/** The shaping on this file's registers: fastmath's own template is inline code that every
-    set shares by name, and taking its address would make a copy the linker may merge. */
+/** The shaping and the peak on this file's registers: fastmath's own templates are inline code that
+   every set shares by name, and taking its address would make a copy the linker may merge. */
 template <class A>
 void scaledTanhOn(float* x, int n, float inGain, float outGain)
 {
     fastmath::scaledTanhInPlace<A>(x, n, inGain, outGain);
+}
+
+template <class A>
+float peakMagnitudeOn(const float* x, int n)
+{
+    return fastmath::peakMagnitude<A>(x, n);
 }
 
 constexpr Kernels wideKernels(InstructionSet set)
@@ -48,6 +55,11 @@ constexpr Kernels wideKernels(InstructionSet set)
         swell::bandFourStepsOver<Wide>,
         swell::boomSinesOn<Wide>,
         swell::heldBoomOn<Wide>,
+        impact::glideShapesOver<Wide>,
+        impact::boomPhasorShapesOn<Wide>,
+        impact::rumblingSumsOn<Wide>,
+        peakMagnitudeOn<Wide>,
+        impact::spreadOutputOn<Wide>,
     };
 }
 

@@ -1,6 +1,7 @@
 // The kernel table on the engine's 128-bit registers: SSE2 on x86-64, NEON on aarch64.
 
 #include "engine/FastBlocks.h"
+#include "engine/ImpactKernels.h"
 #include "engine/Kernels.h"
 #include "engine/MixdownKernel.h"
 #include "engine/PartialSums.h"
@@ -31,6 +32,11 @@ const Kernels& sse2Kernels()
         NoKernel<decltype(Kernels::bandFourSteps)>::run,
         NoKernel<decltype(Kernels::boomSines)>::run,
         NoKernel<decltype(Kernels::heldBoom)>::run,
+        NoKernel<decltype(Kernels::glideShapes)>::run,
+        NoKernel<decltype(Kernels::boomPhasorShapes)>::run,
+        NoKernel<decltype(Kernels::rumblingSums)>::run,
+        fastmath::peakMagnitude<simd::Arch>,
+        NoKernel<decltype(Kernels::spreadOutput)>::run,
     };
     return table;
 }

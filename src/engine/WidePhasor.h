@@ -1,7 +1,7 @@
 #pragma once
 
 // The boom's held phasor eight samples a step on 256-bit registers, for the kernels built for
-// AVX (ImpactKernelsWide.cpp, WideSwellKernels.h). Internal linkage, so that no function
+// AVX (WideImpactKernels.h, WideSwellKernels.h). Internal linkage, so that no function
 // compiled for the wider registers can stand in for code of the 128-bit build at link time.
 
 #include "engine/Boom.h"

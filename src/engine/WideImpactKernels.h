@@ -1,6 +1,7 @@
-// The Impact's throughput kernels on 256-bit registers. The build compiles this file alone for
-// AVX on x86-64, and ImpactModel.cpp runs it only where the processor has AVX; elsewhere the
-// kernels take no samples and are never picked.
+#pragma once
+
+// The Impact's throughput kernels on 256-bit registers, for the kernel tables of AVX and wider
+// (Kernels.h). Everything here has internal linkage.
 
 #include "engine/Boom.h"
 #include "engine/FastBlocks.h"
@@ -13,11 +14,6 @@ namespace sorrelin::impact
 
 namespace
 {
-using Wide = simd::WideArch;
-
-template <class A>
-constexpr bool eightLanes = xsimd::batch<float, A>::size == 8;
-
 /** Four doubles rounded to single precision and back, as the 128-bit loops keep the glide's
     sines and cosines in floats. */
 template <class A>
@@ -118,23 +114,11 @@ int spreadOutputOver(const float* shaped, const float* metal, int n, const Outpu
     return whole;
 }
 
-/** The kernels where the registers hold eight floats; nothing elsewhere, where they are never
-    picked. */
-template <class A>
-int glideShapesOn(const double* phases, int n, float* shape)
-{
-    if constexpr (eightLanes<A>)
-        return glideShapesOver<A>(phases, n, shape);
-    else
-        return 0;
-}
-
+/** The kernels as the table holds them. */
 template <class A>
 bool boomPhasorShapesOn(Boom& boom, int n, float* shape, RingingLevels* ringing, float* envelope)
 {
-    if constexpr (!eightLanes<A>)
-        return false;
-    else if (ringing != nullptr)
+    if (ringing != nullptr)
         boomPhasorShapesOver<A, true>(boom, n, shape, ringing, envelope);
     else
         boomPhasorShapesOver<A, false>(boom, n, shape, ringing, envelope);
@@ -145,58 +129,19 @@ template <class A>
 int rumblingSumsOn(const float* metal, const float* boom, const float* envelope, float sub,
                    const float* rumble, float* sums, int n)
 {
-    if constexpr (!eightLanes<A>)
-        return 0;
-    else if (rumble != nullptr)
+    if (rumble != nullptr)
         return rumblingSumsOver<A, true>(metal, boom, envelope, sub, rumble, sums, n);
-    else
-        return rumblingSumsOver<A, false>(metal, boom, envelope, sub, rumble, sums, n);
+    return rumblingSumsOver<A, false>(metal, boom, envelope, sub, rumble, sums, n);
 }
 
 template <class A>
 int spreadOutputOn(const float* shaped, const float* metal, int n, bool small,
                    const OutputGains& gains, float* left, float* right)
 {
-    if constexpr (!eightLanes<A>)
-        return 0;
-    else if (small)
+    if (small)
         return spreadOutputOver<A, true>(shaped, metal, n, gains, left, right);
-    else
-        return spreadOutputOver<A, false>(shaped, metal, n, gains, left, right);
+    return spreadOutputOver<A, false>(shaped, metal, n, gains, left, right);
 }
 
 } // namespace
-
-bool wideImpactKernelsAreAvx()
-{
-    return xsimd::avx::supported();
-}
-
-int wideGlideShapes(const double* phases, int n, float* shape)
-{
-    return glideShapesOn<Wide>(phases, n, shape);
-}
-
-bool wideBoomPhasorShapes(Boom& boom, int n, float* shape, RingingLevels* ringing, float* envelope)
-{
-    return boomPhasorShapesOn<Wide>(boom, n, shape, ringing, envelope);
-}
-
-int wideRumblingSums(const float* metal, const float* boom, const float* envelope, float sub,
-                     const float* rumble, float* sums, int n)
-{
-    return rumblingSumsOn<Wide>(metal, boom, envelope, sub, rumble, sums, n);
-}
-
-float widePeakMagnitude(const float* x, int n)
-{
-    return fastmath::peakMagnitude<Wide>(x, n);
-}
-
-int wideSpreadOutput(const float* shaped, const float* metal, int n, bool small,
-                     const OutputGains& gains, float* left, float* right)
-{
-    return spreadOutputOn<Wide>(shaped, metal, n, small, gains, left, right);
-}
-
 } // namespace sorrelin::impact
