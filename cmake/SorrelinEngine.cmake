@@ -29,8 +29,7 @@ set(sorrelin_engine_wide_tables
     "${CMAKE_SOURCE_DIR}/src/engine/KernelsAvx2.cpp"
     "${CMAKE_SOURCE_DIR}/src/engine/KernelsAvx512.cpp")
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
-    set_property(SOURCE "${CMAKE_SOURCE_DIR}/src/engine/NoiseBurstsWide.cpp"
-        "${CMAKE_SOURCE_DIR}/src/engine/KernelsAvx.cpp"
+    set_property(SOURCE "${CMAKE_SOURCE_DIR}/src/engine/KernelsAvx.cpp"
         APPEND PROPERTY COMPILE_OPTIONS -mavx)
     set_property(SOURCE "${CMAKE_SOURCE_DIR}/src/engine/KernelsAvx2.cpp"
         APPEND PROPERTY COMPILE_OPTIONS -mavx2)

@@ -261,13 +261,6 @@ void advanceMetalPartials(Partials& metal, int n)
     advancePhasors(metal, 4, n);
 }
 
-bool widePairedBurstsAreAvx();
-
-bool pairedBurstsRunWide()
-{
-    return widePairedBurstsAreAvx() && partialKernelRuns(PartialKernel::avx);
-}
-
 namespace
 {
 
@@ -383,8 +376,8 @@ void strokeSum(const DrumVoice& d, int age, const float* noise, int stickSamples
     // In lanes, while the stick sounds and after it.
     auto sumsOver = [&](int from, int to, const float* stick, auto noiseLanes)
     {
-        int i =
-            pairedBurstsRunWide() ? wideStrokeSums(stick, partial, rumble, sum, from, to) : from;
+        int i = from + kernels().strokeSums(stick == nullptr ? nullptr : stick + from,
+                                            partial + from, rumble + from, sum + from, to - from);
         for (; i + simd::floatLanes <= to; i += simd::floatLanes)
         {
             auto at = [i](const float* x) { return floats::load_unaligned(x + i); };

@@ -13,6 +13,7 @@
 #include "engine/ReverbTankKernel.h"
 #include "engine/SoundChainKernel.h"
 #include "engine/WideImpactKernels.h"
+#include "engine/WideNoiseBursts.h"
 #include "engine/WidePartialKernels.h"
 #include "engine/WideSwellKernels.h"
 
@@ -43,6 +44,9 @@ constexpr Kernels wideKernels(InstructionSet set)
         droppingSumsOver<Wide>,
         dropPitchFactorsOver<Lanewise>,
         shapedAddOver<Lanewise>,
+        pairedInto<Wide>,
+        vexRumbleAloneInto,
+        strokeSumsOver<Wide>,
         streams::fillWhite,
         scaledTanhOn<Wide>,
         chain::runDistanceFilters<Wide>,

@@ -8,9 +8,13 @@
 namespace sorrelin
 {
 
+class BurstAndRumble;
+class DrawnAhead;
 struct Boom;
 struct DistanceFilters;
+struct FallingLevel;
 struct MixGroup;
+struct PairedBurstLanes;
 struct Phasor;
 struct TankChunk;
 template <typename Row>
@@ -40,6 +44,22 @@ struct Kernels
     int (*dropPitchFactors)(const PitchDrop& drop, int t0, float* factors, int n);
     int (*shapedAdd)(const float* sums, int n, const ShapingGains& gains, bool small, float* left,
                      float* right);
+
+    // A drum's stick and rumble (NoiseBursts.h), on wide registers only.
+    /** BurstAndRumble::bothInto for the lanes from the draws taken in turn, both filters in one
+        register: moves `alongside` once a sample made, leaves the levels and the last step's
+        lanes in `lanes` and its first sample in lastStep, and returns how many it made. */
+    int (*pairedBurstsInto)(PairedBurstLanes& lanes, const float* draws, int most, float* burstOut,
+                            float* rumbleOut, FallingLevel& alongside, int& lastStep);
+    /** BurstAndRumble::rumbleAloneInto in this set's encoding: for AVX, the same 128-bit
+        arithmetic in three-operand form, which needs no register copies and takes unaligned
+        operands from memory. */
+    int (*rumbleAloneInto)(BurstAndRumble& bursts, DrawnAhead& draws, int n, float* out,
+                           FallingLevel& alongside);
+    /** strokeDrive for the samples of n in whole registers into sum, with no noise (nullptr)
+        zeros for it; returns how many it took. */
+    int (*strokeSums)(const float* noise, const float* partial, const float* rumble, float* sum,
+                      int n);
 
     /** The random generator's next n white values from `state`; returns the state after them. */
     std::uint64_t (*fillWhite)(std::uint64_t state, float* out, int n);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Kernels.h"
 #include "engine/RandomGenerator.h"
 #include "engine/Simd.h"
 #include "engine/Voice.h"
@@ -101,29 +102,11 @@ struct PairedBurstLanes
     float burstLevel, rumbleLevel, burstDecay, rumbleDecay;
 };
 
-/** True where the paired kernel and vexRumbleAloneInto run: built for AVX, on a processor that
-    has it. */
-bool pairedBurstsRunWide();
-
-/** BurstAndRumble::bothInto for the lanes from the draws taken in turn, on 256-bit registers:
-    moves `alongside` once a sample made, leaves the levels and the last step's lanes in `lanes`
-    and its first sample in lastStep, and returns how many it made. */
-int widePairedBurstsInto(PairedBurstLanes& lanes, const float* draws, int most, float* burstOut,
-                         float* rumbleOut, FallingLevel& alongside, int& lastStep);
-
 /** The build of a loop for any processor: the kernels built for AVX instantiate the loops
     they share with it for a type of their own, so that no copy of one stands in for the other. */
 struct PortableBuild
 {
 };
-
-class BurstAndRumble;
-
-/** BurstAndRumble::rumbleAloneInto built for AVX: the same 128-bit arithmetic, in its
-    three-operand encoding, which needs no register copies and takes unaligned operands from
-    memory. */
-int vexRumbleAloneInto(BurstAndRumble& bursts, DrawnAhead& draws, int n, float* out,
-                       FallingLevel& alongside);
 
 /** A drum stroke's sum before its shaping, 1.2 (noise + partials + rumble), for one sample or
     lanes of them. */
@@ -132,12 +115,6 @@ V strokeDrive(V noise, V partial, V rumble)
 {
     return V(1.2f) * (noise + partial + rumble);
 }
-
-/** strokeDrive for samples from `from` on, eight at a time while eight fit before `to`, into
-    sum, on 256-bit registers; with no noise (nullptr), zeros for it. Returns the first sample
-    it left. */
-int wideStrokeSums(const float* noise, const float* partial, const float* rumble, float* sum,
-                   int from, int to);
 
 /** A voice's stick (or crack) burst and its rumble, worked sample by sample with their
     filters and levels in registers. */
@@ -190,11 +167,11 @@ public:
     {
         if constexpr (std::is_same_v<Build, PortableBuild> &&
                       std::is_same_v<std::remove_cvref_t<PerSample>, FallingLevel>)
-            if (pairedBurstsRunWide())
+            if (kernelsRun(InstructionSet::avx))
             {
                 // A copy, as for the paired kernel.
                 FallingLevel moved = perSample;
-                const int made = vexRumbleAloneInto(*this, draws, n, out, moved);
+                const int made = kernels().rumbleAloneInto(*this, draws, n, out, moved);
                 perSample = moved;
                 return made;
             }
@@ -270,7 +247,7 @@ public:
     int bothInto(DrawnAhead& draws, int n, float* burstOut, float* rumbleOut, PerSample&& perSample)
     {
         if constexpr (std::is_same_v<std::remove_cvref_t<PerSample>, FallingLevel>)
-            if (pairedBurstsRunWide())
+            if (kernelsRun(InstructionSet::avx))
                 return pairedInto(draws, n, burstOut, rumbleOut, perSample);
         using simd::floats;
         const int most = std::min({n, maxRumbleRun, draws.left() / 2});
@@ -375,7 +352,7 @@ private:
         // can live in a register in its other loops.
         FallingLevel moved = alongside;
         const int made =
-            widePairedBurstsInto(lanes, noise, most, burstOut, rumbleOut, moved, lastStep);
+            kernels().pairedBurstsInto(lanes, noise, most, burstOut, rumbleOut, moved, lastStep);
         alongside = moved;
         const auto lane = static_cast<std::size_t>(2 * (made - lastStep));
         burstFilter.ic1 = lanes.ic1[lane];

@@ -417,7 +417,7 @@ TEST(BlockRendering, WideShapingAddsWhatEachSampleWould)
 
 TEST(BlockRendering, PairedBurstFiltersMakeWhatTheirOwnFiltersMake)
 {
-    if (!pairedBurstsRunWide())
+    if (!kernelsRun(InstructionSet::avx))
         GTEST_SKIP() << "this processor has no AVX";
     // A stick that dies away within the run and one that outlasts it, from ringing filters,
     // over runs that end on and off a step of four: every sample, state and level as the
