@@ -6,7 +6,7 @@
 
 #include "engine/Boom.h"
 #include "engine/FastBlocks.h"
-#include "engine/PartialKernels.h"
+#include "engine/Kernels.h"
 #include "engine/Simd.h"
 
 #include <algorithm>
@@ -119,7 +119,7 @@ void advancePhasors(Partials& p, int partials, int n)
 void partialSums(Partials& p, float* sums, int count)
 {
     const int partials = soundingPartials(p);
-    phasorPartialSums(p, partials, sums, count);
+    kernels().phasorPartialSums(p, partials, sums, count);
     advancePhasors(p, partials, count);
 }
 
@@ -167,9 +167,7 @@ using simd::floats;
 void dropPitchFactors(const DrumVoice& d, int t0, float* factors, int n)
 {
     // Eight lanes at a time where the processor has them, the same values as four.
-    const int wide = partialKernelRuns(PartialKernel::avx)
-                         ? wideDropPitchFactors({d.dropSamples, d.dropSemitones}, t0, factors, n)
-                         : 0;
+    const int wide = kernels().dropPitchFactors({d.dropSamples, d.dropSemitones}, t0, factors, n);
     auto exponent = [&d](auto time)
     {
         using V = decltype(time);
@@ -227,10 +225,8 @@ void addShaped(Voice& v, float* sums, float inGain, float peak, float* __restric
         const bool small = peak * std::abs(inGain) <= fastmath::smallTanhBound ||
                            fastmath::tanhStaysSmall(sums, whole, inGain);
         // Eight lanes at a time where the processor has them, the same values as four.
-        const int wide = partialKernelRuns(PartialKernel::avx)
-                             ? wideShapedAdd(sums, whole, {inGain, v.gain, v.gainLeft, v.gainRight},
-                                             small, left, right)
-                             : 0;
+        const int wide = kernels().shapedAdd(sums, whole, {inGain, v.gain, v.gainLeft, v.gainRight},
+                                             small, left, right);
         if (small)
         {
             for (int i = wide; i < whole; i += 4)
@@ -253,7 +249,7 @@ void addShaped(Voice& v, float* sums, float inGain, float peak, float* __restric
 
 void metalPartialSums(const Partials& metal, float* sums, int n)
 {
-    phasorPartialSums(metal, 4, sums, n);
+    kernels().phasorPartialSums(metal, 4, sums, n);
 }
 
 void advanceMetalPartials(Partials& metal, int n)
@@ -349,7 +345,7 @@ void dropThenRing(const Voice& v, DrumVoice& d, int count, float* partial)
         gliding = samplesStillDropping(d, v.age, count);
         std::array<float, 256> pitchFactors;
         dropPitchFactors(d, v.age, pitchFactors.data(), gliding);
-        droppingPartialSums(partials, pitchFactors.data(), partial, gliding);
+        kernels().droppingPartialSums(partials, pitchFactors.data(), partial, gliding);
         if (gliding < count)
             startPhasors(partials);
     }

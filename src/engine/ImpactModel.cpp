@@ -5,7 +5,6 @@
 #include "engine/FastBlocks.h"
 #include "engine/ImpactKernels.h"
 #include "engine/Kernels.h"
-#include "engine/PartialKernels.h"
 
 #include <cmath>
 #include <type_traits>

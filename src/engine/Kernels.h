@@ -38,10 +38,17 @@ struct Kernels
 {
     InstructionSet set;
 
-    // The partial sums, as PartialKernels.h describes them.
+    // The partial sums, as PartialKernels.h describes them; the pitch factors and the shaped
+    // add only where the registers hold eight floats or more, in whole registers, returning how
+    // many samples they took.
     void (*phasorPartialSums)(const Partials& partials, int sounding, float* sums, int count);
     void (*droppingPartialSums)(Partials& partials, const float* pitchFactors, float* sums, int n);
+    /** The drop's pitch factors for voice times t0, t0 + 1, ..., the same values as four lanes
+        at a time. */
     int (*dropPitchFactors)(const PitchDrop& drop, int t0, float* factors, int n);
+    /** The shaped sums added into a sound's buffers without a release: left += gain
+        tanh(in x) left, and the same on the right, the tanh being fastmath::tanh or, when
+        `small`, fastmath::tanhSmall. */
     int (*shapedAdd)(const float* sums, int n, const ShapingGains& gains, bool small, float* left,
                      float* right);
 

@@ -4,7 +4,6 @@
 #include "engine/FastBlocks.h"
 #include "engine/Kernels.h"
 #include "engine/NoiseBursts.h"
-#include "engine/PartialKernels.h"
 #include "engine/Simd.h"
 #include "engine/SwellKernels.h"
 

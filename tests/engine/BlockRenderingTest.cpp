@@ -5,7 +5,6 @@
 #include "engine/ImpactModel.h"
 #include "engine/Kernels.h"
 #include "engine/ParameterSources.h"
-#include "engine/PartialKernels.h"
 #include "engine/SwellKernels.h"
 #include "engine/SwellModel.h"
 
@@ -296,9 +295,19 @@ TEST(BlockRendering, ASwellWithoutItsHitStillDrawsForIt)
     }
 }
 
+/** The wide instruction sets this processor runs, whatever the engine was told to use. */
+std::vector<InstructionSet> wideSetsHere()
+{
+    std::vector<InstructionSet> sets;
+    for (const auto set : {InstructionSet::avx, InstructionSet::avx2, InstructionSet::avx512})
+        if (set <= widestInstructionSet())
+            sets.push_back(set);
+    return sets;
+}
+
 TEST(BlockRendering, PhasorKernelsAgree)
 {
-    if (!partialKernelRuns(PartialKernel::avx))
+    if (widestInstructionSet() < InstructionSet::avx)
         GTEST_SKIP() << "this processor has no AVX";
     // Every shape the renderers ask for, from a drum's phasors part-way through its ring.
     struct Case
@@ -313,17 +322,17 @@ TEST(BlockRendering, PhasorKernelsAgree)
     {
         std::vector<float> portable(static_cast<std::size_t>(c.count) + 3);
         auto avx = portable;
-        phasorPartialSumsOn(PartialKernel::portable, drum.partials, c.partials, portable.data(),
-                            c.count);
-        phasorPartialSumsOn(PartialKernel::avx, drum.partials, c.partials, avx.data(), c.count);
-        if (partialKernelRuns(PartialKernel::avxOnEvex))
+        kernelsOf(InstructionSet::sse2)
+            .phasorPartialSums(drum.partials, c.partials, portable.data(), c.count);
+        kernelsOf(InstructionSet::avx)
+            .phasorPartialSums(drum.partials, c.partials, avx.data(), c.count);
+        for (const auto set : wideSetsHere())
         {
-            // The build for the larger register file computes the same instructions.
+            // The builds for the wider sets compute the same instructions.
             auto evex = portable;
-            phasorPartialSumsOn(PartialKernel::avxOnEvex, drum.partials, c.partials, evex.data(),
-                                c.count);
+            kernelsOf(set).phasorPartialSums(drum.partials, c.partials, evex.data(), c.count);
             for (std::size_t k = 0; k < static_cast<std::size_t>(c.count); ++k)
-                ASSERT_EQ(avx[k], evex[k]) << c.partials << " " << k;
+                ASSERT_EQ(avx[k], evex[k]) << c.partials << " " << k << " " << nameOf(set);
         }
         portable.resize(static_cast<std::size_t>(c.count));
         avx.resize(portable.size());
@@ -334,7 +343,7 @@ TEST(BlockRendering, PhasorKernelsAgree)
 
 TEST(BlockRendering, DroppingKernelsAgreeExactly)
 {
-    if (!partialKernelRuns(PartialKernel::avx))
+    if (widestInstructionSet() < InstructionSet::avx)
         GTEST_SKIP() << "this processor has no AVX";
     // A loose drum's six partials through the first blocks of its pitch drop, in runs of every
     // length from none to a block and a few, two of its partials already trimmed: each kernel
@@ -345,8 +354,8 @@ TEST(BlockRendering, DroppingKernelsAgreeExactly)
     drum.partials.audible = 4;
     auto portable = drum.partials;
     auto avx = drum.partials;
-    auto evex = drum.partials;
-    const bool evexRuns = partialKernelRuns(PartialKernel::avxOnEvex);
+    const auto wider = wideSetsHere();
+    std::vector<Partials> evexes(wider.size(), drum.partials);
     int t = 0;
     for (const int n : {0, 1, 2, 3, 4, 5, 7, 8, 13, 64, 127, 256, 3, 255})
     {
@@ -358,23 +367,25 @@ TEST(BlockRendering, DroppingKernelsAgreeExactly)
         }
         std::vector<float> fromPortable(factors.size() + 3, 1.0f);
         std::vector<float> fromAvx(fromPortable.size(), 2.0f);
-        droppingPartialSumsOn(PartialKernel::portable, portable, factors.data(),
-                              fromPortable.data(), n);
-        droppingPartialSumsOn(PartialKernel::avx, avx, factors.data(), fromAvx.data(), n);
-        auto fromEvex = fromAvx;
-        if (evexRuns)
-            droppingPartialSumsOn(PartialKernel::avxOnEvex, evex, factors.data(), fromEvex.data(),
-                                  n);
+        kernelsOf(InstructionSet::sse2)
+            .droppingPartialSums(portable, factors.data(), fromPortable.data(), n);
+        kernelsOf(InstructionSet::avx).droppingPartialSums(avx, factors.data(), fromAvx.data(), n);
         for (std::size_t k = 0; k < factors.size(); ++k)
-        {
             ASSERT_EQ(fromPortable[k], fromAvx[k]) << n << " " << k;
-            ASSERT_EQ(fromAvx[k], fromEvex[k]) << n << " " << k;
-        }
         for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
         {
             ASSERT_EQ(portable.phase[j], avx.phase[j]) << n << " " << j;
             ASSERT_EQ(portable.level[j], avx.level[j]) << n << " " << j;
-            if (evexRuns)
+        }
+        // The builds for the wider sets compute the same instructions.
+        for (std::size_t w = 0; w < wider.size(); ++w)
+        {
+            auto& evex = evexes[w];
+            auto fromEvex = fromAvx;
+            kernelsOf(wider[w]).droppingPartialSums(evex, factors.data(), fromEvex.data(), n);
+            for (std::size_t k = 0; k < factors.size(); ++k)
+                ASSERT_EQ(fromAvx[k], fromEvex[k]) << n << " " << k << " " << nameOf(wider[w]);
+            for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
             {
                 ASSERT_EQ(avx.phase[j], evex.phase[j]) << n << " " << j;
                 ASSERT_EQ(avx.level[j], evex.level[j]) << n << " " << j;
@@ -388,8 +399,8 @@ TEST(BlockRendering, DroppingKernelsAgreeExactly)
 
 TEST(BlockRendering, WideShapingAddsWhatEachSampleWould)
 {
-    if (!partialKernelRuns(PartialKernel::avx))
-        GTEST_SKIP() << "this processor has no AVX";
+    if (!kernelsRun(InstructionSet::avx))
+        GTEST_SKIP() << "the kernels run on 128-bit registers";
     // Loud sums through the rational tanh, quiet ones through its series: each sample lands in
     // the buffers as the scalar function puts it there, and the odd samples are left alone.
     for (const bool small : {false, true})
@@ -402,7 +413,8 @@ TEST(BlockRendering, WideShapingAddsWhatEachSampleWould)
         const ShapingGains gains{1.2f, 0.4f, 0.8f, 0.6f};
         std::vector<float> left(sums.size(), 0.25f);
         auto right = left;
-        const int took = wideShapedAdd(sums.data(), n, gains, small, left.data(), right.data());
+        const int took =
+            kernels().shapedAdd(sums.data(), n, gains, small, left.data(), right.data());
         EXPECT_EQ(took, 32);
         for (int i = 0; i < n; ++i)
         {
@@ -478,8 +490,8 @@ TEST(BlockRendering, PairedBurstFiltersMakeWhatTheirOwnFiltersMake)
 
 TEST(BlockRendering, WidePitchFactorsAreWhatEachSampleMakes)
 {
-    if (!partialKernelRuns(PartialKernel::avx))
-        GTEST_SKIP() << "this processor has no AVX";
+    if (!kernelsRun(InstructionSet::avx))
+        GTEST_SKIP() << "the kernels run on 128-bit registers";
     // A drop from an odd voice time, in runs that end inside a register: every factor the wide
     // kernel makes is the one its sample's time makes alone, in its place, and the samples past
     // its last whole register are left for the narrower code.
@@ -488,7 +500,7 @@ TEST(BlockRendering, WidePitchFactorsAreWhatEachSampleMakes)
     for (const int n : {7, 37, 70})
     {
         std::vector<float> factors(static_cast<std::size_t>(n), -1.0f);
-        const int took = wideDropPitchFactors(drop, t0, factors.data(), n);
+        const int took = kernels().dropPitchFactors(drop, t0, factors.data(), n);
         EXPECT_GE(took, n - 15) << n;
         EXPECT_EQ(took % 8, 0) << n;
         for (int k = 0; k < n; ++k)

@@ -1,6 +1,5 @@
 #include "engine/InstructionSets.h"
-#include "engine/PartialKernels.h"
-#include "engine/RandomGenerator.h"
+#include "engine/Kernels.h"
 
 #include <gtest/gtest.h>
 
@@ -63,11 +62,9 @@ TEST(InstructionSets, TheKernelsRunOnTheRequestedSet)
     }
     EXPECT_LE(choice.set, widestInstructionSet());
 
-    const bool wide = choice.set >= avx;
-    EXPECT_EQ(partialKernelRuns(PartialKernel::avx), wide);
-    EXPECT_EQ(partialKernelRuns(PartialKernel::avxOnEvex), choice.set == avx512);
-    EXPECT_EQ(streamKernelRuns(StreamKernel::avx2), choice.set >= avx2);
-    EXPECT_EQ(streamKernelRuns(StreamKernel::avx512), choice.set == avx512);
+    EXPECT_EQ(kernels().set, choice.set);
+    EXPECT_EQ(kernelsRun(avx), choice.set >= avx);
+    EXPECT_EQ(kernelsRun(avx512), choice.set == avx512);
 }
 
 } // namespace
