@@ -292,12 +292,11 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
 
     const int limit = samplesBeforeReleaseEnds(v, std::min(n, 256));
     // Once only the boom and the metal ring, the block's envelope is stepped before the metal's
-    // and the boom's sums, which do not wait on it and fill the multiplies' wait; where the wide
-    // kernels run and the boom's pitch holds, in the loop of the boom's phasor.
+    // and the boom's sums, which do not wait on it and fill the multiplies' wait; once the boom's
+    // pitch holds, in the loop of the boom's phasor.
     const bool onlyRings =
         !(impact.crack.level > silentLevel) && !(impact.rumble.level > silentLevel);
-    const bool ringsWithBoom = onlyRings && kernelsRun(InstructionSet::avx) &&
-                               !(static_cast<float>(v.age) < boom.glideSamples);
+    const bool ringsWithBoom = onlyRings && !(static_cast<float>(v.age) < boom.glideSamples);
     auto levels = ringingLevels(impact);
     std::array<float, 256> ringing;
     if (onlyRings && !ringsWithBoom)
@@ -319,6 +318,8 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
         if (!kernels().boomPhasorShapes(boom, held, shape, ringsWithBoom ? &levels : nullptr,
                                         ringing.data()))
         {
+            if (ringsWithBoom)
+                impact::stepRinging(levels, held, ringing.data());
             std::array<double, 256> sines;
             std::array<double, 256> cosines;
             runBoomPhasor(boom, held, sines.data(), cosines.data());

@@ -665,11 +665,34 @@ int hitSums(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, float
 }
 
 /** Whether the landing boom rings alone at hit time h0, its noise died away and its pitch
-    held, where the wide kernels take it. */
-bool boomRingsAloneWide(const SwellVoice& v, int h0)
+    held. */
+bool boomRingsAlone(const SwellVoice& v, int h0)
 {
-    return kernelsRun(InstructionSet::avx) && !(v.hitNoise.level > inaudibleNoise) &&
-           !(static_cast<float>(h0) < v.boom.glideSamples);
+    return !(v.hitNoise.level > inaudibleNoise) && !(static_cast<float>(h0) < v.boom.glideSamples);
+}
+
+/** The landing boom alone, as the kernels' heldBoom makes it (Kernels.h), on 128-bit
+    registers. */
+int heldBoomOnFours(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished)
+{
+    std::array<double, swellChunk> sines;
+    std::array<double, swellChunk> cosines;
+    runBoomPhasor(boom, n, sines.data(), cosines.data());
+    float level = boom.level;
+    finished = false;
+    int made = 0;
+    while (made < n && !finished)
+    {
+        const auto k = static_cast<std::size_t>(made++);
+        shaped[k] = swell::landingSum(static_cast<float>(sines[k]), level, 0.0f);
+        level *= boom.decay;
+        finished = mayEnd && level < silentLevel;
+    }
+    // The phasor stands at the last sample made.
+    boom.phasor.sine = sines[static_cast<std::size_t>(made - 1)];
+    boom.phasor.cosine = cosines[static_cast<std::size_t>(made - 1)];
+    boom.level = level;
+    return made;
 }
 
 /** Up to n samples of the landing hit from hit time h0 on into `hit`; returns how many it
@@ -681,11 +704,13 @@ int hitSamples(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, fl
     if (v.hitAmount <= 0.0f)
         return silentHit(n, mayEnd, hit, finished);
     int count = 0;
-    if (boomRingsAloneWide(v, h0))
+    if (boomRingsAlone(v, h0) && n > 0)
     {
         if (!v.boom.rotating)
             startBoomPhasor(v.boom);
         count = kernels().heldBoom(v.boom, mayEnd, n, hit, finished);
+        if (count == 0)
+            count = heldBoomOnFours(v.boom, mayEnd, n, hit, finished);
     }
     else
         count = hitSums(v, h0, n, mayEnd, noise, hit, finished);
