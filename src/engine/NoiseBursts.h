@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BatchTranspose.h"
 #include "engine/Kernels.h"
 #include "engine/RandomGenerator.h"
 #include "engine/Simd.h"
@@ -299,7 +300,7 @@ public:
             if (!(k + 4 <= most && fourWanted(level, decay, four)))
                 break;
             // Turned, four[0] holds the four samples' burst levels and four[2] their rumble's.
-            simd::transpose(four[0], four[1], four[2], four[3]);
+            batches::transposeQuads(four[0], four[1], four[2], four[3]);
             burstScaled(bandPass, four[0]).store_unaligned(burstOut + k);
             rumbleScaled(lowPass, four[2]).store_unaligned(rumbleOut + k);
             for (int i = k; i < k + 4; ++i)

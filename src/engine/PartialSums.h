@@ -5,6 +5,7 @@
 // them. Everything here has internal linkage, so that no function compiled for the wider
 // registers can stand in for its 128-bit twin at link time.
 
+#include "engine/BatchTranspose.h"
 #include "engine/FastMath.h"
 #include "engine/PartialKernels.h"
 #include "engine/Simd.h"
@@ -235,6 +236,56 @@ void partialSumsOn(const Partials& p, int partials, float* sums, int count)
 using simd::doubles;
 using simd::floats;
 
+/** The shaped add (Kernels.h) over the whole registers of n, on any width. */
+template <class A>
+int shapedAddOver(const float* sums, int n, const ShapingGains& gains, bool small,
+                  float* __restrict left, float* __restrict right)
+{
+    using Floats = xsimd::batch<float, A>;
+    constexpr int lanes = static_cast<int>(Floats::size);
+    const Floats in(gains.in);
+    const Floats gain(gains.gain);
+    const Floats panLeft(gains.left);
+    const Floats panRight(gains.right);
+    auto add = [&](int i, Floats shaped)
+    {
+        const Floats y = gain * shaped;
+        (Floats::load_unaligned(left + i) + y * panLeft).store_unaligned(left + i);
+        (Floats::load_unaligned(right + i) + y * panRight).store_unaligned(right + i);
+    };
+    const int whole = n - n % lanes;
+    if (small)
+        for (int i = 0; i < whole; i += lanes)
+            add(i, fastmath::tanhSmall(Floats::load_unaligned(sums + i) * in));
+    else
+        for (int i = 0; i < whole; i += lanes)
+            add(i, fastmath::tanh(Floats::load_unaligned(sums + i) * in));
+    return whole;
+}
+
+/** The drop's pitch factors (Kernels.h) over the whole registers of n, on any width. */
+template <class A>
+int dropPitchFactorsOver(const PitchDrop& drop, int t0, float* factors, int n)
+{
+    using Floats = xsimd::batch<float, A>;
+    using Ints = xsimd::batch<std::int32_t, A>;
+    constexpr int lanes = static_cast<int>(Floats::size);
+    alignas(64) std::array<std::int32_t, lanes> steps{};
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        steps[i] = static_cast<std::int32_t>(i);
+    const Ints step = Ints::load_aligned(steps.data());
+    const int whole = n - n % lanes;
+    for (int k = 0; k < whole; k += lanes)
+    {
+        const Floats time = xsimd::batch_cast<float>(Ints(t0 + k) + step);
+        const Floats remaining = Floats(1.0f) - simd::divide(time, Floats(drop.samples));
+        const Floats exponent =
+            simd::divide(remaining * remaining * Floats(drop.semitones), Floats(12.0f));
+        fastmath::exp2f(exponent).store_unaligned(factors + k);
+    }
+    return whole;
+}
+
 /** The phases and levels of a pitch drop's six partials, in registers: partials 0 to 3 in the
     "low" ones, 4 and 5 in the "high" ones. */
 struct DropPartials
@@ -341,7 +392,7 @@ inline void droppingSumsOnFours(Partials& partials, const float* pitchFactors, f
         // laneSum.
         floats s0, s1, s2, s3;
         p.fourSamples(pitchFactors + k, s0, s1, s2, s3);
-        simd::transpose(s0, s1, s2, s3);
+        batches::transposeQuads(s0, s1, s2, s3);
         ((s0 + s2) + (s1 + s3)).store_unaligned(sums + k);
     }
     for (; k < n; ++k)

@@ -203,17 +203,4 @@ inline float laneSum(floats x)
     return pairs.get(0) + pairs.get(1);
 }
 
-/** Four rows of four floats turned into four columns. */
-inline void transpose(floats& r0, floats& r1, floats& r2, floats& r3)
-{
-    const auto t0 = reinterpret<double>(xsimd::zip_lo(r0, r1)); // r00 r10 r01 r11
-    const auto t1 = reinterpret<double>(xsimd::zip_lo(r2, r3)); // r20 r30 r21 r31
-    const auto t2 = reinterpret<double>(xsimd::zip_hi(r0, r1)); // r02 r12 r03 r13
-    const auto t3 = reinterpret<double>(xsimd::zip_hi(r2, r3)); // r22 r32 r23 r33
-    r0 = reinterpret<float>(xsimd::zip_lo(t0, t1));
-    r1 = reinterpret<float>(xsimd::zip_hi(t0, t1));
-    r2 = reinterpret<float>(xsimd::zip_lo(t2, t3));
-    r3 = reinterpret<float>(xsimd::zip_hi(t2, t3));
-}
-
 } // namespace sorrelin::simd

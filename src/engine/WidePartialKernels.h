@@ -181,53 +181,5 @@ void droppingSumsOver(Partials& partials, const float* pitchFactors, float* sums
     }
 }
 
-template <class A>
-int shapedAddOver(const float* sums, int n, const ShapingGains& gains, bool small,
-                  float* __restrict left, float* __restrict right)
-{
-    using Floats = xsimd::batch<float, A>;
-    constexpr int lanes = static_cast<int>(Floats::size);
-    const Floats in(gains.in);
-    const Floats gain(gains.gain);
-    const Floats panLeft(gains.left);
-    const Floats panRight(gains.right);
-    auto add = [&](int i, Floats shaped)
-    {
-        const Floats y = gain * shaped;
-        (Floats::load_unaligned(left + i) + y * panLeft).store_unaligned(left + i);
-        (Floats::load_unaligned(right + i) + y * panRight).store_unaligned(right + i);
-    };
-    const int whole = n - n % lanes;
-    if (small)
-        for (int i = 0; i < whole; i += lanes)
-            add(i, fastmath::tanhSmall(Floats::load_unaligned(sums + i) * in));
-    else
-        for (int i = 0; i < whole; i += lanes)
-            add(i, fastmath::tanh(Floats::load_unaligned(sums + i) * in));
-    return whole;
-}
-
-template <class A>
-int dropPitchFactorsOver(const PitchDrop& drop, int t0, float* factors, int n)
-{
-    using Floats = xsimd::batch<float, A>;
-    using Ints = xsimd::batch<std::int32_t, A>;
-    constexpr int lanes = static_cast<int>(Floats::size);
-    alignas(64) std::array<std::int32_t, lanes> steps{};
-    for (std::size_t i = 0; i < steps.size(); ++i)
-        steps[i] = static_cast<std::int32_t>(i);
-    const Ints step = Ints::load_aligned(steps.data());
-    const int whole = n - n % lanes;
-    for (int k = 0; k < whole; k += lanes)
-    {
-        const Floats time = xsimd::batch_cast<float>(Ints(t0 + k) + step);
-        const Floats remaining = Floats(1.0f) - simd::divide(time, Floats(drop.samples));
-        const Floats exponent =
-            simd::divide(remaining * remaining * Floats(drop.semitones), Floats(12.0f));
-        fastmath::exp2f(exponent).store_unaligned(factors + k);
-    }
-    return whole;
-}
-
 } // namespace
 } // namespace sorrelin
