@@ -157,29 +157,6 @@ inline xsimd::batch<float, A> toFloat(xsimd::batch<std::int32_t, A> x)
     return xsimd::batch_cast<float>(x);
 }
 
-// Conversions between the four float lanes and two pairs of double ones. xsimd converts
-// only between batches of one width, so these use GCC's vector conversions on the batches'
-// registers (cvtpd2ps/cvtps2pd on x86-64, fcvtn/fcvtl on aarch64).
-
-namespace detail
-{
-using fourDoubles = double __attribute__((vector_size(32)));
-} // namespace detail
-
-/** Four floats from two pairs of doubles, rounded. */
-inline floats narrow(doubles low, doubles high)
-{
-    const detail::fourDoubles wide = __builtin_shufflevector(low.data, high.data, 0, 1, 2, 3);
-    return floats(__builtin_convertvector(wide, floats::register_type));
-}
-
-/** The lower two of four floats, as doubles. */
-inline doubles widenLow(floats x)
-{
-    const auto wide = __builtin_convertvector(x.data, detail::fourDoubles);
-    return doubles(__builtin_shufflevector(wide, wide, 0, 1));
-}
-
 /** The lower halves of two batches side by side, and the upper ones. */
 inline floats lowHalves(floats a, floats b)
 {
@@ -190,11 +167,69 @@ inline floats highHalves(floats a, floats b)
     return reinterpret<float>(xsimd::zip_hi(reinterpret<double>(a), reinterpret<double>(b)));
 }
 
-/** The upper two of four floats, as doubles. */
-inline doubles widenHigh(floats x)
+// Conversions between float lanes and the doubles of their halves, on the engine's registers and
+// a kernel's wider ones: with GCC's vector conversions on four floats (cvtpd2ps/cvtps2pd on
+// x86-64, fcvtn/fcvtl on aarch64), element by element on eight, which GCC turns into one
+// conversion each where its vector conversion takes four steps. Internal linkage, so that no
+// copy built for one instruction set stands in for another's.
+namespace
 {
-    return widenLow(highHalves(x, x));
+using fourDoubles = double __attribute__((vector_size(32)));
+
+/** The floats of two batches of doubles, the first in the lower half, rounded. */
+template <class A>
+xsimd::batch<float, A> narrow(xsimd::batch<double, A> low, xsimd::batch<double, A> high)
+{
+    using Floats = xsimd::batch<float, A>;
+    if constexpr (Floats::size == 4)
+    {
+        const fourDoubles wide = __builtin_shufflevector(low.data, high.data, 0, 1, 2, 3);
+        return Floats(__builtin_convertvector(wide, typename Floats::register_type));
+    }
+    else
+    {
+        static_assert(Floats::size == 8);
+        auto f = [](double x) { return static_cast<float>(x); };
+        const typename Floats::register_type narrowed{
+            f(low.data[0]),  f(low.data[1]),  f(low.data[2]),  f(low.data[3]),
+            f(high.data[0]), f(high.data[1]), f(high.data[2]), f(high.data[3])};
+        return narrowed;
+    }
 }
+
+/** The lower half of a batch of floats, as doubles. */
+template <class A>
+xsimd::batch<double, A> widenLow(xsimd::batch<float, A> x)
+{
+    if constexpr (xsimd::batch<float, A>::size == 4)
+    {
+        const auto wide = __builtin_convertvector(x.data, fourDoubles);
+        return xsimd::batch<double, A>(__builtin_shufflevector(wide, wide, 0, 1));
+    }
+    else
+    {
+        static_assert(xsimd::batch<float, A>::size == 8);
+        const typename xsimd::batch<double, A>::register_type wide{x.data[0], x.data[1], x.data[2],
+                                                                   x.data[3]};
+        return wide;
+    }
+}
+
+/** The upper half of a batch of floats, as doubles. */
+template <class A>
+xsimd::batch<double, A> widenHigh(xsimd::batch<float, A> x)
+{
+    if constexpr (xsimd::batch<float, A>::size == 4)
+        return widenLow(highHalves(x, x));
+    else
+    {
+        static_assert(xsimd::batch<float, A>::size == 8);
+        const typename xsimd::batch<double, A>::register_type wide{x.data[4], x.data[5], x.data[6],
+                                                                   x.data[7]};
+        return wide;
+    }
+}
+} // namespace
 
 /** The sum of four lanes, as (l0 + l2) + (l1 + l3). */
 inline float laneSum(floats x)

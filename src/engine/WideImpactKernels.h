@@ -6,7 +6,6 @@
 #include "engine/Boom.h"
 #include "engine/FastBlocks.h"
 #include "engine/ImpactKernels.h"
-#include "engine/WideLanes.h"
 #include "engine/WidePhasor.h"
 
 namespace sorrelin::impact
@@ -38,7 +37,7 @@ int glideShapesOver(const double* phases, int n, float* shape)
     };
     const int whole = n - n % 8;
     for (int k = 0; k < whole; k += 8)
-        narrowEight(fourAt(k), fourAt(k + 4)).store_unaligned(shape + k);
+        simd::narrow(fourAt(k), fourAt(k + 4)).store_unaligned(shape + k);
     return whole;
 }
 
@@ -46,8 +45,8 @@ int glideShapesOver(const double* phases, int n, float* shape)
 template <class A>
 xsimd::batch<float, A> shapesOf(const WidePhasor<A>& phasor)
 {
-    return narrowEight(boomOf(phasor.sineLow, phasor.cosineLow),
-                       boomOf(phasor.sineHigh, phasor.cosineHigh));
+    return simd::narrow(boomOf(phasor.sineLow, phasor.cosineLow),
+                        boomOf(phasor.sineHigh, phasor.cosineHigh));
 }
 
 template <class A, bool withRinging>

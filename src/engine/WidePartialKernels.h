@@ -9,7 +9,6 @@
 #include "engine/PartialKernels.h"
 #include "engine/PartialSums.h"
 #include "engine/Simd.h"
-#include "engine/WideLanes.h"
 
 #include <array>
 #include <cstddef>
@@ -78,8 +77,8 @@ void droppingSumsOver(Partials& partials, const float* pitchFactors, float* sums
     auto advance = [&](float factor)
     {
         const Floats step = Floats(factor) * increment;
-        advanceFolded(lower, widenLowerFour(step));
-        advanceFolded(upper, widenUpperFour(step));
+        advanceFolded(lower, simd::widenLow(step));
+        advanceFolded(upper, simd::widenHigh(step));
     };
 
     // Lanes of two samples' lower partials, and of four samples' upper ones.
@@ -116,8 +115,8 @@ void droppingSumsOver(Partials& partials, const float* pitchFactors, float* sums
         for (std::size_t j = 0; j < 4; ++j)
         {
             const Floats step = Floats(pitchFactors[k + static_cast<int>(j)]) * increment;
-            lowerAdvances[j] = widenLowerFour(step);
-            upperAdvances[j] = widenUpperFour(step);
+            lowerAdvances[j] = simd::widenLow(step);
+            upperAdvances[j] = simd::widenHigh(step);
         }
         const auto [lower0, lower1, lower2, lower3] = fourPhasesFrom(lower, lowerAdvances);
         const auto [upper0, upper1, upper2, upper3] = fourPhasesFrom(upper, upperAdvances);
@@ -131,11 +130,11 @@ void droppingSumsOver(Partials& partials, const float* pitchFactors, float* sums
 
         Floats sinesA, sinesB;
         foldedSinesOfTwo<xsimd::batch<float, Lanewise>>(
-            narrowEight(lower0, lower1), narrowEight(lower2, lower3), sinesA, sinesB);
+            simd::narrow(lower0, lower1), simd::narrow(lower2, lower3), sinesA, sinesB);
         sinesA = sinesA * weightA;
         sinesB = sinesB * weightB;
-        const Floats sinesU = fastmath::sinFolded(upperQuad(narrowEight(upper0, upper1),
-                                                            narrowEight(upper2, upper3))) *
+        const Floats sinesU = fastmath::sinFolded(upperQuad(simd::narrow(upper0, upper1),
+                                                            simd::narrow(upper2, upper3))) *
                               weightU;
         // Partials 4 and 5 added to 0 and 1, nothing to 2 and 3, as the 128-bit kernel does.
         const Floats lanesA = sinesA + Floats(__builtin_shufflevector(sinesU.data, zero.data, 0, 1,
@@ -156,7 +155,7 @@ void droppingSumsOver(Partials& partials, const float* pitchFactors, float* sums
         Floats(__builtin_shufflevector(levelA.data, levelU.data, 0, 1, 2, 3, 8, 9, 10, 11));
     for (; k < n; ++k)
     {
-        const Floats phase = narrowEight(lower, upper);
+        const Floats phase = simd::narrow(lower, upper);
         advance(pitchFactors[k]);
         const Floats weight = level * amplitude;
         level = level * decay;

@@ -5,7 +5,6 @@
 
 #include "engine/Boom.h"
 #include "engine/SwellKernels.h"
-#include "engine/WideLanes.h"
 #include "engine/WidePhasor.h"
 
 #include <algorithm>
@@ -36,8 +35,8 @@ int bandRetunesOver(const float* shapes, int count, float octaves, float sampleR
     using Floats = xsimd::batch<float, A>;
     auto tangent = [](Floats angle)
     {
-        return narrowEight(fastmath::tanOfAngleWide(widenLowerFour(angle)),
-                           fastmath::tanOfAngleWide(widenUpperFour(angle)));
+        return simd::narrow(fastmath::tanOfAngleWide(simd::widenLow(angle)),
+                            fastmath::tanOfAngleWide(simd::widenHigh(angle)));
     };
     const int whole = count - count % 4;
     // Each pass waits on a part of the chain only, so that its retunes overlap, where the whole
@@ -78,8 +77,8 @@ int riseMixOver(const float* bands, const float* shapes, const double* phases, f
         Floats tone(0.0f);
         if constexpr (withTone)
             tone = riserToneAt(
-                narrowEight(fastmath::foldedCycles(Doubles::load_unaligned(phases + k)),
-                            fastmath::foldedCycles(Doubles::load_unaligned(phases + k + 4))),
+                simd::narrow(fastmath::foldedCycles(Doubles::load_unaligned(phases + k)),
+                             fastmath::foldedCycles(Doubles::load_unaligned(phases + k + 4))),
                 x, amount);
         Floats l;
         Floats r;
@@ -95,8 +94,8 @@ int bandFourStepsOver(const float* a1, const float* a2, const float* a3, int n,
                       const FourSteps<float*>& rows)
 {
     using Floats = xsimd::batch<float, A>;
-    auto widen = [](Floats x) { return std::array{widenLowerFour(x), widenUpperFour(x)}; };
-    auto narrow = [](auto low, auto high) { return narrowEight(low, high); };
+    auto widen = [](Floats x) { return std::array{simd::widenLow(x), simd::widenHigh(x)}; };
+    auto narrow = [](auto low, auto high) { return simd::narrow(low, high); };
     return fourStepsOver<A>(a1, a2, a3, n, rows, widen, narrow);
 }
 
