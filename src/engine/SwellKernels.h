@@ -161,17 +161,14 @@ inline int fourStepsOver(const float* a1, const float* a2, const float* a3, int 
     const int whole = n - n % lanes;
     for (int q = 0; q < whole; q += lanes)
     {
-        const Floats c1 = Floats::load_unaligned(a1 + q);
-        const Floats c2 = Floats::load_unaligned(a2 + q);
-        const Floats c3 = Floats::load_unaligned(a3 + q);
-        const Floats one(1.0f);
-        const Floats two(2.0f);
-        const auto m11 = widen(two * c1 - one);
-        const auto m12 = widen(Floats(-2.0f) * c2);
-        const auto m21 = widen(two * c2);
-        const auto m22 = widen(one - two * c3);
-        const auto b2 = widen(two * c3);
-        // b1 is 2 a2, as m21 is.
+        const auto terms =
+            svfTermsOf(Floats::load_unaligned(a1 + q), Floats::load_unaligned(a2 + q),
+                       Floats::load_unaligned(a3 + q));
+        const auto m11 = widen(terms.m11);
+        const auto m12 = widen(terms.m12);
+        const auto m21 = widen(terms.m21);
+        const auto m22 = widen(terms.m22);
+        const auto b2 = widen(terms.b2);
         const auto low = fourStepsOf(m11[0], m12[0], m21[0], m22[0], m21[0], b2[0]);
         const auto high = fourStepsOf(m11[1], m12[1], m21[1], m22[1], m21[1], b2[1]);
         auto store = [&](float* row, auto lower, auto upper)

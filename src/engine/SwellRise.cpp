@@ -42,13 +42,12 @@ public:
         turned into the steppers' the way SvfStepper does; the states stay. */
     void retune(floats newA1, floats newA2, floats newA3, float k)
     {
-        const floats one(1.0f);
-        const floats two(2.0f);
         a1 = simd::lowHalves(newA1, newA1);
         a2 = simd::lowHalves(newA2, newA2);
-        own = simd::lowHalves(two * newA1 - one, one - two * newA3);
-        cross = simd::lowHalves(floats(-2.0f) * newA2, two * newA2);
-        drive = simd::lowHalves(two * newA2, two * newA3);
+        const auto terms = svfTermsOf(newA1, newA2, newA3);
+        own = simd::lowHalves(terms.m11, terms.m22);
+        cross = simd::lowHalves(terms.m12, terms.m21);
+        drive = simd::lowHalves(terms.m21, terms.b2);
         gains = floats(k);
     }
 
