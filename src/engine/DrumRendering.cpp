@@ -345,22 +345,19 @@ void strokeSum(const DrumVoice& d, int age, const float* noise, int stickSamples
         sum[k] = drive(noiseAt(k), ramped, rumble[k]);
     }
     // In lanes, while the stick sounds and after it.
-    auto sumsOver = [&](int from, int to, const float* stick, auto noiseLanes)
+    // The widest registers first, then fours, then single samples, all with the same values.
+    auto sumsOver = [&](int from, int to, const float* stick)
     {
-        int i = from + kernels().strokeSums(stick == nullptr ? nullptr : stick + from,
-                                            partial + from, rumble + from, sum + from, to - from);
-        for (; i + simd::floatLanes <= to; i += simd::floatLanes)
-        {
-            auto at = [i](const float* x) { return floats::load_unaligned(x + i); };
-            drive(noiseLanes(i), at(partial), at(rumble)).store_unaligned(sum + i);
-        }
+        auto at = [stick](int i) { return stick != nullptr ? stick + i : nullptr; };
+        int i = from;
+        i += kernels().strokeSums(at(i), partial + i, rumble + i, sum + i, to - i);
+        i += strokeSumsOver<simd::Arch>(at(i), partial + i, rumble + i, sum + i, to - i);
         for (; i < to; ++i)
             sum[i] = drive(noiseAt(i), partial[i], rumble[i]);
     };
     const int sticking = std::clamp(stickSamples, ramping, count);
-    sumsOver(ramping, sticking, noise,
-             [noise](int i) { return floats::load_unaligned(noise + i); });
-    sumsOver(sticking, count, nullptr, [](int) { return floats(0.0f); });
+    sumsOver(ramping, sticking, noise);
+    sumsOver(sticking, count, nullptr);
 }
 
 } // namespace

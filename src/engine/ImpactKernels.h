@@ -85,4 +85,33 @@ struct RingingLevels
     levels.metal = both.data[1];
 }
 
+namespace
+{
+/** rumblingSum over the whole registers of n, on any width; internal, as every kernel is. */
+template <class A, bool withRumble>
+int rumblingSumsOver(const float* metal, const float* boom, const float* envelope, float sub,
+                     const float* rumble, float* sums, int n)
+{
+    using Floats = xsimd::batch<float, A>;
+    constexpr int lanes = static_cast<int>(Floats::size);
+    const int whole = n - n % lanes;
+    for (int k = 0; k < whole; k += lanes)
+    {
+        auto at = [k](const float* p) { return Floats::load_unaligned(p + k); };
+        const Floats r = withRumble ? at(rumble) : Floats(0.0f);
+        rumblingSum(at(metal), at(boom), at(envelope), sub, r).store_unaligned(sums + k);
+    }
+    return whole;
+}
+
+template <class A>
+int rumblingSumsOn(const float* metal, const float* boom, const float* envelope, float sub,
+                   const float* rumble, float* sums, int n)
+{
+    if (rumble != nullptr)
+        return rumblingSumsOver<A, true>(metal, boom, envelope, sub, rumble, sums, n);
+    return rumblingSumsOver<A, false>(metal, boom, envelope, sub, rumble, sums, n);
+}
+} // namespace
+
 } // namespace sorrelin::impact

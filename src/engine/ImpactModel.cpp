@@ -90,13 +90,11 @@ int glideShapes(Boom& boom, int t0, int limit, float* shape)
 void shapeRumbling(const float* metal, const float* glide, const float* envelope, float sub,
                    const float* rumble, float* shaped, int n)
 {
+    // The widest registers first, then fours, then single samples, all with the same values.
     int i = kernels().rumblingSums(metal, glide, envelope, sub, rumble, shaped, n);
-    for (; i + simd::floatLanes <= n; i += simd::floatLanes)
-    {
-        auto at = [i](const float* p) { return simd::floats::load_unaligned(p + i); };
-        const auto r = rumble != nullptr ? at(rumble) : simd::floats(0.0f);
-        impact::rumblingSum(at(metal), at(glide), at(envelope), sub, r).store_unaligned(shaped + i);
-    }
+    i += impact::rumblingSumsOn<simd::Arch>(metal + i, glide + i, envelope + i, sub,
+                                            rumble != nullptr ? rumble + i : nullptr, shaped + i,
+                                            n - i);
     for (; i < n; ++i)
         shaped[i] = impact::rumblingSum(metal[i], glide[i], envelope[i], sub,
                                         rumble != nullptr ? rumble[i] : 0.0f);

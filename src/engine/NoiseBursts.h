@@ -117,6 +117,26 @@ V strokeDrive(V noise, V partial, V rumble)
     return V(1.2f) * (noise + partial + rumble);
 }
 
+namespace
+{
+/** strokeDrive over the whole registers of n into sum, on any width, with no noise (nullptr)
+    zeros for it; returns how many samples it took. Internal, as every kernel is. */
+template <class A>
+int strokeSumsOver(const float* noise, const float* partial, const float* rumble, float* sum, int n)
+{
+    using F = xsimd::batch<float, A>;
+    constexpr int lanes = static_cast<int>(F::size);
+    const int whole = n - n % lanes;
+    for (int i = 0; i < whole; i += lanes)
+    {
+        auto at = [i](const float* x) { return F::load_unaligned(x + i); };
+        const F noiseLanes = noise != nullptr ? at(noise) : F(0.0f);
+        strokeDrive(noiseLanes, at(partial), at(rumble)).store_unaligned(sum + i);
+    }
+    return whole;
+}
+} // namespace
+
 /** A voice's stick (or crack) burst and its rumble, worked sample by sample with their
     filters and levels in registers. */
 class BurstAndRumble

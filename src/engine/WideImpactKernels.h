@@ -77,21 +77,6 @@ void boomPhasorShapesOver(Boom& boom, int n, float* shape, RingingLevels* ringin
     phasor.standAt(static_cast<std::size_t>(last - 1), boom.phasor);
 }
 
-template <class A, bool withRumble>
-int rumblingSumsOver(const float* metal, const float* boom, const float* envelope, float sub,
-                     const float* rumble, float* sums, int n)
-{
-    using Floats = xsimd::batch<float, A>;
-    const int whole = n - n % 8;
-    for (int k = 0; k < whole; k += 8)
-    {
-        auto at = [k](const float* p) { return Floats::load_unaligned(p + k); };
-        const Floats r = withRumble ? at(rumble) : Floats(0.0f);
-        rumblingSum(at(metal), at(boom), at(envelope), sub, r).store_unaligned(sums + k);
-    }
-    return whole;
-}
-
 template <class A, bool small>
 int spreadOutputOver(const float* shaped, const float* metal, int n, const OutputGains& gains,
                      float* left, float* right)
@@ -122,15 +107,6 @@ bool boomPhasorShapesOn(Boom& boom, int n, float* shape, RingingLevels* ringing,
     else
         boomPhasorShapesOver<A, false>(boom, n, shape, ringing, envelope);
     return true;
-}
-
-template <class A>
-int rumblingSumsOn(const float* metal, const float* boom, const float* envelope, float sub,
-                   const float* rumble, float* sums, int n)
-{
-    if (rumble != nullptr)
-        return rumblingSumsOver<A, true>(metal, boom, envelope, sub, rumble, sums, n);
-    return rumblingSumsOver<A, false>(metal, boom, envelope, sub, rumble, sums, n);
 }
 
 template <class A>

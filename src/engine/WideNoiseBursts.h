@@ -162,20 +162,5 @@ struct VexBuild
     return made;
 }
 
-template <class A>
-int strokeSumsOver(const float* noise, const float* partial, const float* rumble, float* sum, int n)
-{
-    using F = xsimd::batch<float, A>;
-    constexpr int lanes = static_cast<int>(F::size);
-    const int whole = n - n % lanes;
-    for (int i = 0; i < whole; i += lanes)
-    {
-        auto at = [i](const float* x) { return F::load_unaligned(x + i); };
-        const F noiseLanes = noise != nullptr ? at(noise) : F(0.0f);
-        strokeDrive(noiseLanes, at(partial), at(rumble)).store_unaligned(sum + i);
-    }
-    return whole;
-}
-
 } // namespace
 } // namespace sorrelin
