@@ -26,12 +26,6 @@ void fillSmoothed(juce::SmoothedValue<float>& value, float* into, int n)
         into[i] = value.getNextValue();
 }
 
-/** True where the engine's kernels are 256-bit ones. */
-bool wideRegistersRun()
-{
-    return kernelsRun(InstructionSet::avx);
-}
-
 } // namespace
 
 void ReverbTank::DelayLine::setSize(int size)
@@ -77,7 +71,7 @@ void ReverbTank::forEachLine(Visit&& visit)
 }
 
 ReverbTank::ReverbTank()
-    : wide(wideRegistersRun())
+    : on(&kernels())
 {
     setParameters(juce::Reverb::Parameters());
     setSampleRate(44100.0);
@@ -128,11 +122,6 @@ void ReverbTank::reset()
     forEachLine([](DelayLine& line) { line.clear(); });
     for (auto& channel : combLast)
         channel.fill(0.0f);
-}
-
-void ReverbTank::useWideRegisters(bool wanted)
-{
-    wide = wanted && wideRegistersRun();
 }
 
 void ReverbTank::processStereo(float* left, float* right, int numSamples) noexcept
@@ -194,7 +183,7 @@ void ReverbTank::processChunk(float* left, float* right, int n) noexcept
     chunk.wet1At = wet1Coefficient.data();
     chunk.wet2At = wet2Coefficient.data();
 
-    (wide ? kernels() : sse2Kernels()).reverbTankChunk(chunk);
+    on->reverbTankChunk(chunk);
     forEachLine([n](DelayLine& line) { line.closeChunk(n); });
 }
 

@@ -173,19 +173,13 @@ void processSoundChain(SoundChainState& state, const SoundValues& values, float*
     processSoundChains(&job, 1, n, sampleRate);
 }
 
-bool soundChainsRunWide()
-{
-    return kernelsRun(InstructionSet::avx);
-}
-
 void processSoundChains(ChainJob* jobs, int count, int n, float sampleRate)
 {
-    processSoundChainsOn(true, jobs, count, n, sampleRate);
+    processSoundChainsOn(kernels(), jobs, count, n, sampleRate);
 }
 
-void processSoundChainsOn(bool wide, ChainJob* jobs, int count, int n, float sampleRate)
+void processSoundChainsOn(const Kernels& on, ChainJob* jobs, int count, int n, float sampleRate)
 {
-    const Kernels& on = wide ? kernels() : sse2Kernels();
     DistanceFilters distant;
     distant.n = n;
     for (int j = 0; j < count; ++j)
