@@ -1,9 +1,8 @@
 #pragma once
 
-// The sums of the sounds into the sends and the outputs, written once over a register width:
-// EngineRendering.cpp runs them on the engine's 128-bit registers and SoundChainWide.cpp on
-// 256-bit ones. Internal linkage, so that the build compiled for AVX never stands in for the
-// other.
+// The sums of the sounds into the sends and the outputs, written once over a register width,
+// for every instruction set's kernel table (Kernels.h). Internal linkage, so that no build
+// compiled for one set stands in for another's.
 
 #include "engine/Simd.h"
 #include "engine/SoundValues.h"

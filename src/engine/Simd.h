@@ -18,11 +18,11 @@ namespace sorrelin::simd
 {
 
 /** The 128-bit registers both targets have: four floats, two doubles. Wider registers, where
-    the processor has them, are a kernel's own business (see PartialKernels.cpp). */
+    the processor has them, are the kernel tables' business (see Kernels.h). */
 using Arch = std::conditional_t<xsimd::sse2::supported(), xsimd::sse2, xsimd::neon64>;
 
-/** The registers of a kernel built for AVX (the `*Wide.cpp` files): 256 bits there, the
-    engine's own elsewhere, where those kernels are never picked. */
+/** The registers of the wide kernel tables (KernelTable.h), built for AVX and wider: 256 bits
+    there, the engine's own elsewhere, where those tables are never built. */
 using WideArch = std::conditional_t<xsimd::avx::supported(), xsimd::avx, Arch>;
 
 using floats = xsimd::batch<float, Arch>;
