@@ -21,9 +21,9 @@ namespace
 {
 using Wide = simd::WideArch;
 
-/** The registers for work whose lanes never meet, the pitch factors, the shaping and the
-    dropping sums' sines: AVX-512's sixteen floats in the build for it, each lane worked as in
-    eight. */
+/** The registers for work whose lanes never meet (the pitch factors, the shaping, the sums into
+    the outputs, the peak, the stroke and rumbling sums, the dropping sums' sines): AVX-512's
+    sixteen floats in the build for it, each lane worked as in eight. */
 using Lanewise = std::conditional_t<xsimd::avx512f::supported(), xsimd::avx512f, Wide>;
 
 /** sinFolded of two registers of eight phases: one evaluation where Sines holds sixteen floats
