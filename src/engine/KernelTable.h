@@ -52,8 +52,8 @@ constexpr Kernels wideKernels(InstructionSet set)
         chain::runDistanceFilters<Wide>,
         mixing::mixOn<Lanewise>,
         tank::runChunkOn<Wide>,
-        swell::riseShapesOn<Wide>,
-        swell::riserStepsOver<Wide>,
+        swell::riseShapesOn<Lanewise>,
+        swell::riserStepsOver<Lanewise>,
         swell::riseMixOn<Wide>,
         swell::bandRetunesOver<Wide>,
         swell::bandFourStepsOver<Wide>,
@@ -63,7 +63,7 @@ constexpr Kernels wideKernels(InstructionSet set)
         impact::boomPhasorShapesOn<Wide>,
         impact::rumblingSumsOn<Lanewise>,
         peakMagnitudeOn<Lanewise>,
-        impact::spreadOutputOn<Wide>,
+        impact::spreadOutputOn<Lanewise>,
     };
 }
 

@@ -56,7 +56,9 @@ inline int riseShapesOf(const RiseShape& shape, int t0, int n, float* x)
     using Floats = xsimd::batch<float, A>;
     using Ints = xsimd::batch<std::int32_t, A>;
     constexpr int lanes = static_cast<int>(Floats::size);
-    alignas(32) constexpr std::array<std::int32_t, 8> steps{0, 1, 2, 3, 4, 5, 6, 7};
+    alignas(64) constexpr std::array<std::int32_t, 16> steps{0, 1, 2,  3,  4,  5,  6,  7,
+                                                             8, 9, 10, 11, 12, 13, 14, 15};
+    static_assert(lanes <= 16);
     const Ints step = Ints::load_aligned(steps.data());
     auto progressAt = [&](int k)
     { return riseProgressAt(shape, simd::toFloat(Ints(t0 + k) + step)); };

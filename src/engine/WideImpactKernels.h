@@ -85,8 +85,9 @@ int spreadOutputOver(const float* shaped, const float* metal, int n, const Outpu
     const Floats gain(gains.gain);
     const Floats panLeft(gains.left);
     const Floats panRight(gains.right);
-    const int whole = n - n % 8;
-    for (int k = 0; k < whole; k += 8)
+    constexpr int lanes = static_cast<int>(Floats::size);
+    const int whole = n - n % lanes;
+    for (int k = 0; k < whole; k += lanes)
     {
         Floats l;
         Floats r;

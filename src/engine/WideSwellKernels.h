@@ -21,8 +21,9 @@ template <class A>
 int riserStepsOver(float startHz, float sampleRate, const float* shapes, int n, float* steps)
 {
     using Floats = xsimd::batch<float, A>;
-    const int whole = n - n % 8;
-    for (int k = 0; k < whole; k += 8)
+    constexpr int lanes = static_cast<int>(Floats::size);
+    const int whole = n - n % lanes;
+    for (int k = 0; k < whole; k += lanes)
         riserStepAt(startHz, sampleRate, Floats::load_unaligned(shapes + k))
             .store_unaligned(steps + k);
     return whole;
