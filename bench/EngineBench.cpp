@@ -395,7 +395,8 @@ int main(int argc, char** argv)
     const auto& kernels = sorrelin::engineInstructionSets();
     if (!kernels.refusal.empty())
         return 1;
-    std::printf("kernels: %s\n", sorrelin::nameOf(kernels.set));
+    // On stderr, so that the results on stdout stay what the chosen format makes them.
+    std::fprintf(stderr, "kernels: %s\n", sorrelin::nameOf(kernels.set));
     const juce::ScopedJuceInitialiser_GUI juce;
     // A fixed number of blocks, for instruction counts under callgrind.
     if (const char* blocks = std::getenv("SORRELIN_BENCH_FIXED_BLOCKS"))

@@ -11,7 +11,7 @@ tests=build/tests/engine/engine_tests
 # The checksums of 3,000 blocks of Groove, DenseGroove, DensePairs, WorstCase and Idle.
 expected="1f8b75c519d07e77 a27d45b5be415d61 379027a1db1d5b27 0d874dc53462c85b e3cf630dab11e325"
 
-widest=$("$bench" --benchmark_filter=NONE 2>/dev/null | sed -n 's/^kernels: //p')
+widest=$("$bench" --benchmark_filter=NONE 2>&1 >/dev/null | sed -n 's/^kernels: //p')
 sets=""
 for set in sse2 avx avx2 avx512; do
   sets="$sets $set"
