@@ -54,7 +54,7 @@ constexpr Kernels wideKernels(InstructionSet set)
         tank::runChunkOn<Wide>,
         swell::riseShapesOn<Lanewise>,
         swell::riserStepsOver<Lanewise>,
-        swell::riseMixOn<Wide>,
+        swell::riseMixOn<Lanewise>,
         swell::bandRetunesOver<Wide>,
         swell::bandFourStepsOver<Wide>,
         swell::boomSinesOn<Wide>,

@@ -186,6 +186,16 @@ xsimd::batch<float, A> narrow(xsimd::batch<double, A> low, xsimd::batch<double, 
         const fourDoubles wide = __builtin_shufflevector(low.data, high.data, 0, 1, 2, 3);
         return Floats(__builtin_convertvector(wide, typename Floats::register_type));
     }
+    else if constexpr (Floats::size == 16)
+    {
+        typename Floats::register_type narrowed{};
+        for (std::size_t i = 0; i < 8; ++i)
+        {
+            narrowed[i] = static_cast<float>(low.data[i]);
+            narrowed[i + 8] = static_cast<float>(high.data[i]);
+        }
+        return narrowed;
+    }
     else
     {
         static_assert(Floats::size == 8);
@@ -227,6 +237,35 @@ xsimd::batch<double, A> widenHigh(xsimd::batch<float, A> x)
         const typename xsimd::batch<double, A>::register_type wide{x.data[4], x.data[5], x.data[6],
                                                                    x.data[7]};
         return wide;
+    }
+}
+
+/** The even and the odd lanes of two batches of floats side by side, the first's before the
+    second's. */
+template <class A>
+void deinterleave(xsimd::batch<float, A> first, xsimd::batch<float, A> second,
+                  xsimd::batch<float, A>& even, xsimd::batch<float, A>& odd)
+{
+    using Floats = xsimd::batch<float, A>;
+    const auto a = first.data;
+    const auto b = second.data;
+    if constexpr (Floats::size == 4)
+    {
+        even = Floats(__builtin_shufflevector(a, b, 0, 2, 4, 6));
+        odd = Floats(__builtin_shufflevector(a, b, 1, 3, 5, 7));
+    }
+    else if constexpr (Floats::size == 8)
+    {
+        even = Floats(__builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14));
+        odd = Floats(__builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15));
+    }
+    else
+    {
+        static_assert(Floats::size == 16);
+        even = Floats(__builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24,
+                                              26, 28, 30));
+        odd = Floats(__builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25,
+                                             27, 29, 31));
     }
 }
 } // namespace

@@ -188,6 +188,52 @@ inline int fourStepsOver(const float* a1, const float* a2, const float* a3, int 
     return whole;
 }
 
+namespace
+{
+/** riseMixAt over the whole registers of n, from the bands' (lower, upper) outputs, the shapes
+    and, with the tone, the riser's phases in [0, 1) cycles; on any width, internal as every
+    kernel is. */
+template <class A, bool withTone>
+int riseMixOver(const float* bands, const float* shapes, const double* phases, float amount, int n,
+                float* left, float* right)
+{
+    using Floats = xsimd::batch<float, A>;
+    using Doubles = xsimd::batch<double, A>;
+    constexpr int lanes = static_cast<int>(Floats::size);
+    const int whole = n - n % lanes;
+    for (int k = 0; k < whole; k += lanes)
+    {
+        Floats lower;
+        Floats upper;
+        simd::deinterleave(Floats::load_unaligned(bands + 2 * k),
+                           Floats::load_unaligned(bands + 2 * k + lanes), lower, upper);
+        const Floats x = Floats::load_unaligned(shapes + k);
+        Floats tone(0.0f);
+        if constexpr (withTone)
+            tone = riserToneAt(
+                simd::narrow(
+                    fastmath::foldedCycles(Doubles::load_unaligned(phases + k)),
+                    fastmath::foldedCycles(Doubles::load_unaligned(phases + k + lanes / 2))),
+                x, amount);
+        Floats l;
+        Floats r;
+        riseMixAt(lower, upper, x, tone, l, r);
+        l.store_unaligned(left + k);
+        r.store_unaligned(right + k);
+    }
+    return whole;
+}
+
+template <class A>
+int riseMixOn(const float* bands, const float* shapes, const double* phases, float amount, int n,
+              float* left, float* right)
+{
+    if (phases != nullptr)
+        return riseMixOver<A, true>(bands, shapes, phases, amount, n, left, right);
+    return riseMixOver<A, false>(bands, shapes, phases, amount, n, left, right);
+}
+} // namespace
+
 /** The bands' damping, 1 / q. */
 inline constexpr float bandQ = 1.2f;
 

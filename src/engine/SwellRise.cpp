@@ -391,27 +391,11 @@ void riseRecurrences(SwellVoice& v, int t0, int n, const float* x, const float* 
 void riseOutputs(const BandOutputs& bands, const float* x, const double* phases, float amount,
                  int n, float* __restrict outLeft, float* __restrict outRight)
 {
+    // The widest registers first, then fours, then single samples, all with the same values.
     int k = kernels().riseMix(bands.data(), x, phases, amount, n, outLeft, outRight);
-    for (; k + 4 <= n; k += 4)
-    {
-        const auto front = floats::load_unaligned(bands.data() + 2 * k);
-        const auto back = floats::load_unaligned(bands.data() + 2 * k + 4);
-        const floats firstHalves = xsimd::zip_lo(front, back);
-        const floats secondHalves = xsimd::zip_hi(front, back);
-        const floats shapes = floats::load_unaligned(x + k);
-        floats tone(0.0f);
-        if (phases != nullptr)
-            tone = swell::riserToneAt(
-                simd::narrow(fastmath::foldedCycles(simd::doubles::load_unaligned(phases + k)),
-                             fastmath::foldedCycles(simd::doubles::load_unaligned(phases + k + 2))),
-                shapes, amount);
-        floats left;
-        floats right;
-        swell::riseMixAt(xsimd::zip_lo(firstHalves, secondHalves),
-                         xsimd::zip_hi(firstHalves, secondHalves), shapes, tone, left, right);
-        left.store_unaligned(outLeft + k);
-        right.store_unaligned(outRight + k);
-    }
+    k += swell::riseMixOn<simd::Arch>(bands.data() + 2 * k, x + k,
+                                      phases != nullptr ? phases + k : nullptr, amount, n - k,
+                                      outLeft + k, outRight + k);
     for (; k < n; ++k)
     {
         const auto at = static_cast<std::size_t>(2 * k);

@@ -61,35 +61,6 @@ int bandRetunesOver(const float* shapes, int count, float octaves, float sampleR
     return whole;
 }
 
-template <class A, bool withTone>
-int riseMixOver(const float* bands, const float* shapes, const double* phases, float amount, int n,
-                float* left, float* right)
-{
-    using Floats = xsimd::batch<float, A>;
-    using Doubles = xsimd::batch<double, A>;
-    const int whole = n - n % 8;
-    for (int k = 0; k < whole; k += 8)
-    {
-        const auto front = Floats::load_unaligned(bands + 2 * k).data;
-        const auto back = Floats::load_unaligned(bands + 2 * k + 8).data;
-        const Floats lower(__builtin_shufflevector(front, back, 0, 2, 4, 6, 8, 10, 12, 14));
-        const Floats upper(__builtin_shufflevector(front, back, 1, 3, 5, 7, 9, 11, 13, 15));
-        const Floats x = Floats::load_unaligned(shapes + k);
-        Floats tone(0.0f);
-        if constexpr (withTone)
-            tone = riserToneAt(
-                simd::narrow(fastmath::foldedCycles(Doubles::load_unaligned(phases + k)),
-                             fastmath::foldedCycles(Doubles::load_unaligned(phases + k + 4))),
-                x, amount);
-        Floats l;
-        Floats r;
-        riseMixAt(lower, upper, x, tone, l, r);
-        l.store_unaligned(left + k);
-        r.store_unaligned(right + k);
-    }
-    return whole;
-}
-
 template <class A>
 int bandFourStepsOver(const float* a1, const float* a2, const float* a3, int n,
                       const FourSteps<float*>& rows)
@@ -198,15 +169,6 @@ template <class A>
 int riseShapesOn(const RiseShape& shape, int t0, int n, float* x)
 {
     return riseShapesOf<A>(shape, t0, n, x);
-}
-
-template <class A>
-int riseMixOn(const float* bands, const float* shapes, const double* phases, float amount, int n,
-              float* left, float* right)
-{
-    if (phases != nullptr)
-        return riseMixOver<A, true>(bands, shapes, phases, amount, n, left, right);
-    return riseMixOver<A, false>(bands, shapes, phases, amount, n, left, right);
 }
 
 template <class A>
