@@ -1,6 +1,8 @@
 // Real-time cost of the kit: KitProcessor::processBlock with the real engine at 48 kHz in
-// 128-sample blocks, for an idle instance, a taiko groove and a saturated worst case.
+// 128-sample blocks, for an idle instance, taiko grooves, a dense pattern and a saturated
+// worst case.
 
+#include "engine/InstructionSets.h"
 #include "engine/SorrelinEngine.h"
 #include "kit/KitDescriptor.h"
 #include "kit/ParameterIds.h"
@@ -251,6 +253,20 @@ void GrooveOf(benchmark::State& state)
     run(state, rig, buildPattern(hits, 64.0, 120.0));
 }
 
+/** 32nd notes at 120 bpm, two sounds at a time, cycling through one note of each sound at
+    velocity 100, each released a 32nd later, with the factory sound settings, for 16 bars: a
+    host's dense test pattern. */
+void DensePairs(benchmark::State& state)
+{
+    Rig rig;
+    constexpr int notes[] = {36, 38, 40, 41, 43, 45, 47, 48};
+    std::vector<Hit> hits;
+    for (int i = 0; i < 16 * 32; ++i)
+        for (int j = 0; j < 2; ++j)
+            hits.push_back({0.125 * i, notes[(2 * i + j) % 8], 100.0f / 127.0f, 0.125});
+    run(state, rig, buildPattern(hits, 64.0, 120.0));
+}
+
 /** Four bars of a denser taiko groove at 120 bpm, layered the way a player would write it,
     with the factory sound settings. */
 Pattern denseGroove()
@@ -363,6 +379,7 @@ BENCHMARK(GrooveMetered)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
 BENCHMARK(GrooveOf)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(DenseGroove)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
 BENCHMARK(DenseGrooveOnTransport)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
+BENCHMARK(DensePairs)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
 BENCHMARK(WorstCase)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
 
 void isolateUserFolders()
@@ -431,6 +448,12 @@ BENCHMARK(VoicesOf)
 int main(int argc, char** argv)
 {
     sorrelin::bench::isolateUserFolders();
+    // A refused SORRELIN_SIMD would measure the widest set under another's name.
+    const auto& kernels = sorrelin::engineInstructionSets();
+    if (!kernels.refusal.empty())
+        return 1;
+    // On stderr, so that the results on stdout stay what the chosen format makes them.
+    std::fprintf(stderr, "kernels: %s\n", sorrelin::nameOf(kernels.set));
     const juce::ScopedJuceInitialiser_GUI juce;
     // A fixed number of blocks, for instruction counts under callgrind.
     if (const char* blocks = std::getenv("SORRELIN_BENCH_FIXED_BLOCKS"))
@@ -438,6 +461,8 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark("GrooveFixed", sorrelin::bench::Groove)
             ->Iterations(std::atoi(blocks));
         benchmark::RegisterBenchmark("DenseGrooveFixed", sorrelin::bench::DenseGroove)
+            ->Iterations(std::atoi(blocks));
+        benchmark::RegisterBenchmark("DensePairsFixed", sorrelin::bench::DensePairs)
             ->Iterations(std::atoi(blocks));
         benchmark::RegisterBenchmark("WorstCaseFixed", sorrelin::bench::WorstCase)
             ->Iterations(std::atoi(blocks));

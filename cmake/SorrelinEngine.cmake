@@ -22,6 +22,22 @@ set(sorrelin_engine_kit_sources
     "${CMAKE_SOURCE_DIR}/src/kit/SoundCatalogue.cpp"
     "${CMAKE_SOURCE_DIR}/src/kit/ParameterIds.cpp")
 
+# Each instruction set's kernel table (Kernels.h) is built from its own file for that set, and
+# runs only where the processor has it; other processors have the 128-bit table alone.
+set(sorrelin_engine_wide_tables
+    "${CMAKE_SOURCE_DIR}/src/engine/KernelsAvx.cpp"
+    "${CMAKE_SOURCE_DIR}/src/engine/KernelsAvx2.cpp"
+    "${CMAKE_SOURCE_DIR}/src/engine/KernelsAvx512.cpp")
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+    set_property(SOURCE "${CMAKE_SOURCE_DIR}/src/engine/KernelsAvx.cpp"
+        APPEND PROPERTY COMPILE_OPTIONS -mavx)
+    set_property(SOURCE "${CMAKE_SOURCE_DIR}/src/engine/KernelsAvx2.cpp"
+        APPEND PROPERTY COMPILE_OPTIONS -mavx2)
+    set_property(SOURCE "${CMAKE_SOURCE_DIR}/src/engine/KernelsAvx512.cpp"
+        APPEND PROPERTY COMPILE_OPTIONS -mavx512f -mavx512vl -mavx512dq)
+else()
+    list(REMOVE_ITEM sorrelin_engine_sources ${sorrelin_engine_wide_tables})
+endif()
 add_library(sorrelin_engine STATIC ${sorrelin_engine_sources} ${sorrelin_engine_kit_sources})
 add_library(sorrelin::engine ALIAS sorrelin_engine)
 target_include_directories(sorrelin_engine PRIVATE "${sorrelin_engine_include}")
@@ -37,27 +53,6 @@ target_compile_options(sorrelin_engine PRIVATE
 target_link_libraries(sorrelin_engine PRIVATE juce::juce_recommended_config_flags)
 # The JUCE code the engine calls lives in the shared-code library, linked after it.
 target_link_libraries(sorrelin_engine INTERFACE $<LINK_ONLY:Sorrelin>)
-# The wide kernels (the partial sums, the reverb tank, the sound chain, the Swell, the Impact, the
-# drum's stick and rumble together) are
-# built for AVX on x86-64 and run only where the processor has it; on other processors they are
-# the 128-bit kernels again. The partial kernels are built a second time for AVX-512, whose encoding
-# of the same 256-bit instructions has twice the registers; the random generator's streams for
-# AVX2 and for AVX-512, whose integer lanes and 64-bit multiply they need. Each runs only where
-# the processor has what it was built for.
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
-    set_property(SOURCE "${CMAKE_SOURCE_DIR}/src/engine/ImpactKernelsWide.cpp"
-        "${CMAKE_SOURCE_DIR}/src/engine/NoiseBurstsWide.cpp"
-        "${CMAKE_SOURCE_DIR}/src/engine/PartialKernelsWide.cpp"
-        "${CMAKE_SOURCE_DIR}/src/engine/ReverbTankWide.cpp"
-        "${CMAKE_SOURCE_DIR}/src/engine/SoundChainWide.cpp"
-        "${CMAKE_SOURCE_DIR}/src/engine/SwellKernelsWide.cpp"
-        APPEND PROPERTY COMPILE_OPTIONS -mavx)
-    set_property(SOURCE "${CMAKE_SOURCE_DIR}/src/engine/RandomStreamsWide.cpp"
-        APPEND PROPERTY COMPILE_OPTIONS -mavx2)
-    set_property(SOURCE "${CMAKE_SOURCE_DIR}/src/engine/PartialKernelsEvex.cpp"
-        "${CMAKE_SOURCE_DIR}/src/engine/RandomStreamsEvex.cpp"
-        APPEND PROPERTY COMPILE_OPTIONS -mavx512f -mavx512vl -mavx512dq)
-endif()
 # The plug-in formats are shared objects. Hidden symbols, as in the shared code: a host that loads
 # two builds of the plug-in must not have one's engine functions bind to the other's, and code
 # whose functions could be interposed cannot have them inlined.

@@ -6,7 +6,8 @@
 
 #include "engine/Boom.h"
 #include "engine/FastBlocks.h"
-#include "engine/PartialKernels.h"
+#include "engine/Kernels.h"
+#include "engine/PartialSums.h"
 #include "engine/Simd.h"
 
 #include <algorithm>
@@ -119,7 +120,7 @@ void advancePhasors(Partials& p, int partials, int n)
 void partialSums(Partials& p, float* sums, int count)
 {
     const int partials = soundingPartials(p);
-    phasorPartialSums(p, partials, sums, count);
+    kernels().phasorPartialSums(p, partials, sums, count);
     advancePhasors(p, partials, count);
 }
 
@@ -166,24 +167,15 @@ using simd::floats;
     block from voice time t0 on, as long as the drop lasts. */
 void dropPitchFactors(const DrumVoice& d, int t0, float* factors, int n)
 {
-    // Eight lanes at a time where the processor has them, the same values as four.
-    const int wide = partialKernelRuns(PartialKernel::avx)
-                         ? wideDropPitchFactors({d.dropSamples, d.dropSemitones}, t0, factors, n)
-                         : 0;
-    auto exponent = [&d](auto time)
-    {
-        using V = decltype(time);
-        const V remaining = V(1.0f) - simd::divide(time, V(d.dropSamples));
-        return simd::divide(remaining * remaining * V(d.dropSemitones), V(12.0f));
-    };
-    constexpr std::array<std::int32_t, 4> steps{0, 1, 2, 3};
-    int k = wide;
-    for (; k + simd::floatLanes <= n; k += simd::floatLanes)
-        exponent(simd::toFloat(simd::ints(t0 + k) + simd::ints::load_unaligned(steps.data())))
-            .store_unaligned(factors + k);
+    // The widest registers first, then fours, then single samples, all with the same values.
+    const PitchDrop drop{d.dropSamples, d.dropSemitones};
+    int k = kernels().dropPitchFactors(drop, t0, factors, n);
+    k += dropPitchFactorsOver<simd::Arch>(drop, t0 + k, factors + k, n - k);
     for (; k < n; ++k)
-        factors[k] = exponent(static_cast<float>(t0 + k));
-    fastmath::exp2InPlace(factors + wide, n - wide);
+    {
+        const float remaining = 1.0f - static_cast<float>(t0 + k) / d.dropSamples;
+        factors[k] = fastmath::exp2f(remaining * remaining * d.dropSemitones / 12.0f);
+    }
 }
 
 /** How many of the `limit` samples from voice time t0 on the pitch still drops in. */
@@ -212,35 +204,14 @@ void addShaped(Voice& v, float* sums, float inGain, float peak, float* __restric
 {
     if (v.releaseFactor == 1.0f && v.releaseLevel == 1.0f)
     {
-        const floats in(inGain);
-        const floats gain(v.gain);
-        const floats panLeft(v.gainLeft);
-        const floats panRight(v.gainRight);
         const int whole = count - count % 4;
-        auto add = [&](int i, floats shaped)
-        {
-            const floats y = gain * shaped;
-            (floats::load_unaligned(left + i) + y * panLeft).store_unaligned(left + i);
-            (floats::load_unaligned(right + i) + y * panRight).store_unaligned(right + i);
-        };
         // Quiet blocks, most of a voice's tail, take the series without a division.
         const bool small = peak * std::abs(inGain) <= fastmath::smallTanhBound ||
                            fastmath::tanhStaysSmall(sums, whole, inGain);
-        // Eight lanes at a time where the processor has them, the same values as four.
-        const int wide = partialKernelRuns(PartialKernel::avx)
-                             ? wideShapedAdd(sums, whole, {inGain, v.gain, v.gainLeft, v.gainRight},
-                                             small, left, right)
-                             : 0;
-        if (small)
-        {
-            for (int i = wide; i < whole; i += 4)
-                add(i, fastmath::tanhSmall(floats::load_unaligned(sums + i) * in));
-        }
-        else
-        {
-            for (int i = wide; i < whole; i += 4)
-                add(i, fastmath::tanh(floats::load_unaligned(sums + i) * in));
-        }
+        // The widest registers first, then fours, all with the same values.
+        const ShapingGains gains{inGain, v.gain, v.gainLeft, v.gainRight};
+        int k = kernels().shapedAdd(sums, whole, gains, small, left, right);
+        k += shapedAddOver<simd::Arch>(sums + k, whole - k, gains, small, left + k, right + k);
         fastmath::scaledTanhInPlace(sums + whole, count - whole, inGain, 1.0f);
         addReleased(v, sums + whole, sums + whole, left + whole, right + whole, count - whole);
         return;
@@ -253,19 +224,12 @@ void addShaped(Voice& v, float* sums, float inGain, float peak, float* __restric
 
 void metalPartialSums(const Partials& metal, float* sums, int n)
 {
-    phasorPartialSums(metal, 4, sums, n);
+    kernels().phasorPartialSums(metal, 4, sums, n);
 }
 
 void advanceMetalPartials(Partials& metal, int n)
 {
     advancePhasors(metal, 4, n);
-}
-
-bool widePairedBurstsAreAvx();
-
-bool pairedBurstsRunWide()
-{
-    return widePairedBurstsAreAvx() && partialKernelRuns(PartialKernel::avx);
 }
 
 namespace
@@ -356,7 +320,7 @@ void dropThenRing(const Voice& v, DrumVoice& d, int count, float* partial)
         gliding = samplesStillDropping(d, v.age, count);
         std::array<float, 256> pitchFactors;
         dropPitchFactors(d, v.age, pitchFactors.data(), gliding);
-        droppingPartialSums(partials, pitchFactors.data(), partial, gliding);
+        kernels().droppingPartialSums(partials, pitchFactors.data(), partial, gliding);
         if (gliding < count)
             startPhasors(partials);
     }
@@ -381,22 +345,19 @@ void strokeSum(const DrumVoice& d, int age, const float* noise, int stickSamples
         sum[k] = drive(noiseAt(k), ramped, rumble[k]);
     }
     // In lanes, while the stick sounds and after it.
-    auto sumsOver = [&](int from, int to, const float* stick, auto noiseLanes)
+    // The widest registers first, then fours, then single samples, all with the same values.
+    auto sumsOver = [&](int from, int to, const float* stick)
     {
-        int i =
-            pairedBurstsRunWide() ? wideStrokeSums(stick, partial, rumble, sum, from, to) : from;
-        for (; i + simd::floatLanes <= to; i += simd::floatLanes)
-        {
-            auto at = [i](const float* x) { return floats::load_unaligned(x + i); };
-            drive(noiseLanes(i), at(partial), at(rumble)).store_unaligned(sum + i);
-        }
+        auto at = [stick](int i) { return stick != nullptr ? stick + i : nullptr; };
+        int i = from;
+        i += kernels().strokeSums(at(i), partial + i, rumble + i, sum + i, to - i);
+        i += strokeSumsOver<simd::Arch>(at(i), partial + i, rumble + i, sum + i, to - i);
         for (; i < to; ++i)
             sum[i] = drive(noiseAt(i), partial[i], rumble[i]);
     };
     const int sticking = std::clamp(stickSamples, ramping, count);
-    sumsOver(ramping, sticking, noise,
-             [noise](int i) { return floats::load_unaligned(noise + i); });
-    sumsOver(sticking, count, nullptr, [](int) { return floats(0.0f); });
+    sumsOver(ramping, sticking, noise);
+    sumsOver(sticking, count, nullptr);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "engine/DrumModel.h"
 #include "engine/ImpactModel.h"
+#include "engine/Kernels.h"
 #include "engine/MixdownKernel.h"
 #include "engine/SorrelinEngine.h"
 #include "engine/SwellModel.h"
@@ -9,9 +10,6 @@
 
 namespace sorrelin
 {
-
-/** The sums on 256-bit registers (SoundChainWide.cpp). */
-void wideMixInto(float* to, const MixGroup& group, int n, bool scaled, bool accumulate);
 
 namespace
 {
@@ -74,10 +72,7 @@ private:
     template <bool Scaled, bool Accumulate>
     static void mixInto(float* to, const MixGroup& group, int n)
     {
-        if (soundChainsRunWide())
-            wideMixInto(to, group, n, Scaled, Accumulate);
-        else
-            mixing::mixInto<simd::Arch, Scaled, Accumulate>(to, group, n);
+        kernels().mixInto(to, group, n, Scaled, Accumulate);
     }
 
     // The first count entries are set.

@@ -6,7 +6,7 @@
 
 // The Impact's per-sample arithmetic that is pure throughput, written once for a value or a
 // batch of any width: the 128-bit loops in ImpactModel.cpp and the 256-bit kernels
-// (ImpactKernelsWide.cpp) work every sample alike.
+// (WideImpactKernels.h) work every sample alike.
 namespace sorrelin::impact
 {
 
@@ -85,33 +85,33 @@ struct RingingLevels
     levels.metal = both.data[1];
 }
 
-/** True where the 256-bit kernels below run: on processors with AVX. */
-bool wideImpactKernelsRun();
+namespace
+{
+/** rumblingSum over the whole registers of n, on any width; internal, as every kernel is. */
+template <class A, bool withRumble>
+int rumblingSumsOver(const float* metal, const float* boom, const float* envelope, float sub,
+                     const float* rumble, float* sums, int n)
+{
+    using Floats = xsimd::batch<float, A>;
+    constexpr int lanes = static_cast<int>(Floats::size);
+    const int whole = n - n % lanes;
+    for (int k = 0; k < whole; k += lanes)
+    {
+        auto at = [k](const float* p) { return Floats::load_unaligned(p + k); };
+        const Floats r = withRumble ? at(rumble) : Floats(0.0f);
+        rumblingSum(at(metal), at(boom), at(envelope), sub, r).store_unaligned(sums + k);
+    }
+    return whole;
+}
 
-// The kernels run only where wideImpactKernelsRun(). Those that return a count work the samples
-// of n in whole eights and return how many they took.
-
-/** The boom's shapes while it glides, from its phases: the sine and cosine of each, kept in
-    single precision, through boomOf. */
-int wideGlideShapes(const double* phases, int n, float* shape);
-
-/** The boom's shapes from its phasor over n samples, once its pitch holds, which it moves on
-    as runBoomPhasor does; all n of them, and true, where the kernels run, else nothing. With
-    `ringing` it steps those levels over the same samples as stepRinging, into `envelope`, in
-    the same loop, where their multiplies' wait hides the phasor's work. */
-bool wideBoomPhasorShapes(Boom& boom, int n, float* shape, RingingLevels* ringing, float* envelope);
-
-/** rumblingSum for each sample, without a rumble (null) one of 0. */
-int wideRumblingSums(const float* metal, const float* boom, const float* envelope, float sub,
-                     const float* rumble, float* sums, int n);
-
-/** The largest magnitude among all n values (0 for none), as fastmath::peakMagnitude. */
-float widePeakMagnitude(const float* x, int n);
-
-/** The voice's summed parts saturated (the series when `small`), spread with the metal and
-    added into the sound's buffers with gain and pan, as a voice without a release adds
-    them. */
-int wideSpreadOutput(const float* shaped, const float* metal, int n, bool small,
-                     const OutputGains& gains, float* left, float* right);
+template <class A>
+int rumblingSumsOn(const float* metal, const float* boom, const float* envelope, float sub,
+                   const float* rumble, float* sums, int n)
+{
+    if (rumble != nullptr)
+        return rumblingSumsOver<A, true>(metal, boom, envelope, sub, rumble, sums, n);
+    return rumblingSumsOver<A, false>(metal, boom, envelope, sub, rumble, sums, n);
+}
+} // namespace
 
 } // namespace sorrelin::impact

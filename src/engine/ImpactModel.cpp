@@ -4,26 +4,13 @@
 #include "engine/DrumModel.h"
 #include "engine/FastBlocks.h"
 #include "engine/ImpactKernels.h"
-#include "engine/PartialKernels.h"
+#include "engine/Kernels.h"
 
 #include <cmath>
 #include <type_traits>
 
 namespace sorrelin
 {
-
-namespace impact
-{
-
-/** Whether the kernels (ImpactKernelsWide.cpp) were built for AVX. */
-bool wideImpactKernelsAreAvx();
-
-bool wideImpactKernelsRun()
-{
-    return wideImpactKernelsAreAvx() && partialKernelRuns(PartialKernel::avx);
-}
-
-} // namespace impact
 
 namespace
 {
@@ -84,8 +71,7 @@ int glideShapes(Boom& boom, int t0, int limit, float* shape)
 {
     std::array<double, 256> phases;
     const int gliding = fallingBoomPhases(boom, t0, limit, phases.data());
-    const int wide =
-        impact::wideImpactKernelsRun() ? impact::wideGlideShapes(phases.data(), gliding, shape) : 0;
+    const int wide = kernels().glideShapes(phases.data(), gliding, shape);
     const int rest = gliding - wide;
     const double* restPhases = phases.data() + wide;
     std::array<double, 256> quarterOn;
@@ -104,15 +90,11 @@ int glideShapes(Boom& boom, int t0, int limit, float* shape)
 void shapeRumbling(const float* metal, const float* glide, const float* envelope, float sub,
                    const float* rumble, float* shaped, int n)
 {
-    int i = impact::wideImpactKernelsRun()
-                ? impact::wideRumblingSums(metal, glide, envelope, sub, rumble, shaped, n)
-                : 0;
-    for (; i + simd::floatLanes <= n; i += simd::floatLanes)
-    {
-        auto at = [i](const float* p) { return simd::floats::load_unaligned(p + i); };
-        const auto r = rumble != nullptr ? at(rumble) : simd::floats(0.0f);
-        impact::rumblingSum(at(metal), at(glide), at(envelope), sub, r).store_unaligned(shaped + i);
-    }
+    // The widest registers first, then fours, then single samples, all with the same values.
+    int i = kernels().rumblingSums(metal, glide, envelope, sub, rumble, shaped, n);
+    i += impact::rumblingSumsOn<simd::Arch>(metal + i, glide + i, envelope + i, sub,
+                                            rumble != nullptr ? rumble + i : nullptr, shaped + i,
+                                            n - i);
     for (; i < n; ++i)
         shaped[i] = impact::rumblingSum(metal[i], glide[i], envelope[i], sub,
                                         rumble != nullptr ? rumble[i] : 0.0f);
@@ -265,15 +247,12 @@ int ringingSamples(ImpactVoice& impact, const float* metal, const float* glide, 
 void addSpreadOutput(Voice& v, float* shaped, const float* metal, int count, float* left,
                      float* right)
 {
-    const bool wideRuns = impact::wideImpactKernelsRun();
-    const float peak = wideRuns ? impact::widePeakMagnitude(shaped, count)
-                                : fastmath::peakMagnitude(shaped, count);
-    const bool small = peak <= fastmath::smallTanhBound;
+    const bool small = kernels().peakMagnitude(shaped, count) <= fastmath::smallTanhBound;
     const bool releasing = v.releaseFactor != 1.0f || v.releaseLevel != 1.0f;
-    const int wide = !releasing && wideRuns
-                         ? impact::wideSpreadOutput(shaped, metal, count, small,
-                                                    {v.gain, v.gainLeft, v.gainRight}, left, right)
-                         : 0;
+    const int wide = releasing
+                         ? 0
+                         : kernels().spreadOutput(shaped, metal, count, small,
+                                                  {v.gain, v.gainLeft, v.gainRight}, left, right);
     const int rest = count - wide;
     std::array<float, 256> spreadLeft;
     std::array<float, 256> spreadRight;
@@ -311,12 +290,11 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
 
     const int limit = samplesBeforeReleaseEnds(v, std::min(n, 256));
     // Once only the boom and the metal ring, the block's envelope is stepped before the metal's
-    // and the boom's sums, which do not wait on it and fill the multiplies' wait; where the wide
-    // kernels run and the boom's pitch holds, in the loop of the boom's phasor.
+    // and the boom's sums, which do not wait on it and fill the multiplies' wait; once the boom's
+    // pitch holds, in the loop of the boom's phasor.
     const bool onlyRings =
         !(impact.crack.level > silentLevel) && !(impact.rumble.level > silentLevel);
-    const bool ringsWithBoom = onlyRings && impact::wideImpactKernelsRun() &&
-                               !(static_cast<float>(v.age) < boom.glideSamples);
+    const bool ringsWithBoom = onlyRings && !(static_cast<float>(v.age) < boom.glideSamples);
     auto levels = ringingLevels(impact);
     std::array<float, 256> ringing;
     if (onlyRings && !ringsWithBoom)
@@ -335,10 +313,11 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
     {
         const int held = limit - gliding;
         float* shape = glide.data() + gliding;
-        if (!impact::wideImpactKernelsRun() ||
-            !impact::wideBoomPhasorShapes(boom, held, shape, ringsWithBoom ? &levels : nullptr,
-                                          ringing.data()))
+        if (!kernels().boomPhasorShapes(boom, held, shape, ringsWithBoom ? &levels : nullptr,
+                                        ringing.data()))
         {
+            if (ringsWithBoom)
+                impact::stepRinging(levels, held, ringing.data());
             std::array<double, 256> sines;
             std::array<double, 256> cosines;
             runBoomPhasor(boom, held, sines.data(), cosines.data());

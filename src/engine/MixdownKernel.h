@@ -1,9 +1,8 @@
 #pragma once
 
-// The sums of the sounds into the sends and the outputs, written once over a register width:
-// EngineRendering.cpp runs them on the engine's 128-bit registers and SoundChainWide.cpp on
-// 256-bit ones. Internal linkage, so that the build compiled for AVX never stands in for the
-// other.
+// The sums of the sounds into the sends and the outputs, written once over a register width,
+// for every instruction set's kernel table (Kernels.h). Internal linkage, so that no build
+// compiled for one set stands in for another's.
 
 #include "engine/Simd.h"
 #include "engine/SoundValues.h"
@@ -77,6 +76,20 @@ void mixInto(float* to, const MixGroup& group, int n)
             sum = Scaled ? sum + group.gains[k] * group.sources[k][i] : sum + group.sources[k][i];
         to[i] = sum;
     }
+}
+
+/** mixInto for the gains and start chosen at run time. */
+template <typename A>
+void mixOn(float* to, const MixGroup& group, int n, bool scaled, bool accumulate)
+{
+    if (scaled && accumulate)
+        mixInto<A, true, true>(to, group, n);
+    else if (scaled)
+        mixInto<A, true, false>(to, group, n);
+    else if (accumulate)
+        mixInto<A, false, true>(to, group, n);
+    else
+        mixInto<A, false, false>(to, group, n);
 }
 
 } // namespace mixing

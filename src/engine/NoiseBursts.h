@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/BatchTranspose.h"
+#include "engine/Kernels.h"
 #include "engine/RandomGenerator.h"
 #include "engine/Simd.h"
 #include "engine/Voice.h"
@@ -101,29 +103,11 @@ struct PairedBurstLanes
     float burstLevel, rumbleLevel, burstDecay, rumbleDecay;
 };
 
-/** True where the paired kernel and vexRumbleAloneInto run: built for AVX, on a processor that
-    has it. */
-bool pairedBurstsRunWide();
-
-/** BurstAndRumble::bothInto for the lanes from the draws taken in turn, on 256-bit registers:
-    moves `alongside` once a sample made, leaves the levels and the last step's lanes in `lanes`
-    and its first sample in lastStep, and returns how many it made. */
-int widePairedBurstsInto(PairedBurstLanes& lanes, const float* draws, int most, float* burstOut,
-                         float* rumbleOut, FallingLevel& alongside, int& lastStep);
-
 /** The build of a loop for any processor: the kernels built for AVX instantiate the loops
     they share with it for a type of their own, so that no copy of one stands in for the other. */
 struct PortableBuild
 {
 };
-
-class BurstAndRumble;
-
-/** BurstAndRumble::rumbleAloneInto built for AVX: the same 128-bit arithmetic, in its
-    three-operand encoding, which needs no register copies and takes unaligned operands from
-    memory. */
-int vexRumbleAloneInto(BurstAndRumble& bursts, DrawnAhead& draws, int n, float* out,
-                       FallingLevel& alongside);
 
 /** A drum stroke's sum before its shaping, 1.2 (noise + partials + rumble), for one sample or
     lanes of them. */
@@ -133,11 +117,25 @@ V strokeDrive(V noise, V partial, V rumble)
     return V(1.2f) * (noise + partial + rumble);
 }
 
-/** strokeDrive for samples from `from` on, eight at a time while eight fit before `to`, into
-    sum, on 256-bit registers; with no noise (nullptr), zeros for it. Returns the first sample
-    it left. */
-int wideStrokeSums(const float* noise, const float* partial, const float* rumble, float* sum,
-                   int from, int to);
+namespace
+{
+/** strokeDrive over the whole registers of n into sum, on any width, with no noise (nullptr)
+    zeros for it; returns how many samples it took. Internal, as every kernel is. */
+template <class A>
+int strokeSumsOver(const float* noise, const float* partial, const float* rumble, float* sum, int n)
+{
+    using F = xsimd::batch<float, A>;
+    constexpr int lanes = static_cast<int>(F::size);
+    const int whole = n - n % lanes;
+    for (int i = 0; i < whole; i += lanes)
+    {
+        auto at = [i](const float* x) { return F::load_unaligned(x + i); };
+        const F noiseLanes = noise != nullptr ? at(noise) : F(0.0f);
+        strokeDrive(noiseLanes, at(partial), at(rumble)).store_unaligned(sum + i);
+    }
+    return whole;
+}
+} // namespace
 
 /** A voice's stick (or crack) burst and its rumble, worked sample by sample with their
     filters and levels in registers. */
@@ -190,11 +188,11 @@ public:
     {
         if constexpr (std::is_same_v<Build, PortableBuild> &&
                       std::is_same_v<std::remove_cvref_t<PerSample>, FallingLevel>)
-            if (pairedBurstsRunWide())
+            if (kernelsRun(InstructionSet::avx))
             {
                 // A copy, as for the paired kernel.
                 FallingLevel moved = perSample;
-                const int made = vexRumbleAloneInto(*this, draws, n, out, moved);
+                const int made = kernels().rumbleAloneInto(*this, draws, n, out, moved);
                 perSample = moved;
                 return made;
             }
@@ -270,7 +268,7 @@ public:
     int bothInto(DrawnAhead& draws, int n, float* burstOut, float* rumbleOut, PerSample&& perSample)
     {
         if constexpr (std::is_same_v<std::remove_cvref_t<PerSample>, FallingLevel>)
-            if (pairedBurstsRunWide())
+            if (kernelsRun(InstructionSet::avx))
                 return pairedInto(draws, n, burstOut, rumbleOut, perSample);
         using simd::floats;
         const int most = std::min({n, maxRumbleRun, draws.left() / 2});
@@ -322,7 +320,7 @@ public:
             if (!(k + 4 <= most && fourWanted(level, decay, four)))
                 break;
             // Turned, four[0] holds the four samples' burst levels and four[2] their rumble's.
-            simd::transpose(four[0], four[1], four[2], four[3]);
+            batches::transposeQuads(four[0], four[1], four[2], four[3]);
             burstScaled(bandPass, four[0]).store_unaligned(burstOut + k);
             rumbleScaled(lowPass, four[2]).store_unaligned(rumbleOut + k);
             for (int i = k; i < k + 4; ++i)
@@ -375,7 +373,7 @@ private:
         // can live in a register in its other loops.
         FallingLevel moved = alongside;
         const int made =
-            widePairedBurstsInto(lanes, noise, most, burstOut, rumbleOut, moved, lastStep);
+            kernels().pairedBurstsInto(lanes, noise, most, burstOut, rumbleOut, moved, lastStep);
         alongside = moved;
         const auto lane = static_cast<std::size_t>(2 * (made - lastStep));
         burstFilter.ic1 = lanes.ic1[lane];

@@ -8,31 +8,12 @@
 namespace sorrelin
 {
 
-/** The instruction sets the phasor partial sums can run on. */
-enum class PartialKernel
-{
-    portable,  // SSE2 where there is SSE2, else plain C++
-    avx,       // 256-bit registers, four samples of a partial in each
-    avxOnEvex, // the same, built for AVX-512's 32 registers: the same values
-};
-
-/** True when this processor (and its operating system) can run the kernel. */
-bool partialKernelRuns(PartialKernel kernel);
-
-/** The partial sum of the lowest 2, 4 or 6 (`sounding`) rotating partials for the next count
-    samples, from their phasors, which stay where they are. Writes whole fours: sums needs
-    room for count + 3 values. Runs on the fastest kernel this processor has; the kernels
-    agree to rounding. */
-void phasorPartialSums(const Partials& partials, int sounding, float* sums, int count);
-
-/** The same on a chosen kernel, which must run here. */
-void phasorPartialSumsOn(PartialKernel kernel, const Partials& partials, int sounding, float* sums,
-                         int count);
-
-/** The partial sums of n samples while the pitch drops, all six partials from their phases:
-    each partial's sine at its phase, then the phase moves on by that sample's pitch factor
-    and the levels of the audible partials decay. Every kernel gives the same values. */
-void droppingPartialSums(Partials& partials, const float* pitchFactors, float* sums, int n);
+// The shapes the partial kernels of each instruction set's table (Kernels.h) take. The phasor
+// partial sums give the sum of the lowest 2, 4 or 6 rotating partials from their phasors, which
+// stay where they are, in whole fours (sums need room for count + 3 values); the kernels agree
+// to rounding. The dropping partial sums work n samples while the pitch drops, all six partials
+// from their phases: each partial's sine at its phase, then the phase moves on by that sample's
+// pitch factor and the levels of the audible partials decay; every kernel gives the same values.
 
 /** The six partials as the dropping kernels start from them, in eight lanes: a partial that is
     no longer audible, and the two lanes past the six, silent and not decaying. */
@@ -45,11 +26,24 @@ struct DroppingLanes
     alignas(32) std::array<double, 8> phase{};
 };
 
-DroppingLanes droppingLanes(const Partials& partials);
-
-/** The same on a chosen kernel, which must run here. */
-void droppingPartialSumsOn(PartialKernel kernel, Partials& partials, const float* pitchFactors,
-                           float* sums, int n);
+namespace
+{
+// Internal, as the kernels that read it are: no copy built for one set stands in for another's.
+inline DroppingLanes droppingLanes(const Partials& partials)
+{
+    DroppingLanes lanes;
+    for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
+    {
+        const bool audible = static_cast<int>(j) < partials.audible;
+        lanes.amplitude[j] = audible ? partials.amplitude[j] : 0.0f;
+        lanes.level[j] = partials.level[j];
+        lanes.decay[j] = audible ? partials.decay[j] : 1.0f;
+        lanes.increment[j] = partials.increment[j];
+        lanes.phase[j] = partials.phase[j];
+    }
+    return lanes;
+}
+} // namespace
 
 /** A drum's pitch drop, as its pitch factors need it: 2^((1 - t / samples)^2 semitones / 12)
     at voice time t. */
@@ -59,11 +53,6 @@ struct PitchDrop
     float semitones = 0.0f;
 };
 
-/** The drop's pitch factors for voice times t0, t0 + 1, ... for the samples of n in whole
-    eights (sixteens with AVX-512), the same values as four lanes at a time (see DrumRendering.cpp);
-   returns how many it made. Runs only where the avx kernel does. */
-int wideDropPitchFactors(const PitchDrop& drop, int t0, float* factors, int n);
-
 /** What a drum's shaping multiplies by: its input gain, then the voice's gain and pan. */
 struct ShapingGains
 {
@@ -72,12 +61,5 @@ struct ShapingGains
     float left = 1.0f;
     float right = 1.0f;
 };
-
-/** The shaped sums added into a sound's buffers without a release, for the samples of n in
-    whole eights (sixteens with AVX-512): left += gain tanh(in x) left, and the same on the right,
-   the tanh being fastmath::tanh or, when `small`, fastmath::tanhSmall. Returns how many samples it
-   took. Runs only where the avx kernel does, and computes what four lanes at a time do. */
-int wideShapedAdd(const float* sums, int n, const ShapingGains& gains, bool small, float* left,
-                  float* right);
 
 } // namespace sorrelin

@@ -1,11 +1,13 @@
 #pragma once
 
-// The phasor partial sums' one kernel, a template over the register width. PartialKernels.cpp
-// instantiates it for the engine's 128-bit registers and PartialKernelsWide.cpp, built for
-// AVX where the processor family has it, for 256-bit ones. Everything here has internal
-// linkage, so that no function compiled for the wider registers can stand in for its
-// 128-bit twin at link time.
+// The phasor partial sums' one kernel, a template over the register width, and the dropping
+// sums on 128-bit registers; each instruction set's kernel table (Kernels.h) instantiates
+// them. Everything here has internal linkage, so that no function compiled for the wider
+// registers can stand in for its 128-bit twin at link time.
 
+#include "engine/BatchTranspose.h"
+#include "engine/FastMath.h"
+#include "engine/PartialKernels.h"
 #include "engine/Simd.h"
 #include "engine/Voice.h"
 
@@ -229,6 +231,182 @@ void partialSumsOn(const Partials& p, int partials, float* sums, int count)
         partialSumsOver<Arch, 4>(p, sums, count);
     else
         partialSumsOver<Arch, 6>(p, sums, count);
+}
+
+using simd::doubles;
+using simd::floats;
+
+/** The shaped add (Kernels.h) over the whole registers of n, on any width. */
+template <class A>
+int shapedAddOver(const float* sums, int n, const ShapingGains& gains, bool small,
+                  float* __restrict left, float* __restrict right)
+{
+    using Floats = xsimd::batch<float, A>;
+    constexpr int lanes = static_cast<int>(Floats::size);
+    const Floats in(gains.in);
+    const Floats gain(gains.gain);
+    const Floats panLeft(gains.left);
+    const Floats panRight(gains.right);
+    auto add = [&](int i, Floats shaped)
+    {
+        const Floats y = gain * shaped;
+        (Floats::load_unaligned(left + i) + y * panLeft).store_unaligned(left + i);
+        (Floats::load_unaligned(right + i) + y * panRight).store_unaligned(right + i);
+    };
+    const int whole = n - n % lanes;
+    if (small)
+        for (int i = 0; i < whole; i += lanes)
+            add(i, fastmath::tanhSmall(Floats::load_unaligned(sums + i) * in));
+    else
+        for (int i = 0; i < whole; i += lanes)
+            add(i, fastmath::tanh(Floats::load_unaligned(sums + i) * in));
+    return whole;
+}
+
+/** The drop's pitch factors (Kernels.h) over the whole registers of n, on any width. */
+template <class A>
+int dropPitchFactorsOver(const PitchDrop& drop, int t0, float* factors, int n)
+{
+    using Floats = xsimd::batch<float, A>;
+    using Ints = xsimd::batch<std::int32_t, A>;
+    constexpr int lanes = static_cast<int>(Floats::size);
+    alignas(64) std::array<std::int32_t, lanes> steps{};
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        steps[i] = static_cast<std::int32_t>(i);
+    const Ints step = Ints::load_aligned(steps.data());
+    const int whole = n - n % lanes;
+    for (int k = 0; k < whole; k += lanes)
+    {
+        const Floats time = xsimd::batch_cast<float>(Ints(t0 + k) + step);
+        const Floats remaining = Floats(1.0f) - simd::divide(time, Floats(drop.samples));
+        const Floats exponent =
+            simd::divide(remaining * remaining * Floats(drop.semitones), Floats(12.0f));
+        fastmath::exp2f(exponent).store_unaligned(factors + k);
+    }
+    return whole;
+}
+
+/** The phases and levels of a pitch drop's six partials, in registers: partials 0 to 3 in the
+    "low" ones, 4 and 5 in the "high" ones. */
+struct DropPartials
+{
+    doubles phase0, phase1, phase2; // folded, two partials each
+    floats levelLow, levelHigh;
+    floats amplitudeLow, amplitudeHigh, decayLow, decayHigh, incrementLow, incrementHigh;
+
+    /** The phases of the lower four partials as floats, then every phase moves on. */
+    floats stepLow(float factor, doubles& upper)
+    {
+        const floats low = simd::narrow(phase0, phase1);
+        upper = phase2;
+        const floats f(factor);
+        const floats advanceLow = f * incrementLow;
+        advanceFolded(phase0, simd::widenLow(advanceLow));
+        advanceFolded(phase1, simd::widenHigh(advanceLow));
+        advanceFolded(phase2, simd::widenLow(f * incrementHigh));
+        return low;
+    }
+
+    /** This sample's weights, then the levels decay. */
+    void weigh(floats& low, floats& high)
+    {
+        low = levelLow * amplitudeLow;
+        high = levelHigh * amplitudeHigh;
+        levelLow = levelLow * decayLow;
+        levelHigh = levelHigh * decayHigh;
+    }
+
+    /** One sample's weighted sines, spread over the four lanes. */
+    floats sample(float factor)
+    {
+        doubles upper;
+        const floats low = stepLow(factor, upper);
+        floats weightLow, weightHigh;
+        weigh(weightLow, weightHigh);
+        return fastmath::sinFolded(low) * weightLow +
+               fastmath::sinFolded(simd::narrow(upper, doubles(0.0))) * weightHigh;
+    }
+
+    /** Two samples' weighted sines from their phases, the same values as two calls of sample():
+        the two upper partials of both samples share one sine evaluation. */
+    void weighedPair(doubles lower0, doubles middle0, doubles upper0, doubles lower1,
+                     doubles middle1, doubles upper1, floats& first, floats& second)
+    {
+        floats weightLow0, weightHigh0, weightLow1, weightHigh1;
+        weigh(weightLow0, weightHigh0);
+        weigh(weightLow1, weightHigh1);
+        const floats weightedHigh = fastmath::sinFolded(simd::narrow(upper0, upper1)) *
+                                    simd::lowHalves(weightHigh0, weightHigh1);
+        const floats zero(0.0f);
+        first = fastmath::sinFolded(simd::narrow(lower0, middle0)) * weightLow0 +
+                simd::lowHalves(weightedHigh, zero);
+        second = fastmath::sinFolded(simd::narrow(lower1, middle1)) * weightLow1 +
+                 simd::highHalves(weightedHigh, zero);
+    }
+
+    /** Four samples' weighted sines, one register each, the phases moved on past them as
+        fourPhasesFrom moves them. */
+    void fourSamples(const float* factors, floats& s0, floats& s1, floats& s2, floats& s3)
+    {
+        std::array<doubles, 4> lowerAdvances, middleAdvances, upperAdvances;
+        for (std::size_t j = 0; j < 4; ++j)
+        {
+            const floats f(factors[j]);
+            const floats advanceLow = f * incrementLow;
+            lowerAdvances[j] = simd::widenLow(advanceLow);
+            middleAdvances[j] = simd::widenHigh(advanceLow);
+            upperAdvances[j] = simd::widenLow(f * incrementHigh);
+        }
+        const auto lower = fourPhasesFrom(phase0, lowerAdvances);
+        const auto middle = fourPhasesFrom(phase1, middleAdvances);
+        const auto upper = fourPhasesFrom(phase2, upperAdvances);
+        weighedPair(lower[0], middle[0], upper[0], lower[1], middle[1], upper[1], s0, s1);
+        weighedPair(lower[2], middle[2], upper[2], lower[3], middle[3], upper[3], s2, s3);
+    }
+};
+
+/** The dropping partial sums on 128-bit registers, phases and levels in registers for the
+    run. */
+inline void droppingSumsOnFours(Partials& partials, const float* pitchFactors, float* sums, int n)
+{
+    // Read from the partials at the start, and written back from at the end.
+    DroppingLanes start = droppingLanes(partials);
+    const auto& amplitudes = start.amplitude;
+    auto& levels = start.level;
+    const auto& decays = start.decay;
+    const auto& increments = start.increment;
+    auto fourOf = [](const std::array<float, 8>& values, std::size_t from)
+    { return floats::load_aligned(values.data() + from); };
+    auto foldedPair = [&partials](std::size_t from)
+    { return fastmath::foldedCycles(doubles::load_aligned(partials.phase.data() + from)); };
+    // The phases run folded to [-0.5, 0.5] for the sines, and are stored back in [0, 1).
+    DropPartials p{foldedPair(0),         foldedPair(2),        foldedPair(4),
+                   fourOf(levels, 0),     fourOf(levels, 4),    fourOf(amplitudes, 0),
+                   fourOf(amplitudes, 4), fourOf(decays, 0),    fourOf(decays, 4),
+                   fourOf(increments, 0), fourOf(increments, 4)};
+
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        // Four samples' lanes turned into one register per lane, summed in the same order as
+        // laneSum.
+        floats s0, s1, s2, s3;
+        p.fourSamples(pitchFactors + k, s0, s1, s2, s3);
+        batches::transposeQuads(s0, s1, s2, s3);
+        ((s0 + s2) + (s1 + s3)).store_unaligned(sums + k);
+    }
+    for (; k < n; ++k)
+        sums[k] = simd::laneSum(p.sample(pitchFactors[k]));
+
+    auto unfolded = [](doubles phase)
+    { return phase + simd::select(phase < doubles(0.0), doubles(1.0), doubles(0.0)); };
+    unfolded(p.phase0).store_aligned(partials.phase.data());
+    unfolded(p.phase1).store_aligned(partials.phase.data() + 2);
+    unfolded(p.phase2).store_aligned(partials.phase.data() + 4);
+    p.levelLow.store_aligned(levels.data());
+    p.levelHigh.store_aligned(levels.data() + 4);
+    for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
+        partials.level[j] = levels[j];
 }
 
 } // namespace

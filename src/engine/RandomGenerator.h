@@ -23,23 +23,6 @@ inline std::uint64_t advance(std::uint64_t s)
 inline constexpr float largestWhite = static_cast<float>(2.0 * 0.9999999 - 1.0);
 } // namespace lcg48
 
-/** The builds of the generator's interleaved streams (RandomStreams.h): on the engine's 128-bit
-    registers, on AVX2's 256-bit ones, and on AVX-512's, which multiply 64-bit lanes directly.
-    Every build gives the same values. */
-enum class StreamKernel
-{
-    portable,
-    avx2,
-    avx512,
-};
-
-/** True when this processor (and its operating system) can run the build. */
-bool streamKernelRuns(StreamKernel kernel);
-
-/** The next n values RandomGenerator::white() would give from generator state `state`, on a
-    chosen build, which must run here; returns the state after them. */
-std::uint64_t fillWhiteOn(StreamKernel kernel, std::uint64_t state, float* out, int n);
-
 /** The engine's one 48-bit linear congruential generator (drand48 constants). Every random
     number of an engine comes from here in a fixed order, so a seed fixes the engine's output. */
 class RandomGenerator
@@ -61,8 +44,9 @@ public:
     /** White noise in [-1, 1). */
     float white() { return static_cast<float>(2.0 * next() - 1.0); }
 
-    /** The next n values white() would give, in order, on the widest build of the streams this
-        processor runs; the values and the state afterwards are exactly those of n calls. */
+    /** The next n values white() would give, in order, on the engine's kernel table (every
+        table's streams give the same); the values and the state afterwards are exactly those
+        of n calls. */
     void fillWhite(float* out, int n);
 
     /** Moves on by n draws at once, as n calls to next() would. */

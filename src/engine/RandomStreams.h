@@ -1,7 +1,7 @@
 #pragma once
 
-// The generator's eight interleaved streams, for RandomGenerator.cpp and its builds for wider
-// registers (RandomStreamsWide.cpp). Everything here has internal linkage, so that no function
+// The generator's eight interleaved streams, for every instruction set's kernel table
+// (Kernels.h). Everything here has internal linkage, so that no function
 // compiled for the wider registers can stand in for its 128-bit twin at link time.
 
 #include "engine/RandomGenerator.h"

@@ -1,16 +1,12 @@
 #include "engine/ReverbTank.h"
 
-#include "engine/PartialKernels.h"
+#include "engine/Kernels.h"
 #include "engine/ReverbTankKernel.h"
 
 #include <algorithm>
 
 namespace sorrelin
 {
-
-/** The tank on 256-bit registers (ReverbTankWide.cpp), and whether it was built for AVX. */
-bool wideReverbTankIsAvx();
-void runWideReverbTank(const TankChunk& chunk) noexcept;
 
 namespace
 {
@@ -28,12 +24,6 @@ void fillSmoothed(juce::SmoothedValue<float>& value, float* into, int n)
     }
     for (int i = 0; i < n; ++i)
         into[i] = value.getNextValue();
-}
-
-/** True where the processor runs the 256-bit kernels (the partial sums' test of it). */
-bool wideRegistersRun()
-{
-    return wideReverbTankIsAvx() && partialKernelRuns(PartialKernel::avx);
 }
 
 } // namespace
@@ -81,7 +71,7 @@ void ReverbTank::forEachLine(Visit&& visit)
 }
 
 ReverbTank::ReverbTank()
-    : wide(wideRegistersRun())
+    : on(&kernels())
 {
     setParameters(juce::Reverb::Parameters());
     setSampleRate(44100.0);
@@ -132,11 +122,6 @@ void ReverbTank::reset()
     forEachLine([](DelayLine& line) { line.clear(); });
     for (auto& channel : combLast)
         channel.fill(0.0f);
-}
-
-void ReverbTank::useWideRegisters(bool wanted)
-{
-    wide = wanted && wideRegistersRun();
 }
 
 void ReverbTank::processStereo(float* left, float* right, int numSamples) noexcept
@@ -198,10 +183,7 @@ void ReverbTank::processChunk(float* left, float* right, int n) noexcept
     chunk.wet1At = wet1Coefficient.data();
     chunk.wet2At = wet2Coefficient.data();
 
-    if (wide)
-        runWideReverbTank(chunk);
-    else
-        tank::runChunkOn<simd::Arch>(chunk);
+    on->reverbTankChunk(chunk);
     forEachLine([n](DelayLine& line) { line.closeChunk(n); });
 }
 

@@ -8,6 +8,8 @@
 namespace sorrelin
 {
 
+struct Kernels;
+
 struct TankChunk;
 
 /** The Freeverb tank juce::Reverb runs (eight parallel combs and four allpasses per channel,
@@ -27,10 +29,9 @@ public:
     /** Replaces the two inputs by the reverb's outputs, in place. */
     void processStereo(float* left, float* right, int numSamples) noexcept;
 
-    /** Whether the tank runs on 256-bit registers; it does wherever the processor has them,
-        and both widths give the same output. Asking for them elsewhere changes nothing. */
-    void useWideRegisters(bool wanted);
-    bool usesWideRegisters() const { return wide; }
+    /** The kernel table the tank runs on, the engine's unless told otherwise; every table the
+        processor runs gives the same output. */
+    void useKernels(const Kernels& table) { on = &table; }
 
 private:
     static constexpr int numCombs = 8;
@@ -68,7 +69,7 @@ private:
     float gain = 0.015f;
     // No chunk is longer than the shortest line, so that none reads what it wrote itself.
     int chunkLimit = maxChunk;
-    bool wide = false;
+    const Kernels* on;
 
     // Scratch for one chunk: the per-sample coefficients and the input.
     std::array<float, maxChunk> dampCoefficient{};

@@ -1,9 +1,8 @@
 #pragma once
 
-// The reverb tank's inner loop, written once over a register width: ReverbTank.cpp runs it on
-// the engine's 128-bit registers and ReverbTankWide.cpp on 256-bit ones. Everything here has
-// internal linkage, so that the two builds of it, one compiled for AVX, never stand in for
-// each other.
+// The reverb tank's inner loop, written once over a register width, for every instruction
+// set's kernel table (Kernels.h). Everything here has internal linkage, so that no build of it
+// compiled for one set stands in for another's.
 
 #include "engine/BatchTranspose.h"
 #include "engine/Simd.h"

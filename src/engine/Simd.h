@@ -18,11 +18,11 @@ namespace sorrelin::simd
 {
 
 /** The 128-bit registers both targets have: four floats, two doubles. Wider registers, where
-    the processor has them, are a kernel's own business (see PartialKernels.cpp). */
+    the processor has them, are the kernel tables' business (see Kernels.h). */
 using Arch = std::conditional_t<xsimd::sse2::supported(), xsimd::sse2, xsimd::neon64>;
 
-/** The registers of a kernel built for AVX (the `*Wide.cpp` files): 256 bits there, the
-    engine's own elsewhere, where those kernels are never picked. */
+/** The registers of the wide kernel tables (KernelTable.h), built for AVX and wider: 256 bits
+    there, the engine's own elsewhere, where those tables are never built. */
 using WideArch = std::conditional_t<xsimd::avx::supported(), xsimd::avx, Arch>;
 
 using floats = xsimd::batch<float, Arch>;
@@ -157,29 +157,6 @@ inline xsimd::batch<float, A> toFloat(xsimd::batch<std::int32_t, A> x)
     return xsimd::batch_cast<float>(x);
 }
 
-// Conversions between the four float lanes and two pairs of double ones. xsimd converts
-// only between batches of one width, so these use GCC's vector conversions on the batches'
-// registers (cvtpd2ps/cvtps2pd on x86-64, fcvtn/fcvtl on aarch64).
-
-namespace detail
-{
-using fourDoubles = double __attribute__((vector_size(32)));
-} // namespace detail
-
-/** Four floats from two pairs of doubles, rounded. */
-inline floats narrow(doubles low, doubles high)
-{
-    const detail::fourDoubles wide = __builtin_shufflevector(low.data, high.data, 0, 1, 2, 3);
-    return floats(__builtin_convertvector(wide, floats::register_type));
-}
-
-/** The lower two of four floats, as doubles. */
-inline doubles widenLow(floats x)
-{
-    const auto wide = __builtin_convertvector(x.data, detail::fourDoubles);
-    return doubles(__builtin_shufflevector(wide, wide, 0, 1));
-}
-
 /** The lower halves of two batches side by side, and the upper ones. */
 inline floats lowHalves(floats a, floats b)
 {
@@ -190,30 +167,114 @@ inline floats highHalves(floats a, floats b)
     return reinterpret<float>(xsimd::zip_hi(reinterpret<double>(a), reinterpret<double>(b)));
 }
 
-/** The upper two of four floats, as doubles. */
-inline doubles widenHigh(floats x)
+// Conversions between float lanes and the doubles of their halves, on the engine's registers and
+// a kernel's wider ones: with GCC's vector conversions on four floats (cvtpd2ps/cvtps2pd on
+// x86-64, fcvtn/fcvtl on aarch64), element by element on eight, which GCC turns into one
+// conversion each where its vector conversion takes four steps. Internal linkage, so that no
+// copy built for one instruction set stands in for another's.
+namespace
 {
-    return widenLow(highHalves(x, x));
+using fourDoubles = double __attribute__((vector_size(32)));
+
+/** The floats of two batches of doubles, the first in the lower half, rounded. */
+template <class A>
+xsimd::batch<float, A> narrow(xsimd::batch<double, A> low, xsimd::batch<double, A> high)
+{
+    using Floats = xsimd::batch<float, A>;
+    if constexpr (Floats::size == 4)
+    {
+        const fourDoubles wide = __builtin_shufflevector(low.data, high.data, 0, 1, 2, 3);
+        return Floats(__builtin_convertvector(wide, typename Floats::register_type));
+    }
+    else if constexpr (Floats::size == 16)
+    {
+        typename Floats::register_type narrowed{};
+        for (std::size_t i = 0; i < 8; ++i)
+        {
+            narrowed[i] = static_cast<float>(low.data[i]);
+            narrowed[i + 8] = static_cast<float>(high.data[i]);
+        }
+        return narrowed;
+    }
+    else
+    {
+        static_assert(Floats::size == 8);
+        auto f = [](double x) { return static_cast<float>(x); };
+        const typename Floats::register_type narrowed{
+            f(low.data[0]),  f(low.data[1]),  f(low.data[2]),  f(low.data[3]),
+            f(high.data[0]), f(high.data[1]), f(high.data[2]), f(high.data[3])};
+        return narrowed;
+    }
 }
+
+/** The lower half of a batch of floats, as doubles. */
+template <class A>
+xsimd::batch<double, A> widenLow(xsimd::batch<float, A> x)
+{
+    if constexpr (xsimd::batch<float, A>::size == 4)
+    {
+        const auto wide = __builtin_convertvector(x.data, fourDoubles);
+        return xsimd::batch<double, A>(__builtin_shufflevector(wide, wide, 0, 1));
+    }
+    else
+    {
+        static_assert(xsimd::batch<float, A>::size == 8);
+        const typename xsimd::batch<double, A>::register_type wide{x.data[0], x.data[1], x.data[2],
+                                                                   x.data[3]};
+        return wide;
+    }
+}
+
+/** The upper half of a batch of floats, as doubles. */
+template <class A>
+xsimd::batch<double, A> widenHigh(xsimd::batch<float, A> x)
+{
+    if constexpr (xsimd::batch<float, A>::size == 4)
+        return widenLow(highHalves(x, x));
+    else
+    {
+        static_assert(xsimd::batch<float, A>::size == 8);
+        const typename xsimd::batch<double, A>::register_type wide{x.data[4], x.data[5], x.data[6],
+                                                                   x.data[7]};
+        return wide;
+    }
+}
+
+/** The even and the odd lanes of two batches of floats side by side, the first's before the
+    second's. */
+template <class A>
+void deinterleave(xsimd::batch<float, A> first, xsimd::batch<float, A> second,
+                  xsimd::batch<float, A>& even, xsimd::batch<float, A>& odd)
+{
+    using Floats = xsimd::batch<float, A>;
+    const auto a = first.data;
+    const auto b = second.data;
+    if constexpr (Floats::size == 4)
+    {
+        even = Floats(__builtin_shufflevector(a, b, 0, 2, 4, 6));
+        odd = Floats(__builtin_shufflevector(a, b, 1, 3, 5, 7));
+    }
+    else if constexpr (Floats::size == 8)
+    {
+        even = Floats(__builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14));
+        odd = Floats(__builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15));
+    }
+    else
+    {
+        static_assert(Floats::size == 16);
+        even = Floats(__builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24,
+                                              26, 28, 30));
+        odd = Floats(__builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25,
+                                             27, 29, 31));
+    }
+}
+} // namespace
 
 /** The sum of four lanes, as (l0 + l2) + (l1 + l3). */
 inline float laneSum(floats x)
 {
     const floats pairs = x + highHalves(x, x);
     return pairs.get(0) + pairs.get(1);
-}
-
-/** Four rows of four floats turned into four columns. */
-inline void transpose(floats& r0, floats& r1, floats& r2, floats& r3)
-{
-    const auto t0 = reinterpret<double>(xsimd::zip_lo(r0, r1)); // r00 r10 r01 r11
-    const auto t1 = reinterpret<double>(xsimd::zip_lo(r2, r3)); // r20 r30 r21 r31
-    const auto t2 = reinterpret<double>(xsimd::zip_hi(r0, r1)); // r02 r12 r03 r13
-    const auto t3 = reinterpret<double>(xsimd::zip_hi(r2, r3)); // r22 r32 r23 r33
-    r0 = reinterpret<float>(xsimd::zip_lo(t0, t1));
-    r1 = reinterpret<float>(xsimd::zip_hi(t0, t1));
-    r2 = reinterpret<float>(xsimd::zip_lo(t2, t3));
-    r3 = reinterpret<float>(xsimd::zip_hi(t2, t3));
 }
 
 } // namespace sorrelin::simd

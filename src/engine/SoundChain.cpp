@@ -1,6 +1,7 @@
 #include "engine/SoundChain.h"
 
 #include "engine/FastBlocks.h"
+#include "engine/Kernels.h"
 #include "engine/SoundChainKernel.h"
 
 #include <cmath>
@@ -8,18 +9,8 @@
 namespace sorrelin
 {
 
-/** The chain's stages on 256-bit registers (SoundChainWide.cpp), and whether they were built
-    for AVX. */
-bool wideSoundChainIsAvx();
-void wideScaledTanhInPlace(float* x, int n, float inGain, float outGain);
-void runWideDistanceFilters(const DistanceFilters& filters);
-
 namespace
 {
-
-// Read once when the library loads, as the partial sums' kernel is (PartialKernels.cpp, which
-// says why AVX2 stands for AVX).
-const bool wideRuns = wideSoundChainIsAvx() && xsimd::available_architectures().avx2 != 0;
 
 constexpr float driveThreshold = 0.001f;
 constexpr float crushThreshold = 0.001f;
@@ -31,18 +22,12 @@ float crushCapture(float x, float steps)
     return std::round(steps * x) / steps;
 }
 
-void applyDrive(float* left, float* right, int n, float drive, bool wide)
+void applyDrive(const Kernels& on, float* left, float* right, int n, float drive)
 {
     const float k = 8.0f * drive + 1.0f;
     const float makeUp = 1.25f / std::sqrt(k);
-    if (wide)
-    {
-        wideScaledTanhInPlace(left, n, k, makeUp);
-        wideScaledTanhInPlace(right, n, k, makeUp);
-        return;
-    }
-    fastmath::scaledTanhInPlace(left, n, k, makeUp);
-    fastmath::scaledTanhInPlace(right, n, k, makeUp);
+    on.scaledTanhInPlace(left, n, k, makeUp);
+    on.scaledTanhInPlace(right, n, k, makeUp);
 }
 
 /** The Crush Fade length in samples, and whether it is still running. */
@@ -188,19 +173,13 @@ void processSoundChain(SoundChainState& state, const SoundValues& values, float*
     processSoundChains(&job, 1, n, sampleRate);
 }
 
-bool soundChainsRunWide()
-{
-    return wideRuns;
-}
-
 void processSoundChains(ChainJob* jobs, int count, int n, float sampleRate)
 {
-    processSoundChainsOn(wideRuns, jobs, count, n, sampleRate);
+    processSoundChainsOn(kernels(), jobs, count, n, sampleRate);
 }
 
-void processSoundChainsOn(bool wide, ChainJob* jobs, int count, int n, float sampleRate)
+void processSoundChainsOn(const Kernels& on, ChainJob* jobs, int count, int n, float sampleRate)
 {
-    wide = wide && wideRuns;
     DistanceFilters distant;
     distant.n = n;
     for (int j = 0; j < count; ++j)
@@ -209,7 +188,7 @@ void processSoundChainsOn(bool wide, ChainJob* jobs, int count, int n, float sam
         const auto& values = *job.values;
         const float drive = values[ControlId::Drive];
         if (drive > driveThreshold)
-            applyDrive(job.left, job.right, n, drive, wide);
+            applyDrive(on, job.left, job.right, n, drive);
         const float crush = values[ControlId::Crush];
         if (crush > crushThreshold)
             applyCrush(*job.state, crushFade(*job.state, values, sampleRate), job.left, job.right,
@@ -227,10 +206,7 @@ void processSoundChainsOn(bool wide, ChainJob* jobs, int count, int n, float sam
     }
     if (distant.count == 0)
         return;
-    if (wide)
-        runWideDistanceFilters(distant);
-    else
-        chain::runDistanceFilters<simd::Arch>(distant);
+    on.distanceFilters(distant);
 }
 
 void advanceRestingChain(SoundChainState& state, const SoundValues& values, int n, float sampleRate)

@@ -6,6 +6,8 @@
 namespace sorrelin
 {
 
+struct Kernels;
+
 /** The memory of one sound's Drive, Crush and Distance chain. */
 struct SoundChainState
 {
@@ -49,12 +51,10 @@ struct ChainJob
     in one pass, which is the same per sound and several times as fast. */
 void processSoundChains(ChainJob* jobs, int count, int numSamples, float sampleRate);
 
-/** Whether processSoundChains runs on 256-bit registers, as it does wherever the processor has
-    them; both widths give the same output. */
-bool soundChainsRunWide();
-
-/** processSoundChains on the wide registers or not; wide only where they run. */
-void processSoundChainsOn(bool wide, ChainJob* jobs, int count, int numSamples, float sampleRate);
+/** processSoundChains on a kernel table, which must run here; every table gives the same
+    output. */
+void processSoundChainsOn(const Kernels& on, ChainJob* jobs, int count, int numSamples,
+                          float sampleRate);
 
 /** What processSoundChain does to a silent sound whose chain holds nothing: the crush clock
     and the Crush Fade clock move on; the audio stays exactly silent. */

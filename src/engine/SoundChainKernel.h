@@ -1,9 +1,8 @@
 #pragma once
 
 // The sounds' chain stages that run a register of samples at a time, written once over a
-// register width: SoundChain.cpp runs them on the engine's 128-bit registers and
-// SoundChainWide.cpp on 256-bit ones. Internal linkage, so that the build of them compiled
-// for AVX never stands in for the other.
+// register width, for every instruction set's kernel table (Kernels.h). Internal linkage, so
+// that no build of them compiled for one set stands in for another's.
 
 #include "engine/BatchTranspose.h"
 #include "engine/FastBlocks.h"

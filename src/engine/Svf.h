@@ -49,6 +49,22 @@ inline void setSvf(SvfCoefficients& f, float cutoff, float sampleRate, float q)
     each wait for one product and two sums per sample instead of five dependent steps, so that
     a filter run sample by sample is about half as slow. It rounds differently from the
     textbook form (the chain's filter, SoundChain.cpp) by a few parts in 10^7. */
+/** The terms a stepper moves its integrators by a sample, from a filter's coefficients, for one
+    filter or lanes of them: next1 = m11 ic1 + (m12 ic2 + b1 x) and next2 = m22 ic2 + (m21 ic1 +
+    b2 x), where b1 is m21. Every stepper's terms are worked here. */
+template <typename V>
+struct SvfTerms
+{
+    V m11, m12, m21, m22, b2;
+};
+
+template <typename V>
+[[gnu::always_inline]] inline SvfTerms<V> svfTermsOf(V a1, V a2, V a3)
+{
+    const V two(2.0f);
+    return {two * a1 - V(1.0f), V(-2.0f) * a2, two * a2, V(1.0f) - two * a3, two * a3};
+}
+
 struct SvfStepper
 {
     explicit SvfStepper(const SvfCoefficients& f)
@@ -57,13 +73,14 @@ struct SvfStepper
         , a3(f.a3)
         , ic1(f.ic1eq)
         , ic2(f.ic2eq)
-        , m11(2.0f * f.a1 - 1.0f)
-        , m12(-2.0f * f.a2)
-        , m21(2.0f * f.a2)
-        , m22(1.0f - 2.0f * f.a3)
-        , b1(2.0f * f.a2)
-        , b2(2.0f * f.a3)
     {
+        const auto terms = svfTermsOf(a1, a2, a3);
+        m11 = terms.m11;
+        m12 = terms.m12;
+        m21 = terms.m21;
+        m22 = terms.m22;
+        b1 = terms.m21;
+        b2 = terms.b2;
     }
 
     SvfOutput step(float x)
@@ -95,7 +112,8 @@ struct SvfStepper
         f.ic2eq = ic2;
     }
 
-    float a1, a2, a3, ic1, ic2, m11, m12, m21, m22, b1, b2;
+    float a1, a2, a3, ic1, ic2;
+    float m11 = 0.0f, m12 = 0.0f, m21 = 0.0f, m22 = 0.0f, b1 = 0.0f, b2 = 0.0f;
 };
 
 /** How a state-variable filter's integrators move four samples on, where one sample moves them as

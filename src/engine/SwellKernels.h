@@ -9,8 +9,8 @@
 #include <cstdint>
 
 // The Swell's per-sample arithmetic that is pure throughput, written once for a value or a
-// batch of any width: the 128-bit loops in SwellModel.cpp and their 256-bit kernels
-// (SwellKernelsWide.cpp) work every sample alike.
+// batch of any width: the 128-bit loops of the Swell (SwellRise.cpp, SwellLanding.cpp) and their
+// 256-bit kernels (WideSwellKernels.h) work every sample alike.
 namespace sorrelin
 {
 struct Boom;
@@ -56,7 +56,9 @@ inline int riseShapesOf(const RiseShape& shape, int t0, int n, float* x)
     using Floats = xsimd::batch<float, A>;
     using Ints = xsimd::batch<std::int32_t, A>;
     constexpr int lanes = static_cast<int>(Floats::size);
-    alignas(32) constexpr std::array<std::int32_t, 8> steps{0, 1, 2, 3, 4, 5, 6, 7};
+    alignas(64) constexpr std::array<std::int32_t, 16> steps{0, 1, 2,  3,  4,  5,  6,  7,
+                                                             8, 9, 10, 11, 12, 13, 14, 15};
+    static_assert(lanes <= 16);
     const Ints step = Ints::load_aligned(steps.data());
     auto progressAt = [&](int k)
     { return riseProgressAt(shape, simd::toFloat(Ints(t0 + k) + step)); };
@@ -161,17 +163,14 @@ inline int fourStepsOver(const float* a1, const float* a2, const float* a3, int 
     const int whole = n - n % lanes;
     for (int q = 0; q < whole; q += lanes)
     {
-        const Floats c1 = Floats::load_unaligned(a1 + q);
-        const Floats c2 = Floats::load_unaligned(a2 + q);
-        const Floats c3 = Floats::load_unaligned(a3 + q);
-        const Floats one(1.0f);
-        const Floats two(2.0f);
-        const auto m11 = widen(two * c1 - one);
-        const auto m12 = widen(Floats(-2.0f) * c2);
-        const auto m21 = widen(two * c2);
-        const auto m22 = widen(one - two * c3);
-        const auto b2 = widen(two * c3);
-        // b1 is 2 a2, as m21 is.
+        const auto terms =
+            svfTermsOf(Floats::load_unaligned(a1 + q), Floats::load_unaligned(a2 + q),
+                       Floats::load_unaligned(a3 + q));
+        const auto m11 = widen(terms.m11);
+        const auto m12 = widen(terms.m12);
+        const auto m21 = widen(terms.m21);
+        const auto m22 = widen(terms.m22);
+        const auto b2 = widen(terms.b2);
         const auto low = fourStepsOf(m11[0], m12[0], m21[0], m22[0], m21[0], b2[0]);
         const auto high = fourStepsOf(m11[1], m12[1], m21[1], m22[1], m21[1], b2[1]);
         auto store = [&](float* row, auto lower, auto upper)
@@ -189,44 +188,53 @@ inline int fourStepsOver(const float* a1, const float* a2, const float* a3, int 
     return whole;
 }
 
+namespace
+{
+/** riseMixAt over the whole registers of n, from the bands' (lower, upper) outputs, the shapes
+    and, with the tone, the riser's phases in [0, 1) cycles; on any width, internal as every
+    kernel is. */
+template <class A, bool withTone>
+int riseMixOver(const float* bands, const float* shapes, const double* phases, float amount, int n,
+                float* left, float* right)
+{
+    using Floats = xsimd::batch<float, A>;
+    using Doubles = xsimd::batch<double, A>;
+    constexpr int lanes = static_cast<int>(Floats::size);
+    const int whole = n - n % lanes;
+    for (int k = 0; k < whole; k += lanes)
+    {
+        Floats lower;
+        Floats upper;
+        simd::deinterleave(Floats::load_unaligned(bands + 2 * k),
+                           Floats::load_unaligned(bands + 2 * k + lanes), lower, upper);
+        const Floats x = Floats::load_unaligned(shapes + k);
+        Floats tone(0.0f);
+        if constexpr (withTone)
+            tone = riserToneAt(
+                simd::narrow(
+                    fastmath::foldedCycles(Doubles::load_unaligned(phases + k)),
+                    fastmath::foldedCycles(Doubles::load_unaligned(phases + k + lanes / 2))),
+                x, amount);
+        Floats l;
+        Floats r;
+        riseMixAt(lower, upper, x, tone, l, r);
+        l.store_unaligned(left + k);
+        r.store_unaligned(right + k);
+    }
+    return whole;
+}
+
+template <class A>
+int riseMixOn(const float* bands, const float* shapes, const double* phases, float amount, int n,
+              float* left, float* right)
+{
+    if (phases != nullptr)
+        return riseMixOver<A, true>(bands, shapes, phases, amount, n, left, right);
+    return riseMixOver<A, false>(bands, shapes, phases, amount, n, left, right);
+}
+} // namespace
+
 /** The bands' damping, 1 / q. */
 inline constexpr float bandQ = 1.2f;
-
-/** True where the 256-bit kernels below run: on processors with AVX. */
-bool wideSwellKernelsRun();
-
-// The kernels work the samples of n in whole eights and return how many they took; they run
-// only where wideSwellKernelsRun().
-
-/** riseShapeAt for voice times t0, t0 + 1, ... */
-int wideRiseShapes(const RiseShape& shape, int t0, int n, float* x);
-
-/** riserStepAt for each shape. */
-int wideRiserSteps(float startHz, float sampleRate, const float* shapes, int n, float* steps);
-
-/** The rise's outputs, riseMixAt for each sample, from its bands' (lower, upper) outputs, its
-    shapes and the riser's tone at each phase in [0, 1) cycles, or without phases silent. */
-int wideRiseMix(const float* bands, const float* shapes, const double* phases, float amount, int n,
-                float* left, float* right);
-
-/** fourStepsOver for the lanes of n, in whole eights. */
-int wideBandFourSteps(const float* a1, const float* a2, const float* a3, int n,
-                      const FourSteps<float*>& rows);
-
-/** The landing boom's sine, rounded to floats, for the n samples on from where its held
-    phasor stands, moved on as runBoomPhasor moves it; false where it did nothing. */
-bool wideBoomSines(Phasor& phasor, int n, float* sine);
-
-/** The landing boom alone, once its noise has died away and its pitch holds: each sample's
-    landingSum, without noise, into `shaped` for up to n samples, its phasor and envelope moved
-    on over them. The envelope falls a sample at a time; when it may end, the sample that takes
-    it under silentLevel is the last one made, and `finished` is set. Returns how many it made,
-    or 0 where it does nothing. */
-int wideHeldBoom(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished);
-
-/** The bands' coefficients for `count` retunes at these shapes, (lower, upper) for retune r at
-    2 r of a1, a2 and a3, in whole fours of retunes. */
-int wideBandRetunes(const float* shapes, int count, float octaves, float sampleRate, float* a1,
-                    float* a2, float* a3);
 
 } // namespace sorrelin::swell

@@ -1,11 +1,10 @@
 #pragma once
 
 // The boom's held phasor eight samples a step on 256-bit registers, for the kernels built for
-// AVX (ImpactKernelsWide.cpp, SwellKernelsWide.cpp). Internal linkage, so that no function
+// AVX (WideImpactKernels.h, WideSwellKernels.h). Internal linkage, so that no function
 // compiled for the wider registers can stand in for code of the 128-bit build at link time.
 
 #include "engine/Boom.h"
-#include "engine/WideLanes.h"
 
 #include <array>
 #include <cstddef>
@@ -37,7 +36,7 @@ struct WidePhasor
         return Doubles(__builtin_shufflevector(low.data, high.data, 0, 1, 2, 3));
     }
 
-    xsimd::batch<float, A> sines() const { return narrowEight(sineLow, sineHigh); }
+    xsimd::batch<float, A> sines() const { return simd::narrow(sineLow, sineHigh); }
 
     void turn()
     {

@@ -3,8 +3,8 @@
 #include "engine/DrumModel.h"
 #include "engine/FastMath.h"
 #include "engine/ImpactModel.h"
+#include "engine/Kernels.h"
 #include "engine/ParameterSources.h"
-#include "engine/PartialKernels.h"
 #include "engine/SwellKernels.h"
 #include "engine/SwellModel.h"
 
@@ -295,9 +295,19 @@ TEST(BlockRendering, ASwellWithoutItsHitStillDrawsForIt)
     }
 }
 
+/** The wide instruction sets this processor runs, whatever the engine was told to use. */
+std::vector<InstructionSet> wideSetsHere()
+{
+    std::vector<InstructionSet> sets;
+    for (const auto set : {InstructionSet::avx, InstructionSet::avx2, InstructionSet::avx512})
+        if (set <= widestInstructionSet())
+            sets.push_back(set);
+    return sets;
+}
+
 TEST(BlockRendering, PhasorKernelsAgree)
 {
-    if (!partialKernelRuns(PartialKernel::avx))
+    if (widestInstructionSet() < InstructionSet::avx)
         GTEST_SKIP() << "this processor has no AVX";
     // Every shape the renderers ask for, from a drum's phasors part-way through its ring.
     struct Case
@@ -312,17 +322,17 @@ TEST(BlockRendering, PhasorKernelsAgree)
     {
         std::vector<float> portable(static_cast<std::size_t>(c.count) + 3);
         auto avx = portable;
-        phasorPartialSumsOn(PartialKernel::portable, drum.partials, c.partials, portable.data(),
-                            c.count);
-        phasorPartialSumsOn(PartialKernel::avx, drum.partials, c.partials, avx.data(), c.count);
-        if (partialKernelRuns(PartialKernel::avxOnEvex))
+        kernelsOf(InstructionSet::sse2)
+            .phasorPartialSums(drum.partials, c.partials, portable.data(), c.count);
+        kernelsOf(InstructionSet::avx)
+            .phasorPartialSums(drum.partials, c.partials, avx.data(), c.count);
+        for (const auto set : wideSetsHere())
         {
-            // The build for the larger register file computes the same instructions.
+            // The builds for the wider sets compute the same instructions.
             auto evex = portable;
-            phasorPartialSumsOn(PartialKernel::avxOnEvex, drum.partials, c.partials, evex.data(),
-                                c.count);
+            kernelsOf(set).phasorPartialSums(drum.partials, c.partials, evex.data(), c.count);
             for (std::size_t k = 0; k < static_cast<std::size_t>(c.count); ++k)
-                ASSERT_EQ(avx[k], evex[k]) << c.partials << " " << k;
+                ASSERT_EQ(avx[k], evex[k]) << c.partials << " " << k << " " << nameOf(set);
         }
         portable.resize(static_cast<std::size_t>(c.count));
         avx.resize(portable.size());
@@ -333,7 +343,7 @@ TEST(BlockRendering, PhasorKernelsAgree)
 
 TEST(BlockRendering, DroppingKernelsAgreeExactly)
 {
-    if (!partialKernelRuns(PartialKernel::avx))
+    if (widestInstructionSet() < InstructionSet::avx)
         GTEST_SKIP() << "this processor has no AVX";
     // A loose drum's six partials through the first blocks of its pitch drop, in runs of every
     // length from none to a block and a few, two of its partials already trimmed: each kernel
@@ -344,8 +354,8 @@ TEST(BlockRendering, DroppingKernelsAgreeExactly)
     drum.partials.audible = 4;
     auto portable = drum.partials;
     auto avx = drum.partials;
-    auto evex = drum.partials;
-    const bool evexRuns = partialKernelRuns(PartialKernel::avxOnEvex);
+    const auto wider = wideSetsHere();
+    std::vector<Partials> evexes(wider.size(), drum.partials);
     int t = 0;
     for (const int n : {0, 1, 2, 3, 4, 5, 7, 8, 13, 64, 127, 256, 3, 255})
     {
@@ -357,23 +367,25 @@ TEST(BlockRendering, DroppingKernelsAgreeExactly)
         }
         std::vector<float> fromPortable(factors.size() + 3, 1.0f);
         std::vector<float> fromAvx(fromPortable.size(), 2.0f);
-        droppingPartialSumsOn(PartialKernel::portable, portable, factors.data(),
-                              fromPortable.data(), n);
-        droppingPartialSumsOn(PartialKernel::avx, avx, factors.data(), fromAvx.data(), n);
-        auto fromEvex = fromAvx;
-        if (evexRuns)
-            droppingPartialSumsOn(PartialKernel::avxOnEvex, evex, factors.data(), fromEvex.data(),
-                                  n);
+        kernelsOf(InstructionSet::sse2)
+            .droppingPartialSums(portable, factors.data(), fromPortable.data(), n);
+        kernelsOf(InstructionSet::avx).droppingPartialSums(avx, factors.data(), fromAvx.data(), n);
         for (std::size_t k = 0; k < factors.size(); ++k)
-        {
             ASSERT_EQ(fromPortable[k], fromAvx[k]) << n << " " << k;
-            ASSERT_EQ(fromAvx[k], fromEvex[k]) << n << " " << k;
-        }
         for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
         {
             ASSERT_EQ(portable.phase[j], avx.phase[j]) << n << " " << j;
             ASSERT_EQ(portable.level[j], avx.level[j]) << n << " " << j;
-            if (evexRuns)
+        }
+        // The builds for the wider sets compute the same instructions.
+        for (std::size_t w = 0; w < wider.size(); ++w)
+        {
+            auto& evex = evexes[w];
+            auto fromEvex = fromAvx;
+            kernelsOf(wider[w]).droppingPartialSums(evex, factors.data(), fromEvex.data(), n);
+            for (std::size_t k = 0; k < factors.size(); ++k)
+                ASSERT_EQ(fromAvx[k], fromEvex[k]) << n << " " << k << " " << nameOf(wider[w]);
+            for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
             {
                 ASSERT_EQ(avx.phase[j], evex.phase[j]) << n << " " << j;
                 ASSERT_EQ(avx.level[j], evex.level[j]) << n << " " << j;
@@ -387,8 +399,8 @@ TEST(BlockRendering, DroppingKernelsAgreeExactly)
 
 TEST(BlockRendering, WideShapingAddsWhatEachSampleWould)
 {
-    if (!partialKernelRuns(PartialKernel::avx))
-        GTEST_SKIP() << "this processor has no AVX";
+    if (!kernelsRun(InstructionSet::avx))
+        GTEST_SKIP() << "the kernels run on 128-bit registers";
     // Loud sums through the rational tanh, quiet ones through its series: each sample lands in
     // the buffers as the scalar function puts it there, and the odd samples are left alone.
     for (const bool small : {false, true})
@@ -401,7 +413,8 @@ TEST(BlockRendering, WideShapingAddsWhatEachSampleWould)
         const ShapingGains gains{1.2f, 0.4f, 0.8f, 0.6f};
         std::vector<float> left(sums.size(), 0.25f);
         auto right = left;
-        const int took = wideShapedAdd(sums.data(), n, gains, small, left.data(), right.data());
+        const int took =
+            kernels().shapedAdd(sums.data(), n, gains, small, left.data(), right.data());
         EXPECT_EQ(took, 32);
         for (int i = 0; i < n; ++i)
         {
@@ -416,7 +429,7 @@ TEST(BlockRendering, WideShapingAddsWhatEachSampleWould)
 
 TEST(BlockRendering, PairedBurstFiltersMakeWhatTheirOwnFiltersMake)
 {
-    if (!pairedBurstsRunWide())
+    if (!kernelsRun(InstructionSet::avx))
         GTEST_SKIP() << "this processor has no AVX";
     // A stick that dies away within the run and one that outlasts it, from ringing filters,
     // over runs that end on and off a step of four: every sample, state and level as the
@@ -477,8 +490,8 @@ TEST(BlockRendering, PairedBurstFiltersMakeWhatTheirOwnFiltersMake)
 
 TEST(BlockRendering, WidePitchFactorsAreWhatEachSampleMakes)
 {
-    if (!partialKernelRuns(PartialKernel::avx))
-        GTEST_SKIP() << "this processor has no AVX";
+    if (!kernelsRun(InstructionSet::avx))
+        GTEST_SKIP() << "the kernels run on 128-bit registers";
     // A drop from an odd voice time, in runs that end inside a register: every factor the wide
     // kernel makes is the one its sample's time makes alone, in its place, and the samples past
     // its last whole register are left for the narrower code.
@@ -487,7 +500,7 @@ TEST(BlockRendering, WidePitchFactorsAreWhatEachSampleMakes)
     for (const int n : {7, 37, 70})
     {
         std::vector<float> factors(static_cast<std::size_t>(n), -1.0f);
-        const int took = wideDropPitchFactors(drop, t0, factors.data(), n);
+        const int took = kernels().dropPitchFactors(drop, t0, factors.data(), n);
         EXPECT_GE(took, n - 15) << n;
         EXPECT_EQ(took % 8, 0) << n;
         for (int k = 0; k < n; ++k)
@@ -503,8 +516,8 @@ TEST(BlockRendering, WidePitchFactorsAreWhatEachSampleMakes)
 
 TEST(BlockRendering, WideHeldBoomMovesOnAsItsPhasorAndEnvelopeWould)
 {
-    if (!swell::wideSwellKernelsRun())
-        GTEST_SKIP() << "this processor has no AVX";
+    if (!kernelsRun(InstructionSet::avx))
+        GTEST_SKIP() << "the kernels run on 128-bit registers";
     // A boom ringing alone for steps that are not whole eights: each sample's sum, and where its
     // phasor and envelope stand after them, as the phasor's own run and a sample-by-sample fall
     // give them; and, when it may end, the sample that takes it under silence is its last.
@@ -521,7 +534,7 @@ TEST(BlockRendering, WideHeldBoomMovesOnAsItsPhasorAndEnvelopeWould)
         const int n = 45;
         std::vector<float> shaped(n, -1.0f);
         bool finished = false;
-        const int made = swell::wideHeldBoom(wide, true, n, shaped.data(), finished);
+        const int made = kernels().heldBoom(wide, true, n, shaped.data(), finished);
 
         std::vector<double> sines(n);
         std::vector<double> cosines(n);
@@ -553,8 +566,8 @@ TEST(BlockRendering, WideHeldBoomMovesOnAsItsPhasorAndEnvelopeWould)
 
 TEST(BlockRendering, WideSwellKernelsWorkWhatEachSampleWould)
 {
-    if (!swell::wideSwellKernelsRun())
-        GTEST_SKIP() << "this processor has no AVX";
+    if (!kernelsRun(InstructionSet::avx))
+        GTEST_SKIP() << "the kernels run on 128-bit registers";
     // A rise from an odd voice time, forwards and falling, its tone's steps, and its outputs
     // with the tone at phases on both sides of the fold: each sample as the scalar function
     // gives it, in its place, and the odd samples past the last eight are left alone.
@@ -564,7 +577,7 @@ TEST(BlockRendering, WideSwellKernelsWorkWhatEachSampleWould)
     {
         const swell::RiseShape shape{3000.0f, 2.5f, falling};
         std::vector<float> x(static_cast<std::size_t>(n), -1.0f);
-        EXPECT_EQ(swell::wideRiseShapes(shape, t0, n, x.data()), 32);
+        EXPECT_EQ(kernels().riseShapes(shape, t0, n, x.data()), 32);
         for (int i = 0; i < n; ++i)
             EXPECT_EQ(x[static_cast<std::size_t>(i)],
                       i < 32 ? swell::riseShapeAt(shape, static_cast<float>(t0 + i)) : -1.0f)
@@ -578,7 +591,7 @@ TEST(BlockRendering, WideSwellKernelsWorkWhatEachSampleWould)
         phases[static_cast<std::size_t>(i)] = std::fmod(0.137 * i, 1.0);
     }
     std::vector<float> steps(shapes.size(), -1.0f);
-    EXPECT_EQ(swell::wideRiserSteps(220.0f, 48000.0f, shapes.data(), n, steps.data()), 32);
+    EXPECT_EQ(kernels().riserSteps(220.0f, 48000.0f, shapes.data(), n, steps.data()), 32);
     for (int i = 0; i < n; ++i)
     {
         const auto k = static_cast<std::size_t>(i);
@@ -593,9 +606,8 @@ TEST(BlockRendering, WideSwellKernelsWorkWhatEachSampleWould)
     {
         std::vector<float> left(shapes.size(), -1.0f);
         auto right = left;
-        EXPECT_EQ(swell::wideRiseMix(bands.data(), shapes.data(),
-                                     withTone ? phases.data() : nullptr, 0.3f, n, left.data(),
-                                     right.data()),
+        EXPECT_EQ(kernels().riseMix(bands.data(), shapes.data(), withTone ? phases.data() : nullptr,
+                                    0.3f, n, left.data(), right.data()),
                   32);
         for (int i = 0; i < n; ++i)
         {
@@ -617,8 +629,8 @@ TEST(BlockRendering, WideSwellKernelsWorkWhatEachSampleWould)
     std::vector<float> a1(2 * retunes, -1.0f);
     auto a2 = a1;
     auto a3 = a1;
-    EXPECT_EQ(swell::wideBandRetunes(shapes.data(), retunes, 5.0f, 48000.0f, a1.data(), a2.data(),
-                                     a3.data()),
+    EXPECT_EQ(kernels().bandRetunes(shapes.data(), retunes, 5.0f, 48000.0f, a1.data(), a2.data(),
+                                    a3.data()),
               4);
     for (int r = 0; r < retunes; ++r)
     {

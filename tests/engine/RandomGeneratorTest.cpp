@@ -1,5 +1,6 @@
 #include "EngineHarness.h"
 
+#include "engine/Kernels.h"
 #include "engine/RandomGenerator.h"
 
 #include <gtest/gtest.h>
@@ -57,19 +58,19 @@ TEST(RandomGenerator, FilledAndSkippedDrawsAreExactlyTheNextOnes)
         EXPECT_EQ(skipped.next(), stepped.next()) << n;
     }
     // Every build of the streams this processor runs gives the same values and state.
-    for (const auto kernel : {StreamKernel::avx2, StreamKernel::avx512})
+    for (const auto set : {InstructionSet::avx, InstructionSet::avx2, InstructionSet::avx512})
     {
-        if (!streamKernelRuns(kernel))
+        if (set > widestInstructionSet())
             continue;
         for (const int n : {0, 1, 7, 8, 9, 17, 256, 513})
         {
             std::vector<float> portable(static_cast<std::size_t>(n), 2.0f);
             auto wide = portable;
             const std::uint64_t state = 142368275371840ull;
-            EXPECT_EQ(fillWhiteOn(kernel, state, wide.data(), n),
-                      fillWhiteOn(StreamKernel::portable, state, portable.data(), n))
+            EXPECT_EQ(kernelsOf(set).fillWhite(state, wide.data(), n),
+                      kernelsOf(InstructionSet::sse2).fillWhite(state, portable.data(), n))
                 << n;
-            EXPECT_EQ(wide, portable) << static_cast<int>(kernel) << " " << n;
+            EXPECT_EQ(wide, portable) << nameOf(set) << " " << n;
         }
     }
     RandomGenerator capped(142368275371844);

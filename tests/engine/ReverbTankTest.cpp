@@ -1,4 +1,5 @@
 #include "engine/ReverbTank.h"
+#include "engine/Kernels.h"
 #include "engine/RandomGenerator.h"
 
 #include <gtest/gtest.h>
@@ -40,16 +41,17 @@ TEST(ReverbTank, GivesTheFrameworkReverbsOutputSampleForSample)
     };
     const Case cases[] = {
         {48000.0, 128}, {44100.0, 1}, {96000.0, 37}, {48000.0, 256}, {22050.0, 300}};
-    // Both register widths, wherever the processor runs the wide one.
-    for (const bool wide : {false, true})
+    // Every instruction set's tank this processor runs.
+    for (const auto set :
+         {InstructionSet::sse2, InstructionSet::avx, InstructionSet::avx2, InstructionSet::avx512})
     {
+        if (set > widestInstructionSet())
+            continue;
         for (const auto& c : cases)
         {
             juce::Reverb expected;
             ReverbTank tank;
-            tank.useWideRegisters(wide);
-            if (tank.usesWideRegisters() != wide)
-                continue;
+            tank.useKernels(kernelsOf(set));
             expected.setSampleRate(c.sampleRate);
             tank.setSampleRate(c.sampleRate);
             const int length = 30000;
@@ -81,8 +83,8 @@ TEST(ReverbTank, GivesTheFrameworkReverbsOutputSampleForSample)
             int differing = 0;
             for (std::size_t i = 0; i < left.size(); ++i)
                 differing += (left[i] != tankLeft[i] || right[i] != tankRight[i]) ? 1 : 0;
-            EXPECT_EQ(differing, 0) << c.sampleRate << " Hz in blocks of " << c.blockSize
-                                    << (wide ? " on wide registers" : "");
+            EXPECT_EQ(differing, 0)
+                << c.sampleRate << " Hz in blocks of " << c.blockSize << " on " << nameOf(set);
         }
     }
 }

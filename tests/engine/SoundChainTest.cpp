@@ -2,6 +2,7 @@
 #include "EngineHarness.h"
 #include "PerSampleVoices.h"
 #include "engine/FastBlocks.h"
+#include "engine/Kernels.h"
 #include "engine/ParameterSources.h"
 #include "engine/RandomGenerator.h"
 
@@ -320,7 +321,7 @@ TEST(SoundChain, CrushFollowsItsClockSampleBySample)
 
 TEST(SoundChain, BothRegisterWidthsSoundTheSame)
 {
-    if (!soundChainsRunWide())
+    if (widestInstructionSet() < InstructionSet::avx)
         GTEST_SKIP() << "this processor runs the chain on 128-bit registers only";
     const float sampleRate = 48000.0f;
     // From one distant sound to all of them, so that some lanes go unused.
@@ -346,8 +347,9 @@ TEST(SoundChain, BothRegisterWidthsSoundTheSame)
             wideAudio = narrowAudio;
             for (int at = 0; at + block <= 4 * 256; at += block)
             {
-                for (auto [states, audio, isWide] : {std::tuple{&narrow, &narrowAudio, false},
-                                                     std::tuple{&wide, &wideAudio, true}})
+                for (auto [states, audio, set] :
+                     {std::tuple{&narrow, &narrowAudio, InstructionSet::sse2},
+                      std::tuple{&wide, &wideAudio, widestInstructionSet()}})
                 {
                     std::array<ChainJob, numSounds> jobs{};
                     for (int s = 0; s < sounds; ++s)
@@ -356,7 +358,7 @@ TEST(SoundChain, BothRegisterWidthsSoundTheSame)
                         jobs[k] = {&(*states)[k], &values[k], (*audio)[2 * k].data() + at,
                                    (*audio)[2 * k + 1].data() + at};
                     }
-                    processSoundChainsOn(isWide, jobs.data(), sounds, block, sampleRate);
+                    processSoundChainsOn(kernelsOf(set), jobs.data(), sounds, block, sampleRate);
                 }
             }
             EXPECT_EQ(narrowAudio, wideAudio) << sounds << " sounds in blocks of " << block;

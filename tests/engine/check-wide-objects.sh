@@ -7,7 +7,7 @@
 set -euo pipefail
 lib="$(realpath "$1")"
 status=0
-members=$(ar t "$lib" | grep -E '(Wide|Evex)\.cpp\.o$' || true)
+members=$(ar t "$lib" | grep -E '(Wide|Kernels(Avx|Avx2|Avx512))\.cpp\.o$' || true)
 if [ -z "$members" ]; then
   echo "FAIL: no wide kernels found in $lib"
   exit 1

@@ -1,14 +1,14 @@
-// The partial kernels on 256-bit registers. The build compiles this file alone for AVX on
-// x86-64, and once more (PartialKernelsEvex.cpp) for AVX-512, whose encoding gives the same
-// instructions 32 registers instead of 16; PartialKernels.cpp picks the one the processor runs.
-// Elsewhere the phasor sums are the 128-bit kernel again and the dropping sums are never picked.
+#pragma once
 
-#include "engine/PartialKernelsWide.h"
+// The partial kernels on 256-bit registers, for the kernel tables of AVX and wider (Kernels.h);
+// AVX-512's encoding gives the same instructions 32 registers instead of 16, so that the
+// dropping sums keep their lanes in registers, and twice the width for work whose lanes never
+// meet. Everything here has internal linkage.
+
 #include "engine/FastMath.h"
 #include "engine/PartialKernels.h"
 #include "engine/PartialSums.h"
 #include "engine/Simd.h"
-#include "engine/WideLanes.h"
 
 #include <array>
 #include <cstddef>
@@ -21,9 +21,9 @@ namespace
 {
 using Wide = simd::WideArch;
 
-/** The registers for work whose lanes never meet, the pitch factors, the shaping and the
-    dropping sums' sines: AVX-512's sixteen floats in the build for it, each lane worked as in
-    eight. */
+/** The registers for work whose lanes never meet (the pitch factors, the shaping, the sums into
+    the outputs, the peak, the stroke and rumbling sums, the dropping sums' sines): AVX-512's
+    sixteen floats in the build for it, each lane worked as in eight. */
 using Lanewise = std::conditional_t<xsimd::avx512f::supported(), xsimd::avx512f, Wide>;
 
 /** sinFolded of two registers of eight phases: one evaluation where Sines holds sixteen floats
@@ -77,8 +77,8 @@ void droppingSumsOver(Partials& partials, const float* pitchFactors, float* sums
     auto advance = [&](float factor)
     {
         const Floats step = Floats(factor) * increment;
-        advanceFolded(lower, widenLowerFour(step));
-        advanceFolded(upper, widenUpperFour(step));
+        advanceFolded(lower, simd::widenLow(step));
+        advanceFolded(upper, simd::widenHigh(step));
     };
 
     // Lanes of two samples' lower partials, and of four samples' upper ones.
@@ -115,8 +115,8 @@ void droppingSumsOver(Partials& partials, const float* pitchFactors, float* sums
         for (std::size_t j = 0; j < 4; ++j)
         {
             const Floats step = Floats(pitchFactors[k + static_cast<int>(j)]) * increment;
-            lowerAdvances[j] = widenLowerFour(step);
-            upperAdvances[j] = widenUpperFour(step);
+            lowerAdvances[j] = simd::widenLow(step);
+            upperAdvances[j] = simd::widenHigh(step);
         }
         const auto [lower0, lower1, lower2, lower3] = fourPhasesFrom(lower, lowerAdvances);
         const auto [upper0, upper1, upper2, upper3] = fourPhasesFrom(upper, upperAdvances);
@@ -130,11 +130,11 @@ void droppingSumsOver(Partials& partials, const float* pitchFactors, float* sums
 
         Floats sinesA, sinesB;
         foldedSinesOfTwo<xsimd::batch<float, Lanewise>>(
-            narrowEight(lower0, lower1), narrowEight(lower2, lower3), sinesA, sinesB);
+            simd::narrow(lower0, lower1), simd::narrow(lower2, lower3), sinesA, sinesB);
         sinesA = sinesA * weightA;
         sinesB = sinesB * weightB;
-        const Floats sinesU = fastmath::sinFolded(upperQuad(narrowEight(upper0, upper1),
-                                                            narrowEight(upper2, upper3))) *
+        const Floats sinesU = fastmath::sinFolded(upperQuad(simd::narrow(upper0, upper1),
+                                                            simd::narrow(upper2, upper3))) *
                               weightU;
         // Partials 4 and 5 added to 0 and 1, nothing to 2 and 3, as the 128-bit kernel does.
         const Floats lanesA = sinesA + Floats(__builtin_shufflevector(sinesU.data, zero.data, 0, 1,
@@ -155,7 +155,7 @@ void droppingSumsOver(Partials& partials, const float* pitchFactors, float* sums
         Floats(__builtin_shufflevector(levelA.data, levelU.data, 0, 1, 2, 3, 8, 9, 10, 11));
     for (; k < n; ++k)
     {
-        const Floats phase = narrowEight(lower, upper);
+        const Floats phase = simd::narrow(lower, upper);
         advance(pitchFactors[k]);
         const Floats weight = level * amplitude;
         level = level * decay;
@@ -180,96 +180,5 @@ void droppingSumsOver(Partials& partials, const float* pitchFactors, float* sums
     }
 }
 
-/** The dropping sums where the registers hold eight floats; nothing elsewhere, where they
-    are never picked. */
-template <class A>
-void droppingSumsOn(Partials& partials, const float* pitchFactors, float* sums, int n)
-{
-    if constexpr (xsimd::batch<float, A>::size == 8)
-        droppingSumsOver<A>(partials, pitchFactors, sums, n);
-}
-
-template <class A>
-int shapedAddOver(const float* sums, int n, const ShapingGains& gains, bool small,
-                  float* __restrict left, float* __restrict right)
-{
-    using Floats = xsimd::batch<float, A>;
-    constexpr int lanes = static_cast<int>(Floats::size);
-    const Floats in(gains.in);
-    const Floats gain(gains.gain);
-    const Floats panLeft(gains.left);
-    const Floats panRight(gains.right);
-    auto add = [&](int i, Floats shaped)
-    {
-        const Floats y = gain * shaped;
-        (Floats::load_unaligned(left + i) + y * panLeft).store_unaligned(left + i);
-        (Floats::load_unaligned(right + i) + y * panRight).store_unaligned(right + i);
-    };
-    const int whole = n - n % lanes;
-    if (small)
-        for (int i = 0; i < whole; i += lanes)
-            add(i, fastmath::tanhSmall(Floats::load_unaligned(sums + i) * in));
-    else
-        for (int i = 0; i < whole; i += lanes)
-            add(i, fastmath::tanh(Floats::load_unaligned(sums + i) * in));
-    return whole;
-}
-
-/** The shaped add where the registers hold eight floats or more; nothing elsewhere. */
-template <class A>
-int shapedAddOn(const float* sums, int n, const ShapingGains& gains, bool small, float* left,
-                float* right)
-{
-    if constexpr (xsimd::batch<float, A>::size >= 8)
-        return shapedAddOver<A>(sums, n, gains, small, left, right);
-    else
-        return 0;
-}
-
-template <class A>
-int dropPitchFactorsOver(const PitchDrop& drop, int t0, float* factors, int n)
-{
-    using Floats = xsimd::batch<float, A>;
-    using Ints = xsimd::batch<std::int32_t, A>;
-    constexpr int lanes = static_cast<int>(Floats::size);
-    alignas(64) std::array<std::int32_t, lanes> steps{};
-    for (std::size_t i = 0; i < steps.size(); ++i)
-        steps[i] = static_cast<std::int32_t>(i);
-    const Ints step = Ints::load_aligned(steps.data());
-    const int whole = n - n % lanes;
-    for (int k = 0; k < whole; k += lanes)
-    {
-        const Floats time = xsimd::batch_cast<float>(Ints(t0 + k) + step);
-        const Floats remaining = Floats(1.0f) - simd::divide(time, Floats(drop.samples));
-        const Floats exponent =
-            simd::divide(remaining * remaining * Floats(drop.semitones), Floats(12.0f));
-        fastmath::exp2f(exponent).store_unaligned(factors + k);
-    }
-    return whole;
-}
-
-/** The pitch factors where the registers hold eight floats or more; nothing elsewhere. */
-template <class A>
-int dropPitchFactorsOn(const PitchDrop& drop, int t0, float* factors, int n)
-{
-    if constexpr (xsimd::batch<float, A>::size >= 8)
-        return dropPitchFactorsOver<A>(drop, t0, factors, n);
-    else
-        return 0;
-}
-
 } // namespace
-
-#ifdef SORRELIN_EVEX_BUILD
-const WidePartialKernels& evexPartialKernels()
-#else
-const WidePartialKernels& avxPartialKernels()
-#endif
-{
-    static constexpr WidePartialKernels kernels{xsimd::avx::supported(),
-                                                dropPitchFactorsOn<Lanewise>, shapedAddOn<Lanewise>,
-                                                partialSumsOn<Wide>, droppingSumsOn<Wide>};
-    return kernels;
-}
-
 } // namespace sorrelin

@@ -1,10 +1,10 @@
-// The Swell's throughput kernels on 256-bit registers. The build compiles this file alone for
-// AVX on x86-64, and SwellModel.cpp runs it only where the processor has AVX; elsewhere the
-// kernels take no samples and are never picked.
+#pragma once
+
+// The Swell's throughput kernels on 256-bit registers, for the kernel tables of AVX and wider
+// (Kernels.h). Everything here has internal linkage.
 
 #include "engine/Boom.h"
 #include "engine/SwellKernels.h"
-#include "engine/WideLanes.h"
 #include "engine/WidePhasor.h"
 
 #include <algorithm>
@@ -17,17 +17,13 @@ namespace sorrelin::swell
 
 namespace
 {
-using Wide = simd::WideArch;
-
-template <class A>
-constexpr bool eightLanes = xsimd::batch<float, A>::size == 8;
-
 template <class A>
 int riserStepsOver(float startHz, float sampleRate, const float* shapes, int n, float* steps)
 {
     using Floats = xsimd::batch<float, A>;
-    const int whole = n - n % 8;
-    for (int k = 0; k < whole; k += 8)
+    constexpr int lanes = static_cast<int>(Floats::size);
+    const int whole = n - n % lanes;
+    for (int k = 0; k < whole; k += lanes)
         riserStepAt(startHz, sampleRate, Floats::load_unaligned(shapes + k))
             .store_unaligned(steps + k);
     return whole;
@@ -40,8 +36,8 @@ int bandRetunesOver(const float* shapes, int count, float octaves, float sampleR
     using Floats = xsimd::batch<float, A>;
     auto tangent = [](Floats angle)
     {
-        return narrowEight(fastmath::tanOfAngleWide(widenLowerFour(angle)),
-                           fastmath::tanOfAngleWide(widenUpperFour(angle)));
+        return simd::narrow(fastmath::tanOfAngleWide(simd::widenLow(angle)),
+                            fastmath::tanOfAngleWide(simd::widenHigh(angle)));
     };
     const int whole = count - count % 4;
     // Each pass waits on a part of the chain only, so that its retunes overlap, where the whole
@@ -65,42 +61,13 @@ int bandRetunesOver(const float* shapes, int count, float octaves, float sampleR
     return whole;
 }
 
-template <class A, bool withTone>
-int riseMixOver(const float* bands, const float* shapes, const double* phases, float amount, int n,
-                float* left, float* right)
-{
-    using Floats = xsimd::batch<float, A>;
-    using Doubles = xsimd::batch<double, A>;
-    const int whole = n - n % 8;
-    for (int k = 0; k < whole; k += 8)
-    {
-        const auto front = Floats::load_unaligned(bands + 2 * k).data;
-        const auto back = Floats::load_unaligned(bands + 2 * k + 8).data;
-        const Floats lower(__builtin_shufflevector(front, back, 0, 2, 4, 6, 8, 10, 12, 14));
-        const Floats upper(__builtin_shufflevector(front, back, 1, 3, 5, 7, 9, 11, 13, 15));
-        const Floats x = Floats::load_unaligned(shapes + k);
-        Floats tone(0.0f);
-        if constexpr (withTone)
-            tone = riserToneAt(
-                narrowEight(fastmath::foldedCycles(Doubles::load_unaligned(phases + k)),
-                            fastmath::foldedCycles(Doubles::load_unaligned(phases + k + 4))),
-                x, amount);
-        Floats l;
-        Floats r;
-        riseMixAt(lower, upper, x, tone, l, r);
-        l.store_unaligned(left + k);
-        r.store_unaligned(right + k);
-    }
-    return whole;
-}
-
 template <class A>
 int bandFourStepsOver(const float* a1, const float* a2, const float* a3, int n,
                       const FourSteps<float*>& rows)
 {
     using Floats = xsimd::batch<float, A>;
-    auto widen = [](Floats x) { return std::array{widenLowerFour(x), widenUpperFour(x)}; };
-    auto narrow = [](auto low, auto high) { return narrowEight(low, high); };
+    auto widen = [](Floats x) { return std::array{simd::widenLow(x), simd::widenHigh(x)}; };
+    auto narrow = [](auto low, auto high) { return simd::narrow(low, high); };
     return fourStepsOver<A>(a1, a2, a3, n, rows, widen, narrow);
 }
 
@@ -197,122 +164,26 @@ int heldBoomOver(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished)
     return k + made;
 }
 
-/** The kernels where the registers hold eight floats; nothing elsewhere, where they are never
-    picked. */
+/** The kernels as the table holds them. */
 template <class A>
 int riseShapesOn(const RiseShape& shape, int t0, int n, float* x)
 {
-    if constexpr (eightLanes<A>)
-        return riseShapesOf<A>(shape, t0, n, x);
-    else
-        return 0;
-}
-
-template <class A>
-int riserStepsOn(float startHz, float sampleRate, const float* shapes, int n, float* steps)
-{
-    if constexpr (eightLanes<A>)
-        return riserStepsOver<A>(startHz, sampleRate, shapes, n, steps);
-    else
-        return 0;
-}
-
-template <class A>
-int riseMixOn(const float* bands, const float* shapes, const double* phases, float amount, int n,
-              float* left, float* right)
-{
-    if constexpr (!eightLanes<A>)
-        return 0;
-    else if (phases != nullptr)
-        return riseMixOver<A, true>(bands, shapes, phases, amount, n, left, right);
-    else
-        return riseMixOver<A, false>(bands, shapes, phases, amount, n, left, right);
-}
-
-template <class A>
-int bandRetunesOn(const float* shapes, int count, float octaves, float sampleRate, float* a1,
-                  float* a2, float* a3)
-{
-    if constexpr (eightLanes<A>)
-        return bandRetunesOver<A>(shapes, count, octaves, sampleRate, a1, a2, a3);
-    else
-        return 0;
-}
-
-template <class A>
-int bandFourStepsOn(const float* a1, const float* a2, const float* a3, int n,
-                    const FourSteps<float*>& rows)
-{
-    if constexpr (eightLanes<A>)
-        return bandFourStepsOver<A>(a1, a2, a3, n, rows);
-    else
-        return 0;
+    return riseShapesOf<A>(shape, t0, n, x);
 }
 
 template <class A>
 bool boomSinesOn(Phasor& phasor, int n, float* sine)
 {
-    if constexpr (!eightLanes<A>)
-        return false;
-    else
-    {
+    if (n > 0)
         boomSinesOver<A>(phasor, n, sine);
-        return true;
-    }
+    return n > 0;
 }
 
 template <class A>
 int heldBoomOn(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished)
 {
-    if constexpr (eightLanes<A>)
-        return heldBoomOver<A>(boom, mayEnd, n, shaped, finished);
-    else
-        return 0;
+    return n > 0 ? heldBoomOver<A>(boom, mayEnd, n, shaped, finished) : 0;
 }
 
 } // namespace
-
-bool wideSwellKernelsAreAvx()
-{
-    return xsimd::avx::supported();
-}
-
-int wideRiseShapes(const RiseShape& shape, int t0, int n, float* x)
-{
-    return riseShapesOn<Wide>(shape, t0, n, x);
-}
-
-int wideRiserSteps(float startHz, float sampleRate, const float* shapes, int n, float* steps)
-{
-    return riserStepsOn<Wide>(startHz, sampleRate, shapes, n, steps);
-}
-
-int wideRiseMix(const float* bands, const float* shapes, const double* phases, float amount, int n,
-                float* left, float* right)
-{
-    return riseMixOn<Wide>(bands, shapes, phases, amount, n, left, right);
-}
-
-int wideBandRetunes(const float* shapes, int count, float octaves, float sampleRate, float* a1,
-                    float* a2, float* a3)
-{
-    return bandRetunesOn<Wide>(shapes, count, octaves, sampleRate, a1, a2, a3);
-}
-
-int wideBandFourSteps(const float* a1, const float* a2, const float* a3, int n,
-                      const FourSteps<float*>& rows)
-{
-    return bandFourStepsOn<Wide>(a1, a2, a3, n, rows);
-}
-
-bool wideBoomSines(Phasor& phasor, int n, float* sine)
-{
-    return n > 0 && boomSinesOn<Wide>(phasor, n, sine);
-}
-
-int wideHeldBoom(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished)
-{
-    return n > 0 ? heldBoomOn<Wide>(boom, mayEnd, n, shaped, finished) : 0;
-}
-
 } // namespace sorrelin::swell

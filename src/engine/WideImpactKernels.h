@@ -1,11 +1,11 @@
-// The Impact's throughput kernels on 256-bit registers. The build compiles this file alone for
-// AVX on x86-64, and ImpactModel.cpp runs it only where the processor has AVX; elsewhere the
-// kernels take no samples and are never picked.
+#pragma once
+
+// The Impact's throughput kernels on 256-bit registers, for the kernel tables of AVX and wider
+// (Kernels.h). Everything here has internal linkage.
 
 #include "engine/Boom.h"
 #include "engine/FastBlocks.h"
 #include "engine/ImpactKernels.h"
-#include "engine/WideLanes.h"
 #include "engine/WidePhasor.h"
 
 namespace sorrelin::impact
@@ -13,11 +13,6 @@ namespace sorrelin::impact
 
 namespace
 {
-using Wide = simd::WideArch;
-
-template <class A>
-constexpr bool eightLanes = xsimd::batch<float, A>::size == 8;
-
 /** Four doubles rounded to single precision and back, as the 128-bit loops keep the glide's
     sines and cosines in floats. */
 template <class A>
@@ -42,7 +37,7 @@ int glideShapesOver(const double* phases, int n, float* shape)
     };
     const int whole = n - n % 8;
     for (int k = 0; k < whole; k += 8)
-        narrowEight(fourAt(k), fourAt(k + 4)).store_unaligned(shape + k);
+        simd::narrow(fourAt(k), fourAt(k + 4)).store_unaligned(shape + k);
     return whole;
 }
 
@@ -50,8 +45,8 @@ int glideShapesOver(const double* phases, int n, float* shape)
 template <class A>
 xsimd::batch<float, A> shapesOf(const WidePhasor<A>& phasor)
 {
-    return narrowEight(boomOf(phasor.sineLow, phasor.cosineLow),
-                       boomOf(phasor.sineHigh, phasor.cosineHigh));
+    return simd::narrow(boomOf(phasor.sineLow, phasor.cosineLow),
+                        boomOf(phasor.sineHigh, phasor.cosineHigh));
 }
 
 template <class A, bool withRinging>
@@ -82,21 +77,6 @@ void boomPhasorShapesOver(Boom& boom, int n, float* shape, RingingLevels* ringin
     phasor.standAt(static_cast<std::size_t>(last - 1), boom.phasor);
 }
 
-template <class A, bool withRumble>
-int rumblingSumsOver(const float* metal, const float* boom, const float* envelope, float sub,
-                     const float* rumble, float* sums, int n)
-{
-    using Floats = xsimd::batch<float, A>;
-    const int whole = n - n % 8;
-    for (int k = 0; k < whole; k += 8)
-    {
-        auto at = [k](const float* p) { return Floats::load_unaligned(p + k); };
-        const Floats r = withRumble ? at(rumble) : Floats(0.0f);
-        rumblingSum(at(metal), at(boom), at(envelope), sub, r).store_unaligned(sums + k);
-    }
-    return whole;
-}
-
 template <class A, bool small>
 int spreadOutputOver(const float* shaped, const float* metal, int n, const OutputGains& gains,
                      float* left, float* right)
@@ -105,8 +85,9 @@ int spreadOutputOver(const float* shaped, const float* metal, int n, const Outpu
     const Floats gain(gains.gain);
     const Floats panLeft(gains.left);
     const Floats panRight(gains.right);
-    const int whole = n - n % 8;
-    for (int k = 0; k < whole; k += 8)
+    constexpr int lanes = static_cast<int>(Floats::size);
+    const int whole = n - n % lanes;
+    for (int k = 0; k < whole; k += lanes)
     {
         Floats l;
         Floats r;
@@ -118,23 +99,11 @@ int spreadOutputOver(const float* shaped, const float* metal, int n, const Outpu
     return whole;
 }
 
-/** The kernels where the registers hold eight floats; nothing elsewhere, where they are never
-    picked. */
-template <class A>
-int glideShapesOn(const double* phases, int n, float* shape)
-{
-    if constexpr (eightLanes<A>)
-        return glideShapesOver<A>(phases, n, shape);
-    else
-        return 0;
-}
-
+/** The kernels as the table holds them. */
 template <class A>
 bool boomPhasorShapesOn(Boom& boom, int n, float* shape, RingingLevels* ringing, float* envelope)
 {
-    if constexpr (!eightLanes<A>)
-        return false;
-    else if (ringing != nullptr)
+    if (ringing != nullptr)
         boomPhasorShapesOver<A, true>(boom, n, shape, ringing, envelope);
     else
         boomPhasorShapesOver<A, false>(boom, n, shape, ringing, envelope);
@@ -142,61 +111,13 @@ bool boomPhasorShapesOn(Boom& boom, int n, float* shape, RingingLevels* ringing,
 }
 
 template <class A>
-int rumblingSumsOn(const float* metal, const float* boom, const float* envelope, float sub,
-                   const float* rumble, float* sums, int n)
-{
-    if constexpr (!eightLanes<A>)
-        return 0;
-    else if (rumble != nullptr)
-        return rumblingSumsOver<A, true>(metal, boom, envelope, sub, rumble, sums, n);
-    else
-        return rumblingSumsOver<A, false>(metal, boom, envelope, sub, rumble, sums, n);
-}
-
-template <class A>
 int spreadOutputOn(const float* shaped, const float* metal, int n, bool small,
                    const OutputGains& gains, float* left, float* right)
 {
-    if constexpr (!eightLanes<A>)
-        return 0;
-    else if (small)
+    if (small)
         return spreadOutputOver<A, true>(shaped, metal, n, gains, left, right);
-    else
-        return spreadOutputOver<A, false>(shaped, metal, n, gains, left, right);
+    return spreadOutputOver<A, false>(shaped, metal, n, gains, left, right);
 }
 
 } // namespace
-
-bool wideImpactKernelsAreAvx()
-{
-    return xsimd::avx::supported();
-}
-
-int wideGlideShapes(const double* phases, int n, float* shape)
-{
-    return glideShapesOn<Wide>(phases, n, shape);
-}
-
-bool wideBoomPhasorShapes(Boom& boom, int n, float* shape, RingingLevels* ringing, float* envelope)
-{
-    return boomPhasorShapesOn<Wide>(boom, n, shape, ringing, envelope);
-}
-
-int wideRumblingSums(const float* metal, const float* boom, const float* envelope, float sub,
-                     const float* rumble, float* sums, int n)
-{
-    return rumblingSumsOn<Wide>(metal, boom, envelope, sub, rumble, sums, n);
-}
-
-float widePeakMagnitude(const float* x, int n)
-{
-    return fastmath::peakMagnitude<Wide>(x, n);
-}
-
-int wideSpreadOutput(const float* shaped, const float* metal, int n, bool small,
-                     const OutputGains& gains, float* left, float* right)
-{
-    return spreadOutputOn<Wide>(shaped, metal, n, small, gains, left, right);
-}
-
 } // namespace sorrelin::impact

@@ -1,0 +1,71 @@
+#pragma once
+
+// The kernel table of the wide instruction sets, instantiated by each set's own source file
+// (KernelsAvx.cpp, KernelsAvx2.cpp, KernelsAvx512.cpp), which the build compiles for that set:
+// the same templates, on the widest registers each kernel uses there. Everything here has
+// internal linkage, so that no function compiled for one set can stand in for another's.
+
+#include "engine/FastBlocks.h"
+#include "engine/Kernels.h"
+#include "engine/MixdownKernel.h"
+#include "engine/PartialSums.h"
+#include "engine/RandomStreams.h"
+#include "engine/ReverbTankKernel.h"
+#include "engine/SoundChainKernel.h"
+#include "engine/WideImpactKernels.h"
+#include "engine/WideNoiseBursts.h"
+#include "engine/WidePartialKernels.h"
+#include "engine/WideSwellKernels.h"
+
+namespace sorrelin
+{
+namespace
+{
+
+/** The shaping and the peak on this file's registers: fastmath's own templates are inline code that
+   every set shares by name, and taking its address would make a copy the linker may merge. */
+template <class A>
+void scaledTanhOn(float* x, int n, float inGain, float outGain)
+{
+    fastmath::scaledTanhInPlace<A>(x, n, inGain, outGain);
+}
+
+template <class A>
+float peakMagnitudeOn(const float* x, int n)
+{
+    return fastmath::peakMagnitude<A>(x, n);
+}
+
+constexpr Kernels wideKernels(InstructionSet set)
+{
+    return {
+        set,
+        partialSumsOn<Wide>,
+        droppingSumsOver<Wide>,
+        dropPitchFactorsOver<Lanewise>,
+        shapedAddOver<Lanewise>,
+        pairedInto<Wide>,
+        vexRumbleAloneInto,
+        strokeSumsOver<Lanewise>,
+        streams::fillWhite,
+        scaledTanhOn<Lanewise>,
+        chain::runDistanceFilters<Wide>,
+        mixing::mixOn<Lanewise>,
+        tank::runChunkOn<Wide>,
+        swell::riseShapesOn<Lanewise>,
+        swell::riserStepsOver<Lanewise>,
+        swell::riseMixOn<Lanewise>,
+        swell::bandRetunesOver<Wide>,
+        swell::bandFourStepsOver<Wide>,
+        swell::boomSinesOn<Wide>,
+        swell::heldBoomOn<Wide>,
+        impact::glideShapesOver<Wide>,
+        impact::boomPhasorShapesOn<Wide>,
+        impact::rumblingSumsOn<Lanewise>,
+        peakMagnitudeOn<Lanewise>,
+        impact::spreadOutputOn<Lanewise>,
+    };
+}
+
+} // namespace
+} // namespace sorrelin

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "engine/InstructionSets.h"
+#include "engine/PartialKernels.h"
+
+#include <cstdint>
+
+namespace sorrelin
+{
+
+class BurstAndRumble;
+class DrawnAhead;
+struct Boom;
+struct DistanceFilters;
+struct FallingLevel;
+struct MixGroup;
+struct PairedBurstLanes;
+struct Phasor;
+struct TankChunk;
+template <typename Row>
+struct FourSteps;
+namespace impact
+{
+struct OutputGains;
+struct RingingLevels;
+} // namespace impact
+namespace swell
+{
+struct RiseShape;
+}
+
+/** The kernels of one instruction set, each table filled from its own source file
+    (KernelsSse2.cpp, KernelsAvx.cpp, KernelsAvx2.cpp, KernelsAvx512.cpp), which instantiates the
+    same templates for that set's registers. A kernel that only runs on wider registers takes
+    no samples (returns 0 or false) in the 128-bit table, and the caller's 128-bit loop does
+    them all. */
+struct Kernels
+{
+    InstructionSet set;
+
+    // The partial sums, as PartialKernels.h describes them; the pitch factors and the shaped
+    // add only where the registers hold eight floats or more, in whole registers, returning how
+    // many samples they took.
+    void (*phasorPartialSums)(const Partials& partials, int sounding, float* sums, int count);
+    void (*droppingPartialSums)(Partials& partials, const float* pitchFactors, float* sums, int n);
+    /** The drop's pitch factors for voice times t0, t0 + 1, ..., the same values as four lanes
+        at a time. */
+    int (*dropPitchFactors)(const PitchDrop& drop, int t0, float* factors, int n);
+    /** The shaped sums added into a sound's buffers without a release: left += gain
+        tanh(in x) left, and the same on the right, the tanh being fastmath::tanh or, when
+        `small`, fastmath::tanhSmall. */
+    int (*shapedAdd)(const float* sums, int n, const ShapingGains& gains, bool small, float* left,
+                     float* right);
+
+    // A drum's stick and rumble (NoiseBursts.h), on wide registers only.
+    /** BurstAndRumble::bothInto for the lanes from the draws taken in turn, both filters in one
+        register: moves `alongside` once a sample made, leaves the levels and the last step's
+        lanes in `lanes` and its first sample in lastStep, and returns how many it made. */
+    int (*pairedBurstsInto)(PairedBurstLanes& lanes, const float* draws, int most, float* burstOut,
+                            float* rumbleOut, FallingLevel& alongside, int& lastStep);
+    /** BurstAndRumble::rumbleAloneInto in this set's encoding: for AVX, the same 128-bit
+        arithmetic in three-operand form, which needs no register copies and takes unaligned
+        operands from memory. */
+    int (*rumbleAloneInto)(BurstAndRumble& bursts, DrawnAhead& draws, int n, float* out,
+                           FallingLevel& alongside);
+    /** strokeDrive for the samples of n in whole registers into sum, with no noise (nullptr)
+        zeros for it; returns how many it took. */
+    int (*strokeSums)(const float* noise, const float* partial, const float* rumble, float* sum,
+                      int n);
+
+    /** The random generator's next n white values from `state`; returns the state after them. */
+    std::uint64_t (*fillWhite)(std::uint64_t state, float* out, int n);
+
+    // The shaping, the sound chain's Distance filters, the sums into the outputs and sends,
+    // and the reverb tank: every sample on each set.
+    void (*scaledTanhInPlace)(float* x, int n, float inGain, float outGain);
+    void (*distanceFilters)(const DistanceFilters& filters);
+    void (*mixInto)(float* to, const MixGroup& group, int n, bool scaled, bool accumulate);
+    void (*reverbTankChunk)(const TankChunk& chunk);
+
+    // The Swell's kernels (SwellKernels.h), which work the samples of n in whole eights and
+    // return how many they took.
+    /** riseShapeAt for voice times t0, t0 + 1, ... */
+    int (*riseShapes)(const swell::RiseShape& shape, int t0, int n, float* x);
+    /** riserStepAt for each shape. */
+    int (*riserSteps)(float startHz, float sampleRate, const float* shapes, int n, float* steps);
+    /** The rise's outputs, riseMixAt for each sample, from its bands' (lower, upper) outputs,
+        its shapes and the riser's tone at each phase in [0, 1) cycles, or without phases
+        silent. */
+    int (*riseMix)(const float* bands, const float* shapes, const double* phases, float amount,
+                   int n, float* left, float* right);
+    /** The bands' coefficients for `count` retunes at these shapes, (lower, upper) for retune r
+        at 2 r of a1, a2 and a3, in whole fours of retunes. */
+    int (*bandRetunes)(const float* shapes, int count, float octaves, float sampleRate, float* a1,
+                       float* a2, float* a3);
+    /** fourStepsOver for the lanes of n. */
+    int (*bandFourSteps)(const float* a1, const float* a2, const float* a3, int n,
+                         const FourSteps<float*>& rows);
+    /** The landing boom's sine, rounded to floats, for the n samples on from where its held
+        phasor stands, moved on as runBoomPhasor moves it; false where it did nothing. */
+    bool (*boomSines)(Phasor& phasor, int n, float* sine);
+    /** The landing boom alone, once its noise has died away and its pitch holds: each sample's
+        landingSum, without noise, into `shaped` for up to n samples, its phasor and envelope
+        moved on over them. The envelope falls a sample at a time; when it may end, the sample
+        that takes it under silentLevel is the last one made, and `finished` is set. Returns how
+        many it made, or 0 where it does nothing. */
+    int (*heldBoom)(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished);
+
+    // The Impact's kernels (ImpactKernels.h); those that return a count work the samples of n
+    // in whole eights and return how many they took.
+    /** The boom's shapes while it glides, from its phases: the sine and cosine of each, kept in
+        single precision, through boomOf. */
+    int (*glideShapes)(const double* phases, int n, float* shape);
+    /** The boom's shapes from its phasor over n samples, once its pitch holds, which it moves on
+        as runBoomPhasor does; all n of them, and true, or nothing and false. With `ringing` it
+        steps those levels over the same samples as stepRinging, into `envelope`, in the same
+        loop, where their multiplies' wait hides the phasor's work. */
+    bool (*boomPhasorShapes)(Boom& boom, int n, float* shape, impact::RingingLevels* ringing,
+                             float* envelope);
+    /** rumblingSum for each sample, without a rumble (null) one of 0. */
+    int (*rumblingSums)(const float* metal, const float* boom, const float* envelope, float sub,
+                        const float* rumble, float* sums, int n);
+    /** The largest magnitude among all n values (0 for none), as fastmath::peakMagnitude. */
+    float (*peakMagnitude)(const float* x, int n);
+    /** The voice's summed parts saturated (the series when `small`), spread with the metal and
+        added into the sound's buffers with gain and pan, as a voice without a release adds
+        them. */
+    int (*spreadOutput)(const float* shaped, const float* metal, int n, bool small,
+                        const impact::OutputGains& gains, float* left, float* right);
+};
+
+const Kernels& sse2Kernels();
+const Kernels& avxKernels();
+const Kernels& avx2Kernels();
+const Kernels& avx512Kernels();
+
+/** The table of a set, which must run here. */
+const Kernels& kernelsOf(InstructionSet set);
+
+/** The table of the set the engine runs on (InstructionSets.h), chosen once. */
+const Kernels& kernels();
+
+/** A kernel that takes no samples, for the 128-bit table's entries that only wider registers
+    fill. */
+template <typename F>
+struct NoKernel;
+
+template <typename R, typename... Args>
+struct NoKernel<R (*)(Args...)>
+{
+    static R run(Args...) { return R{}; }
+};
+
+} // namespace sorrelin

@@ -1,0 +1,47 @@
+// The kernel table on the engine's 128-bit registers: SSE2 on x86-64, NEON on aarch64.
+
+#include "engine/FastBlocks.h"
+#include "engine/ImpactKernels.h"
+#include "engine/Kernels.h"
+#include "engine/MixdownKernel.h"
+#include "engine/PartialSums.h"
+#include "engine/RandomStreams.h"
+#include "engine/ReverbTankKernel.h"
+#include "engine/SoundChainKernel.h"
+
+namespace sorrelin
+{
+
+const Kernels& sse2Kernels()
+{
+    static constexpr Kernels table{
+        InstructionSet::sse2,
+        partialSumsOn<simd::Arch>,
+        droppingSumsOnFours,
+        NoKernel<decltype(Kernels::dropPitchFactors)>::run,
+        NoKernel<decltype(Kernels::shapedAdd)>::run,
+        NoKernel<decltype(Kernels::pairedBurstsInto)>::run,
+        NoKernel<decltype(Kernels::rumbleAloneInto)>::run,
+        NoKernel<decltype(Kernels::strokeSums)>::run,
+        streams::fillWhite,
+        fastmath::scaledTanhInPlace<simd::Arch>,
+        chain::runDistanceFilters<simd::Arch>,
+        mixing::mixOn<simd::Arch>,
+        tank::runChunkOn<simd::Arch>,
+        NoKernel<decltype(Kernels::riseShapes)>::run,
+        NoKernel<decltype(Kernels::riserSteps)>::run,
+        NoKernel<decltype(Kernels::riseMix)>::run,
+        NoKernel<decltype(Kernels::bandRetunes)>::run,
+        NoKernel<decltype(Kernels::bandFourSteps)>::run,
+        NoKernel<decltype(Kernels::boomSines)>::run,
+        NoKernel<decltype(Kernels::heldBoom)>::run,
+        NoKernel<decltype(Kernels::glideShapes)>::run,
+        NoKernel<decltype(Kernels::boomPhasorShapes)>::run,
+        NoKernel<decltype(Kernels::rumblingSums)>::run,
+        fastmath::peakMagnitude<simd::Arch>,
+        NoKernel<decltype(Kernels::spreadOutput)>::run,
+    };
+    return table;
+}
+
+} // namespace sorrelin

@@ -1,0 +1,258 @@
+// The Swell's landing hit: its boom, gliding then held, and its filtered noise.
+
+#include "engine/Boom.h"
+#include "engine/FastBlocks.h"
+#include "engine/Kernels.h"
+#include "engine/NoiseBursts.h"
+#include "engine/Simd.h"
+#include "engine/SwellKernels.h"
+#include "engine/SwellModel.h"
+
+namespace sorrelin
+{
+
+namespace
+{
+
+using simd::floats;
+
+/** The sine of the landing boom while its pitch still falls, for at most `limit` samples from
+    hit time h0; returns how many. The phase moves on over them all: a voice that ends sooner
+    is not played again. */
+int glideSines(SwellVoice& v, int h0, int limit, float* sines)
+{
+    std::array<double, swellChunk> phases;
+    const int gliding = fallingBoomPhases(v.boom, h0, limit, phases.data());
+    fastmath::sinCyclesOf(phases.data(), sines, gliding);
+    return gliding;
+}
+
+/** The landing boom's sine for n samples from hit time h0: while it glides, then from its
+    phasor once its pitch holds. */
+void boomSines(SwellVoice& v, int h0, int n, float* sine)
+{
+    const int gliding = glideSines(v, h0, n, sine);
+    if (gliding == n)
+        return;
+    if (!v.boom.rotating)
+        startBoomPhasor(v.boom);
+    if (kernels().boomSines(v.boom.phasor, n - gliding, sine + gliding))
+        return;
+    std::array<double, swellChunk> sines;
+    std::array<double, swellChunk> cosines;
+    runBoomPhasor(v.boom, n - gliding, sines.data(), cosines.data());
+    for (int k = gliding; k < n; ++k)
+        sine[k] = static_cast<float>(sines[static_cast<std::size_t>(k - gliding)]);
+}
+
+/** A hit without level makes no sound, so only its length counts, and with it its draws: up
+    to n silent samples into `out`. */
+int silentHit(int n, bool mayEnd, float* out, bool& finished)
+{
+    const int samples = mayEnd ? std::min(n, 1) : n;
+    finished = mayEnd && samples > 0;
+    std::fill_n(out, samples, 0.0f);
+    return samples;
+}
+
+/** The landing hit's two envelopes, the boom's and its noise's, falling a sample at a time. */
+struct HitLevels
+{
+    float boom;
+    float noise;
+    float boomDecay;
+    float noiseDecay;
+
+    /** Whether the hit has finished with the sample that left these levels. */
+    bool ended(bool mayEnd) const { return mayEnd && boom < silentLevel && noise < silentLevel; }
+};
+
+/** The landing hit's noise filtered four samples a step while it stays audible through all
+    four and the hit does not end before their last, from the first of n samples and the draws
+    `noise` on, each sample's boom and noise summed into `shaped`. The envelopes still fall a
+    sample at a time; the filter's lanes start from its state and run only while their steps
+    read draws of the block. Returns the samples it made. */
+int hitNoiseInFours(SvfStepper& filter, float gain, HitLevels& levels, int n, bool mayEnd,
+                    const float* noise, const float* sine, float* shaped, bool& finished)
+{
+    int count = 0;
+    if (count + 7 > n)
+        return 0;
+    SvfFourPhases lanes(filter, noise + count);
+    while (count + 7 <= n && !finished)
+    {
+        alignas(16) std::array<float, 4> envelope{}, q{};
+        HitLevels next = levels;
+        for (std::size_t j = 0; j < 4; ++j)
+        {
+            envelope[j] = next.boom;
+            next.boom *= next.boomDecay;
+            q[j] = next.noise;
+            next.noise *= next.noiseDecay;
+        }
+        // Falling, the levels before the last sample are the least of the four's.
+        const HitLevels beforeLast{envelope[3], q[3], 0.0f, 0.0f};
+        if (!(q[3] > inaudibleNoise) || beforeLast.ended(mayEnd))
+            break;
+        levels = next;
+        const auto k = static_cast<std::size_t>(count);
+        const floats drawn = floats::load_unaligned(noise + k);
+        const floats band = filter.bandPassFrom(drawn, lanes.ic1, lanes.ic2);
+        const floats filtered =
+            floats(1.5f) * floats::load_aligned(q.data()) * (band * floats(gain));
+        swell::landingSum(floats::load_unaligned(sine + k), floats::load_aligned(envelope.data()),
+                          filtered)
+            .store_unaligned(shaped + k);
+        lanes.advance(noise + k);
+        count += 4;
+        finished = levels.ended(mayEnd);
+    }
+    lanes.storeInto(filter, 0);
+    return count;
+}
+
+/** Up to n samples of the landing hit's sums of boom and noise from hit time h0 on into
+    `shaped`, not yet saturated; returns how many it made, and whether the last sample
+    finished the hit (only when it may end there). Every sample takes one draw, `noise` for
+    each; while the noise is audible they are filtered in one loop with the envelopes so that
+    their feedback delays overlap; after that the boom's envelope runs alone, and the draws
+    are only counted. */
+int hitSums(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, float* shaped,
+            bool& finished)
+{
+    std::array<float, swellChunk> sine;
+    boomSines(v, h0, n, sine.data());
+
+    // Each sample's sum of boom and noise; without the noise, first the boom's envelope.
+    HitLevels levels{v.boom.level, v.hitNoise.level, v.boom.decay, v.hitNoise.decay};
+    int count = 0;
+    if (levels.noise > inaudibleNoise)
+    {
+        SvfStepper filter(v.hitNoise.filter);
+        const float gain = v.hitNoise.filter.k;
+        count =
+            hitNoiseInFours(filter, gain, levels, n, mayEnd, noise, sine.data(), shaped, finished);
+        while (count < n && !finished && levels.noise > inaudibleNoise)
+        {
+            const auto k = static_cast<std::size_t>(count);
+            const float envelope = levels.boom;
+            levels.boom *= levels.boomDecay;
+            const float q = levels.noise;
+            levels.noise *= levels.noiseDecay;
+            const float filtered = 1.5f * q * (filter.step(noise[k]).bandPass * gain);
+            shaped[k] = swell::landingSum(sine[k], envelope, filtered);
+            ++count;
+            finished = levels.ended(mayEnd);
+        }
+        filter.storeInto(v.hitNoise.filter);
+    }
+    float level0 = levels.boom;
+    const float decay0 = levels.boomDecay;
+    const float level = levels.noise;
+    // The noise has died away under both its thresholds, where falling further changes
+    // nothing, so only the boom's envelope runs on, each sample's boom shaped as it goes. That
+    // only falls too: four samples that have not ended the hit by their last have not ended it
+    // before, and the four that do are worked again one at a time.
+    auto boomAlone = [&](int k, float envelope)
+    {
+        const auto at = static_cast<std::size_t>(k);
+        shaped[at] = swell::landingSum(sine[at], envelope, 0.0f);
+    };
+    while (count + 4 <= n && !finished)
+    {
+        const float before = level0;
+        for (int j = 0; j < 4; ++j)
+        {
+            boomAlone(count + j, level0);
+            level0 *= decay0;
+        }
+        if (mayEnd && level0 < silentLevel)
+        {
+            level0 = before;
+            break;
+        }
+        count += 4;
+    }
+    while (count < n && !finished)
+    {
+        boomAlone(count, level0);
+        level0 *= decay0;
+        ++count;
+        finished = mayEnd && level0 < silentLevel;
+    }
+    v.boom.level = level0;
+    v.hitNoise.level = level;
+    return count;
+}
+
+/** Whether the landing boom rings alone at hit time h0, its noise died away and its pitch
+    held. */
+bool boomRingsAlone(const SwellVoice& v, int h0)
+{
+    return !(v.hitNoise.level > inaudibleNoise) && !(static_cast<float>(h0) < v.boom.glideSamples);
+}
+
+/** The landing boom alone, as the kernels' heldBoom makes it (Kernels.h), on 128-bit
+    registers. */
+int heldBoomOnFours(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished)
+{
+    std::array<double, swellChunk> sines;
+    std::array<double, swellChunk> cosines;
+    runBoomPhasor(boom, n, sines.data(), cosines.data());
+    float level = boom.level;
+    finished = false;
+    int made = 0;
+    while (made < n && !finished)
+    {
+        const auto k = static_cast<std::size_t>(made++);
+        shaped[k] = swell::landingSum(static_cast<float>(sines[k]), level, 0.0f);
+        level *= boom.decay;
+        finished = mayEnd && level < silentLevel;
+    }
+    // The phasor stands at the last sample made.
+    boom.phasor.sine = sines[static_cast<std::size_t>(made - 1)];
+    boom.phasor.cosine = cosines[static_cast<std::size_t>(made - 1)];
+    boom.level = level;
+    return made;
+}
+
+} // namespace
+
+namespace swell
+{
+
+int hitSamples(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, float* hit,
+               bool& finished)
+{
+    if (v.hitAmount <= 0.0f)
+        return silentHit(n, mayEnd, hit, finished);
+    int count = 0;
+    if (boomRingsAlone(v, h0) && n > 0)
+    {
+        if (!v.boom.rotating)
+            startBoomPhasor(v.boom);
+        count = kernels().heldBoom(v.boom, mayEnd, n, hit, finished);
+        if (count == 0)
+            count = heldBoomOnFours(v.boom, mayEnd, n, hit, finished);
+    }
+    else
+        count = hitSums(v, h0, n, mayEnd, noise, hit, finished);
+
+    kernels().scaledTanhInPlace(hit, count, 1.0f, v.hitAmount);
+    return count;
+}
+
+int landingHit(SwellVoice& v, int h0, int n, RandomGenerator& random, float* out, float* copy,
+               bool& finished)
+{
+    DrawnAhead draws(random, v.hitNoise.level > inaudibleNoise ? n : 0);
+    const int samples = hitSamples(v, h0, n, true, draws.upcoming(), out, finished);
+    draws.pass(samples);
+    if (copy != nullptr)
+        std::copy_n(out, samples, copy);
+    return samples;
+}
+
+} // namespace swell
+
+} // namespace sorrelin

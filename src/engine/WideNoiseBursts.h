@@ -1,0 +1,166 @@
+#pragma once
+
+// A burst's and a rumble's filters stepped together on 256-bit registers, one lane of each for
+// each of four samples, so that one instruction moves both, for the kernel tables of AVX and
+// wider (Kernels.h). Everything here has internal linkage.
+
+#include "engine/NoiseBursts.h"
+
+namespace sorrelin
+{
+
+namespace
+{
+template <class A>
+xsimd::batch<float, A> lanesOf(const PairedBurstLanes::Lanes& lanes)
+{
+    return xsimd::batch<float, A>::load_unaligned(lanes.data());
+}
+
+/** The pair's filters in lanes: each lane moves exactly as SvfFourPhases moves its own. */
+template <class A>
+struct PairedFilters
+{
+    using F = xsimd::batch<float, A>;
+
+    explicit PairedFilters(const PairedBurstLanes& p)
+        : ic1(lanesOf<A>(p.ic1))
+        , ic2(lanesOf<A>(p.ic2))
+        , fromIc1(lanesOf<A>(p.fromIc1))
+        , fromInput(lanesOf<A>(p.fromInput))
+        , own1(lanesOf<A>(p.own1))
+        , other1(lanesOf<A>(p.other1))
+        , other2(lanesOf<A>(p.other2))
+        , own2(lanesOf<A>(p.own2))
+        , inputTo1{lanesOf<A>(p.inputTo1[0]), lanesOf<A>(p.inputTo1[1]), lanesOf<A>(p.inputTo1[2]),
+                   lanesOf<A>(p.inputTo1[3])}
+        , inputTo2{lanesOf<A>(p.inputTo2[0]), lanesOf<A>(p.inputTo2[1]), lanesOf<A>(p.inputTo2[2]),
+                   lanesOf<A>(p.inputTo2[3])}
+    {
+    }
+
+    /** The burst's band pass in its lanes, the rumble's low pass in its own: the rumble's
+        starts from its second integrator, the burst's from -0, which adds nothing to any
+        value, so each rounds as SvfStepper's does. */
+    F outputFrom(F x) const
+    {
+        const F base(__builtin_shufflevector(F(-0.0f).data, ic2.data, 0, 9, 2, 11, 4, 13, 6, 15));
+        return (base + fromIc1 * ic1) + fromInput * (x - ic2);
+    }
+
+    /** Every lane four samples on, x pointing at the first sample's draws. */
+    void advance(const float* x)
+    {
+        const F x0 = F::load_unaligned(x);
+        const F x1 = F::load_unaligned(x + 2);
+        const F x2 = F::load_unaligned(x + 4);
+        const F x3 = F::load_unaligned(x + 6);
+        const F in1 = (inputTo1[0] * x0 + inputTo1[1] * x1) + (inputTo1[2] * x2 + inputTo1[3] * x3);
+        const F in2 = (inputTo2[0] * x0 + inputTo2[1] * x1) + (inputTo2[2] * x2 + inputTo2[3] * x3);
+        const F next1 = own1 * ic1 + (other1 * ic2 + in1);
+        const F next2 = own2 * ic2 + (other2 * ic1 + in2);
+        ic1 = next1;
+        ic2 = next2;
+    }
+
+    F ic1, ic2;
+    const F fromIc1, fromInput, own1, other1, other2, own2;
+    const std::array<F, 4> inputTo1, inputTo2;
+};
+
+template <class A>
+int pairedInto(PairedBurstLanes& p, const float* draws, int most, float* burstOut, float* rumbleOut,
+               FallingLevel& alongside, int& lastStep)
+{
+    using F = xsimd::batch<float, A>;
+    using Two = float __attribute__((vector_size(16)));
+    PairedFilters<A> filters(p);
+    // A copy, which stays in a register: the caller's could be reached through the
+    // outputs, and would be stored and loaded back every step.
+    FallingLevel followed = alongside;
+    const F scale = lanesOf<A>(p.scale);
+    // Two samples' levels, burst then rumble in each, moved a sample at a time as
+    // BurstAndRumble moves them.
+    const Two decay{p.burstDecay, p.rumbleDecay, p.burstDecay, p.rumbleDecay};
+    Two levels{p.burstLevel, p.rumbleLevel, p.burstLevel * p.burstDecay,
+               p.rumbleLevel * p.rumbleDecay};
+    // The burst's output rounds as filtered * scale * level, the rumble's as
+    // scale * level * filtered.
+    auto scaled = [&scale](F filtered, F gain)
+    {
+        constexpr int odd = 8;
+        const F first(__builtin_shufflevector(filtered.data, gain.data, 0, odd + 1, 2, odd + 3, 4,
+                                              odd + 5, 6, odd + 7));
+        const F second(__builtin_shufflevector(gain.data, filtered.data, 0, odd + 1, 2, odd + 3, 4,
+                                               odd + 5, 6, odd + 7));
+        return (scale * first) * second;
+    };
+    F output;
+    int made = 0;
+    int k = 0;
+    for (;; k += 4)
+    {
+        output = filters.outputFrom(F::load_unaligned(draws + 2 * k));
+        const Two later = levels * decay * decay;
+        const F gain(__builtin_shufflevector(levels, later, 0, 1, 2, 3, 4, 5, 6, 7));
+        if (!(k + 4 <= most && xsimd::all(gain > F(silentLevel))))
+            break;
+        const auto y = scaled(output, gain).data;
+        const Two low = __builtin_shufflevector(y, y, 0, 1, 2, 3);
+        const Two high = __builtin_shufflevector(y, y, 4, 5, 6, 7);
+        const Two burst = __builtin_shufflevector(low, high, 0, 2, 4, 6);
+        const Two rumble = __builtin_shufflevector(low, high, 1, 3, 5, 7);
+        __builtin_memcpy(burstOut + k, &burst, sizeof burst);
+        __builtin_memcpy(rumbleOut + k, &rumble, sizeof rumble);
+        for (int j = k; j < k + 4; ++j)
+            followed(j);
+        made = k + 4;
+        levels = later * decay * decay;
+        filters.advance(draws + 2 * k);
+    }
+    // The last step's samples up to the one either level ends on, or the end of the run.
+    float burstLevel = levels[0];
+    float rumbleLevel = levels[1];
+    PairedBurstLanes::Lanes last;
+    output.store_unaligned(last.data());
+    const float burstScale = p.scale[0];
+    const float rumbleScale = p.scale[1];
+    for (; made < std::min(most, k + 4) && burstLevel > silentLevel && rumbleLevel > silentLevel;
+         ++made)
+    {
+        const auto j = static_cast<std::size_t>(2 * (made - k));
+        burstOut[made] = last[j] * burstScale * burstLevel;
+        rumbleOut[made] = rumbleScale * rumbleLevel * last[j + 1];
+        burstLevel *= p.burstDecay;
+        rumbleLevel *= p.rumbleDecay;
+        followed(made);
+    }
+    alongside = followed;
+    filters.ic1.store_unaligned(p.ic1.data());
+    filters.ic2.store_unaligned(p.ic2.data());
+    p.burstLevel = burstLevel;
+    p.rumbleLevel = rumbleLevel;
+    lastStep = k;
+    return made;
+}
+
+/** The loops built here, told apart from their portable builds and from other sets' builds. */
+struct VexBuild
+{
+};
+
+// Worked on copies, all in one function: where the level or the filter could be reached
+// through the output pointer, each step would store them and load them back.
+[[gnu::flatten]] int vexRumbleAloneInto(BurstAndRumble& bursts, DrawnAhead& draws, int n,
+                                        float* out, FallingLevel& alongside)
+{
+    BurstAndRumble worked = bursts;
+    FallingLevel level = alongside;
+    const int made = worked.rumbleAloneInto<VexBuild>(draws, n, out, level);
+    bursts = worked;
+    alongside = level;
+    return made;
+}
+
+} // namespace
+} // namespace sorrelin
