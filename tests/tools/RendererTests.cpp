@@ -273,5 +273,23 @@ TEST_F(Renderer, PresetSettingsAndNestedNamesReachTheFiles)
                 0.5f * std::pow(10.0f, -1.2f), 1.0e-5f);
 }
 
+// A preset named like a path from the home folder still names files inside the chosen folder.
+TEST_F(Renderer, APresetNameStartingWithATildeStaysInTheFolder)
+{
+    {
+        KitProcessor editor;
+        ASSERT_TRUE(editor.presetLibrary.savePreset("~Deep"));
+    }
+    const auto run = runInProcess({"--sfz", "--preset", "~Deep", "--out", folder.getFullPathName()},
+                                  SquareHitEngine::factory({.seconds = 0.1}));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // Joined as text here too: getChildFile would look in the home folder.
+    auto inFolder = [&](const juce::String& name)
+    { return juce::File(folder.getFullPathName() + "/" + name); };
+    for (const auto& pad : getKitDescriptor().pads)
+        EXPECT_TRUE(inFolder("~Deep - " + pad.name + ".wav").existsAsFile()) << pad.name;
+    EXPECT_TRUE(inFolder("~Deep.sfz").existsAsFile());
+}
+
 } // namespace
 } // namespace sorrelin::test

@@ -6,6 +6,7 @@
 #include "export/OfflineRender.h"
 #include "export/WavFile.h"
 #include "kit/SoundCatalogue.h"
+#include "presets/FolderChild.h"
 #include "processor/KitProcessor.h"
 
 #include <memory>
@@ -169,7 +170,7 @@ private:
         {
             err << "Variation " << (i + 1) << " of " << options.variations << "\n";
             const auto file =
-                folder.getChildFile(numberedFileName(exportName, i + 1, options.variations));
+                fileInsideFolder(folder, numberedFileName(exportName, i + 1, options.variations));
             if (auto written = writeHit(sound, file, seed + i, true); written.failed())
                 return written;
         }
@@ -184,7 +185,7 @@ private:
         for (int s = 0; s < numSounds; ++s)
         {
             err << "Rendering " << soundName(s) << " (" << (s + 1) << " of " << numSounds << ")\n";
-            const auto file = kitFolder.getChildFile(exportFileName(presetName, soundName(s)));
+            const auto file = fileInsideFolder(kitFolder, exportFileName(presetName, soundName(s)));
             if (!writeHit(s, file, seed, false).failed())
                 ++written;
         }
@@ -201,7 +202,7 @@ private:
             return kit;
         const auto shortName = presetName.fromLastOccurrenceOf("/", false, false);
         const auto file =
-            kitFolder.getChildFile(juce::File::createLegalFileName(shortName + ".sfz"));
+            fileInsideFolder(kitFolder, juce::File::createLegalFileName(shortName + ".sfz"));
         if (!file.replaceWithText(sfzInstrument(presetName, options.sampleRate), false, false,
                                   "\n"))
             return couldNotWrite(file);
@@ -219,8 +220,10 @@ private:
             if (auto chosen = stemsFolder(folder); chosen.failed())
                 return chosen;
             for (int b = 0; b < processor->getBusCount(false); ++b)
-                targets.push_back(folder.getChildFile(juce::File::createLegalFileName(
-                    songName + " - " + processor->getBus(false, b)->getName() + ".wav")));
+                targets.push_back(fileInsideFolder(
+                    folder,
+                    juce::File::createLegalFileName(
+                        songName + " - " + processor->getBus(false, b)->getName() + ".wav")));
         }
         else
         {
@@ -284,10 +287,10 @@ private:
     Outcome singleTarget(const juce::String& defaultName, juce::File& target) const
     {
         if (options.outPath.isEmpty())
-            target = exportsFolder().getChildFile(defaultName);
+            target = fileInsideFolder(exportsFolder(), defaultName);
         else if (const auto path = pathFromCommandLine(options.outPath);
                  path.isDirectory() || options.outPath.endsWithChar('/'))
-            target = path.getChildFile(defaultName);
+            target = fileInsideFolder(path, defaultName);
         else
             target = path;
         if (!target.getParentDirectory().createDirectory().wasOk())
