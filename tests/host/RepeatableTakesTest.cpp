@@ -73,8 +73,9 @@ public:
     juce::String error() const { return hosted.error; }
     juce::AudioPluginInstance& plugin() { return *hosted.instance; }
 
-    /** Rolls the transport from a song position for a while and returns every output channel. */
-    juce::AudioBuffer<float> playFrom(std::int64_t position, double seconds)
+    /** Rolls the transport from a song position for a while, with the song's notes or none,
+        and returns every output channel. */
+    juce::AudioBuffer<float> playFrom(std::int64_t position, double seconds, bool withNotes = true)
     {
         transport.playing = true;
         transport.position = position;
@@ -83,7 +84,7 @@ public:
         for (int done = 0; done < length; done += blockSize)
         {
             const int n = std::min(blockSize, length - done);
-            auto midi = songNotesIn(transport.position, n);
+            auto midi = withNotes ? songNotesIn(transport.position, n) : juce::MidiBuffer();
             render(out, done, n, midi);
             transport.position += n;
         }
@@ -221,6 +222,38 @@ TEST(Vst3HostTakes, TwoSecondsFromAPositionRepeatSampleForSample)
         laterHit.copyFrom(ch, 0, pass, ch, 8 * static_cast<int>(noteSpacing), 4000);
     }
     EXPECT_GT(largestDifference(hit, laterHit), 0.01f);
+}
+
+float rms(const juce::AudioBuffer<float>& b)
+{
+    double sum = 0.0;
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            sum += static_cast<double>(b.getSample(ch, i)) * b.getSample(ch, i);
+    return static_cast<float>(std::sqrt(sum / (b.getNumChannels() * b.getNumSamples())));
+}
+
+// A jump while hits still ring restarts the takes without touching what sounds: the tails go on
+// as they would have, but for their noise, which is other noise from the jump on.
+TEST(Vst3HostTakes, AJumpWhileTailsRingDoesNotClick)
+{
+    Track jumping;
+    ASSERT_TRUE(jumping.loaded()) << jumping.error();
+    juce::MemoryBlock state;
+    jumping.plugin().getStateInformation(state);
+    Track rolling;
+    ASSERT_TRUE(rolling.loaded()) << rolling.error();
+    rolling.plugin().setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+
+    const auto end = static_cast<std::int64_t>(0.4 * sampleRate);
+    ASSERT_EQ(largestDifference(jumping.playFrom(0, 0.4), rolling.playFrom(0, 0.4)), 0.0f);
+    const auto tails = rolling.playFrom(end, 0.02, false);
+    const auto tailsAfterAJump = jumping.playFrom(100 * end, 0.02, false);
+    juce::AudioBuffer<float> difference(tails);
+    for (int ch = 0; ch < difference.getNumChannels(); ++ch)
+        difference.addFrom(ch, 0, tailsAfterAJump, ch, 0, difference.getNumSamples(), -1.0f);
+    ASSERT_GT(rms(tails), 0.01f);
+    EXPECT_LT(rms(difference), 0.5f * rms(tails));
 }
 
 // With no transport running, played live, the same note twice gives two different hits.
