@@ -453,6 +453,9 @@ void KitProcessor::publishLevels(int numSamples)
 {
     meters.startBlock(numSamples);
     meters.setMainPeaks(mainPeaks[0], mainPeaks[1]);
+    if (meteringSounds && !meteredLastBlock)
+        meters.clearSoundLevels();
+    meteredLastBlock = meteringSounds;
     if (!meteringSounds)
         return;
     for (int s = 0; s < numDescribedSounds(*descriptor); ++s)
