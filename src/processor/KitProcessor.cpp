@@ -11,7 +11,8 @@ namespace
 
 constexpr int reverbIndex = numSounds;
 constexpr int maxSegment = 256;
-constexpr int minMeterScratch = 512;
+constexpr int minMeterScratch = 64;
+constexpr int unpreparedMeterScratch = 512;
 
 int numDescribedSounds(const KitDescriptor& d)
 {
@@ -70,8 +71,8 @@ KitProcessor::KitProcessor(EngineFactory engineFactory)
     engine = engineFactory ? engineFactory(seed) : descriptor->engineFactory(seed);
 
     bindParameterValues();
-    meterScratch.assign(static_cast<std::size_t>(2 * numSounds * minMeterScratch), 0.0f);
-    meterScratchLength = minMeterScratch;
+    meterScratch.assign(static_cast<std::size_t>(2 * numSounds * unpreparedMeterScratch), 0.0f);
+    meterScratchLength = unpreparedMeterScratch;
     // The engine binds its parameter sources on its first call; do that here, off the audio
     // thread, so even a host that skips prepareToPlay never makes processBlock allocate.
     engine->setParameters(parameters);
@@ -138,13 +139,10 @@ void KitProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPe
 {
     engine->prepare(sampleRate);
     meters.prepare(sampleRate);
-    // The host's whole block in one render, as without meters, so metering changes no sample.
-    const int scratchLength = std::max(minMeterScratch, maximumExpectedSamplesPerBlock);
-    if (scratchLength > meterScratchLength)
-    {
-        meterScratch.assign(static_cast<std::size_t>(2 * numSounds * scratchLength), 0.0f);
-        meterScratchLength = scratchLength;
-    }
+    // The host's whole block in one render, as without meters, so metering changes no sample;
+    // and no longer, so the pairs lie close together in the cache.
+    meterScratchLength = std::max(minMeterScratch, maximumExpectedSamplesPerBlock);
+    meterScratch.assign(static_cast<std::size_t>(2 * numSounds * meterScratchLength), 0.0f);
     outputGain.reset(sampleRate, 0.05);
     outputGain.setCurrentAndTargetValue(outputGainForDecibels(outputValue->load()));
     takes.forgetTransport();
@@ -375,10 +373,8 @@ void KitProcessor::renderMeteredSegment(const EngineOutputs& routing, int from, 
                 continue;
             const float peak = std::max({-l.getStart(), l.getEnd(), -r.getStart(), r.getEnd()});
             soundPeaks[i] = std::max(soundPeaks[i], peak);
-            juce::FloatVectorOperations::add(routing.left[i] + start, left, n);
-            juce::FloatVectorOperations::add(routing.right[i] + start, right, n);
-            juce::FloatVectorOperations::clear(left, n);
-            juce::FloatVectorOperations::clear(right, n);
+            addAndClear(routing.left[i] + start, left, n);
+            addAndClear(routing.right[i] + start, right, n);
         }
     }
     blockPosition = to;
@@ -482,6 +478,9 @@ void KitProcessor::publishLevels(int numSamples)
 {
     meters.startBlock(numSamples);
     meters.setMainPeaks(mainPeaks[0], mainPeaks[1]);
+    if (meteringSounds && !meteredLastBlock)
+        meters.clearSoundLevels();
+    meteredLastBlock = meteringSounds;
     if (!meteringSounds)
         return;
     for (int s = 0; s < numDescribedSounds(*descriptor); ++s)

@@ -172,6 +172,7 @@ private:
     LevelMeters meters;
     std::atomic<int> soundMeterReaders{0};
     bool meteringSounds = false; // this block
+    bool meteredLastBlock = false;
     int meterScratchLength = 0;
     std::vector<float> meterScratch;
     std::array<float, soundSlots> soundPeaks{};

@@ -45,6 +45,13 @@ public:
 
     void setSoundPeak(int sound, float blockPeak) { publish(sounds[index(sound)], blockPeak); }
 
+    /** When sounds are measured again after a pause, what they showed before is long gone. */
+    void clearSoundLevels()
+    {
+        for (auto& level : sounds)
+            level.store(0.0f, std::memory_order_relaxed);
+    }
+
     void setMainPeaks(float left, float right)
     {
         publish(main[0], left);

@@ -39,6 +39,25 @@ inline float softClip(float x)
     return std::abs(x) <= 0.8f ? x : softClipped(x);
 }
 
+/** to += from, and from cleared for its next use, in one pass: a metered sound's samples
+    joining where the routing sends them. The same sums as adding them in a pass of their own. */
+inline void addAndClear(float* to, float* from, int numSamples)
+{
+    const simd::floats zero(0.0f);
+    int i = 0;
+    for (; i + simd::floatLanes <= numSamples; i += simd::floatLanes)
+    {
+        (simd::floats::load_unaligned(to + i) + simd::floats::load_unaligned(from + i))
+            .store_unaligned(to + i);
+        zero.store_unaligned(from + i);
+    }
+    for (; i < numSamples; ++i)
+    {
+        to[i] += from[i];
+        from[i] = 0.0f;
+    }
+}
+
 /** The output stage at a gain that is not moving: the same as softClip(x * gain) per sample.
     Returns the peak magnitude it leaves, which the stage's curve gives from the peak it found,
     so meters need no second look at the samples. */

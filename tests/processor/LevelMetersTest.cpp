@@ -109,9 +109,21 @@ TEST(LevelMeters, APlayingSoundMovesItsLevelAndTheMainsAndTheyFallBack)
 TEST(LevelMeters, SoundsAreMeasuredOnlyWhileSomethingShowsThem)
 {
     MeteredRig rig(false);
+    const auto& meters = rig.processor.levelMeters();
     rig.play(MeteredRig::note(kachiNote));
-    EXPECT_EQ(rig.processor.levelMeters().soundLevel(kachi), 0.0f);
-    EXPECT_GT(rig.processor.levelMeters().mainLevel(0), 0.05f) << "the main level always moves";
+    EXPECT_EQ(meters.soundLevel(kachi), 0.0f);
+    EXPECT_GT(meters.mainLevel(0), 0.05f) << "the main level always moves";
+
+    // Shown, hidden while a hit plays, shown again: the old level does not linger.
+    rig.processor.startMeteringSounds();
+    rig.play(MeteredRig::note(kachiNote));
+    EXPECT_GT(meters.soundLevel(kachi), 0.05f);
+    rig.processor.stopMeteringSounds();
+    rig.play(MeteredRig::note(kachiNote));
+    rig.playSilence(1.0);
+    rig.processor.startMeteringSounds();
+    rig.play();
+    EXPECT_EQ(meters.soundLevel(kachi), 0.0f);
 }
 
 TEST(LevelMeters, OnlyABlockThatReachesFullScaleCountsAsClipping)
