@@ -11,6 +11,7 @@ uri="$2"
 starts="${3:-20}"
 frames="${4:-64}"
 seconds_per_start=4
+source "$(dirname "$0")/../support/processes.sh"
 
 work="$(mktemp -d /tmp/sorrelin-xruns-XXXXXX)"
 jack_pid="" x_pid="" host_pid=""
@@ -30,16 +31,7 @@ export LV2_PATH="$(dirname "$bundle")"
 export JACK_DEFAULT_SERVER="sorrelin-xruns-$(cksum <<<"$bundle" | cut -d' ' -f1)"
 export JACK_NO_AUDIO_RESERVATION=1
 
-if [ -z "${DISPLAY:-}" ]; then
-    Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    x_pid=$!
-    for _ in $(seq 100); do
-        [ -s "$work/display" ] && break
-        sleep 0.1
-    done
-    [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-    export DISPLAY=":$(head -n1 "$work/display")"
-fi
+start_xvfb "$work" || { echo "FAIL: Xvfb did not start"; exit 1; }
 
 jackd -R -P 70 -d dummy -r 48000 -p "$frames" >"$work/jackd.log" 2>&1 &
 jack_pid=$!

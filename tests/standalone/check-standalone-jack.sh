@@ -6,6 +6,7 @@
 #   check-standalone-jack.sh APP
 set -euo pipefail
 app=$1
+source "$(dirname "$0")/../support/processes.sh"
 client="Vellmark Sorrelin"
 
 work=$(mktemp -d /tmp/sorrelin-jack-XXXXXX)
@@ -40,16 +41,7 @@ mkdir -p "$HOME"
 export JACK_DEFAULT_SERVER="sorrelin-standalone-$(cksum <<<"$app" | cut -d' ' -f1)"
 export JACK_NO_AUDIO_RESERVATION=1
 
-if [ -z "${DISPLAY:-}" ]; then
-    Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    x_pid=$!
-    for _ in $(seq 100); do
-        [ -s "$work/display" ] && break
-        sleep 0.1
-    done
-    [ -s "$work/display" ] || fail "Xvfb did not start"
-    export DISPLAY=":$(head -n1 "$work/display")"
-fi
+start_xvfb "$work" || fail "Xvfb did not start"
 
 jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
 jack_pid=$!
@@ -109,14 +101,6 @@ print("recorded %.2f s: peak %.4f in the first half second, %.3f after" % (frame
 sys.exit(0 if frames >= 2 * rate and before == 0 and after > 0.05 else 1)
 PY
 
-kill -INT "$app_pid"
-for _ in $(seq 100); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$app_pid" 2>/dev/null && fail "the app did not quit within 10 s of being asked"
-status=0
-wait "$app_pid" || status=$?
+quit_app "$app_pid" || fail "the app did not quit cleanly"
 app_pid=""
-[ "$status" -eq 0 ] || fail "the app exited with status $status"
 echo "PASS: the Standalone played a pad press through JACK and quit cleanly"

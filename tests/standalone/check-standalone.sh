@@ -5,6 +5,7 @@
 #   check-standalone.sh APP MIN_WIDTH MIN_HEIGHT
 set -euo pipefail
 app=$1 min_width=$2 min_height=$3
+source "$(dirname "$0")/../support/processes.sh"
 
 home=$(mktemp -d)
 log="$home/standalone.log"
@@ -39,14 +40,6 @@ echo "window $window is ${width} x ${height}"
 sleep 2
 kill -0 "$pid" 2>/dev/null || fail "the app died while showing its window"
 
-kill -INT "$pid"
-for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the app did not quit within 10 s of being asked"
-status=0
-wait "$pid" || status=$?
+quit_app "$pid" || fail "the app did not quit cleanly"
 pid=
-[ "$status" -eq 0 ] || fail "the app exited with status $status"
 echo "the Standalone app showed its window and quit cleanly"
