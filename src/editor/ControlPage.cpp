@@ -171,8 +171,8 @@ void ControlPage::addTargetsButton(ControlItem& item)
 
 void ControlPage::openTargets(const ControlItem& item)
 {
-    popups.launch(makeLivingTargetsPopup(parameters, item.definition.targets),
-                  item.targetsButton->getScreenBounds(), getTopLevelComponent()->getScreenBounds());
+    popups.launch(makeLivingTargetsPopup(parameters, item.definition.targets), *item.targetsButton,
+                  getTopLevelComponent()->getScreenBounds());
 }
 
 void ControlPage::resized()

@@ -231,14 +231,13 @@ void KitEditor::showExportStatus(const juce::String& text, bool failed)
 
 void KitEditor::showOutputsPopup()
 {
-    openPopups.launch(makeOutputsPopup(processor.parameters, *processor.descriptor),
-                      outputsButton.getScreenBounds(), getScreenBounds());
+    openPopups.launch(makeOutputsPopup(processor.parameters, *processor.descriptor), outputsButton,
+                      getScreenBounds());
 }
 
 void KitEditor::showNotesPopup()
 {
-    openPopups.launch(std::make_unique<NotesPopup>(processor), notesButton.getScreenBounds(),
-                      getScreenBounds());
+    openPopups.launch(std::make_unique<NotesPopup>(processor), notesButton, getScreenBounds());
 }
 
 void KitEditor::paint(juce::Graphics& g)

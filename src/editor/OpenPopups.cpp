@@ -1,5 +1,7 @@
 #include "editor/OpenPopups.h"
 
+#include <cmath>
+
 namespace sorrelin
 {
 
@@ -23,15 +25,53 @@ juce::Rectangle<int> areaToFitIn(juce::Rectangle<int> screenArea, juce::Rectangl
                                                                                         : screen;
 }
 
+/** A popup's content drawn at a scale: the box sizes itself by this holder, which owns the
+    content under a transform. */
+class ScaledContent final : public juce::Component
+{
+public:
+    ScaledContent(std::unique_ptr<juce::Component> scaled, float scale)
+        : content(std::move(scaled))
+    {
+        content->setTransform(juce::AffineTransform::scale(scale));
+        addAndMakeVisible(*content);
+        setSize(juce::roundToInt(static_cast<float>(content->getWidth()) * scale),
+                juce::roundToInt(static_cast<float>(content->getHeight()) * scale));
+    }
+
+private:
+    std::unique_ptr<juce::Component> content;
+};
+
+/** The scale the component is drawn at by the transforms above it, the desktop's aside. */
+float drawnScale(const juce::Component& component)
+{
+    float scale = 1.0f;
+    for (const auto* c = &component; c != nullptr; c = c->getParentComponent())
+        if (c->isTransformed())
+            scale *= std::sqrt(std::abs(c->getTransform().getDeterminant()));
+    return scale;
+}
+
 } // namespace
 
 juce::CallOutBox& OpenPopups::launch(std::unique_ptr<juce::Component> content,
-                                     juce::Rectangle<int> screenArea,
+                                     const juce::Component& pointedAt,
                                      juce::Rectangle<int> keepWithin)
+{
+    return launch(std::move(content), pointedAt.getScreenBounds(), keepWithin,
+                  drawnScale(pointedAt));
+}
+
+juce::CallOutBox& OpenPopups::launch(std::unique_ptr<juce::Component> content,
+                                     juce::Rectangle<int> screenArea,
+                                     juce::Rectangle<int> keepWithin, float scale)
 {
     forgetClosed();
     auto* detachable = dynamic_cast<DetachablePopup*>(content.get());
     juce::Component::SafePointer<juce::Component> contentPointer(content.get());
+    if (std::abs(scale - 1.0f) > 1.0e-3f && scale > 0.0f)
+        content = std::make_unique<ScaledContent>(std::move(content), scale);
     auto& box = juce::CallOutBox::launchAsynchronously(std::move(content), screenArea, nullptr);
     if (!keepWithin.isEmpty())
         box.updatePosition(screenArea, areaToFitIn(screenArea, keepWithin, box.getBounds()));

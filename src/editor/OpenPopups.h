@@ -33,7 +33,13 @@ public:
         an area in screen coordinates. The box owns the content. It stays inside `keepWithin`
         (the window's screen bounds) where it fits there, and on the screen in any case. */
     juce::CallOutBox& launch(std::unique_ptr<juce::Component> content,
-                             juce::Rectangle<int> screenArea, juce::Rectangle<int> keepWithin = {});
+                             juce::Rectangle<int> screenArea, juce::Rectangle<int> keepWithin = {},
+                             float scale = 1.0f);
+
+    /** The same, pointing at a component on screen, and drawn at the scale the window draws that
+        component at (the window's own size and the host's content scale). */
+    juce::CallOutBox& launch(std::unique_ptr<juce::Component> content,
+                             const juce::Component& pointedAt, juce::Rectangle<int> keepWithin);
 
     void closeAll();
 

@@ -4,6 +4,7 @@
 #include "editor/EditorLayout.h"
 #include "editor/EditorScale.h"
 #include "editor/LevelMeterPanel.h"
+#include "editor/NotesPopup.h"
 #include "editor/Pad.h"
 #include "editor/Palette.h"
 #include "editor/WaveView.h"
@@ -443,6 +444,35 @@ TEST(EditorScale, TheHostsContentScaleComesOnTopOfTheUsersSize)
     EXPECT_NEAR(pad.getWidth(), 257 * 1.5 * 1.25, 3.0);
     EXPECT_FLOAT_EQ(e.getScale(), 1.5f);
     EXPECT_FLOAT_EQ(rig.processor.getEditorScale(), 1.5f);
+}
+
+// Popups are drawn at the window's scale, the host's content scale included.
+TEST(EditorScale, PopupsOpenAtTheWindowsScale)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    e.setScale(1.5f);
+    e.setScaleFactor(1.25f);
+    e.showNotesPopup();
+    ASSERT_TRUE(test::runMessageLoopUntil([] { return test::callOutBoxesOnScreen() == 1; }));
+    std::function<juce::Component*(juce::Component&)> findNotes =
+        [&](juce::Component& parent) -> juce::Component*
+    {
+        if (dynamic_cast<KitEditor::NotesPopup*>(&parent) != nullptr)
+            return &parent;
+        for (auto* child : parent.getChildren())
+            if (auto* found = findNotes(*child))
+                return found;
+        return nullptr;
+    };
+    juce::Component* notes = nullptr;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents() && notes == nullptr; ++i)
+        if (auto* box = dynamic_cast<juce::CallOutBox*>(desktop.getComponent(i)))
+            notes = findNotes(*box);
+    ASSERT_NE(notes, nullptr);
+    EXPECT_NEAR(notes->getScreenBounds().getWidth(), 580 * 1.5 * 1.25, 3.0);
+    e.getOpenPopups().closeAll();
 }
 
 TEST(EditorScale, SnapshotsAt75And150And200Percent)
