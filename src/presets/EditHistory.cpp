@@ -111,8 +111,7 @@ EditHistory::EditHistory(juce::AudioProcessor& p, PresetLibrary& presetLibrary,
     openGestures.resize(static_cast<std::size_t>(parameters.size()));
     for (auto* parameter : parameters)
         parameter->addListener(this);
-    lastNotesVersion = notes.version();
-    lastNotes = notes.save();
+    // The note map is read only once its owner has made it: see noteMapReplaced().
 }
 
 EditHistory::~EditHistory()

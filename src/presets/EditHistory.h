@@ -56,7 +56,8 @@ public:
     void noticeNoteEdits();
 
     /** The note map was replaced (loaded at start, or by a host restore): take it as it is,
-        recording nothing. Any thread; off the message thread it is taken at the next look. */
+        recording nothing. The owner calls it once the map exists, before any other look. Any
+       thread; off the message thread it is taken at the next look. */
     void noteMapReplaced();
 
     /** Runs a change without recording any of its gestures; what undo and redo themselves do. */
@@ -81,7 +82,7 @@ private:
     std::vector<float> valuesAtGestureStart;
     std::vector<int> openGestures;
     juce::ValueTree lastNotes;
-    int lastNotesVersion = 0;
+    int lastNotesVersion = -1;
     std::atomic<bool> notesRestored{false};
     bool applying = false;
 
