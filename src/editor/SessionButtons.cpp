@@ -65,26 +65,19 @@ SessionButtons::SessionButtons(EditHistory& editHistory, AbCompare& compareSlots
 {
     undo.setTooltip("Undo the last edit (Ctrl+Z)");
     redo.setTooltip("Redo (Ctrl+Shift+Z or Ctrl+Y)");
-    undo.onClick = [this]
-    {
-        history.undo();
-        refresh();
+    // Each button's action, then the buttons show what it changed.
+    const std::pair<juce::Button*, std::function<void()>> actions[] = {
+        {&undo, [this] { history.undo(); }},
+        {&redo, [this] { history.redo(); }},
+        {&compare, [this] { ab.switchSides(); }},
+        {&copy, [this] { ab.copyToOther(); }},
     };
-    redo.onClick = [this]
-    {
-        history.redo();
-        refresh();
-    };
-    compare.onClick = [this]
-    {
-        ab.switchSides();
-        refresh();
-    };
-    copy.onClick = [this]
-    {
-        ab.copyToOther();
-        refresh();
-    };
+    for (const auto& [button, action] : actions)
+        button->onClick = [this, action]
+        {
+            action();
+            refresh();
+        };
     compare.setColour(juce::TextButton::buttonOnColourId,
                       juce::Colour(Palette::accent).darker(0.3f));
     for (auto* button : std::initializer_list<juce::Button*>{&undo, &redo, &compare, &copy})

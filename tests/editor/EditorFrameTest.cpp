@@ -446,6 +446,42 @@ TEST(EditorScale, TheHostsContentScaleComesOnTopOfTheUsersSize)
     EXPECT_FLOAT_EQ(rig.processor.getEditorScale(), 1.5f);
 }
 
+// The header's session buttons: undo and redo follow the history, A/B shows the side that plays
+// and its copy button names the way it copies.
+TEST(SessionButtons, UndoRedoAndAbFollowWhatTheyDo)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    auto& buttons = e.getSessionButtons();
+    auto* level = rig.processor.parameters.getParameter("odaikoLevel");
+    e.tick();
+    EXPECT_FALSE(buttons.undoButton().isEnabled());
+    level->beginChangeGesture();
+    level->setValueNotifyingHost(level->convertTo0to1(-12.0f));
+    level->endChangeGesture();
+    e.tick();
+    ASSERT_TRUE(buttons.undoButton().isEnabled());
+    EXPECT_EQ(e.getPresetBar().nameButton().getButtonText(), "Init *");
+
+    buttons.undoButton().triggerClick();
+    test::runMessageLoopUntil([&] { return !buttons.undoButton().isEnabled(); }, 1000);
+    EXPECT_NEAR(level->convertFrom0to1(level->getValue()), -2.0f, 1e-3f);
+    EXPECT_TRUE(buttons.redoButton().isEnabled());
+    e.tick();
+    EXPECT_EQ(e.getPresetBar().nameButton().getButtonText(), "Init");
+    buttons.redoButton().triggerClick();
+    test::runMessageLoopUntil([&] { return !buttons.redoButton().isEnabled(); }, 1000);
+    EXPECT_NEAR(level->convertFrom0to1(level->getValue()), -12.0f, 1e-3f);
+
+    EXPECT_EQ(buttons.compareButton().getButtonText(), "A");
+    EXPECT_EQ(buttons.copyButton().getButtonText(), "A>B");
+    buttons.compareButton().triggerClick();
+    test::runMessageLoopUntil([&] { return buttons.compareButton().getButtonText() == "B"; }, 1000);
+    EXPECT_EQ(buttons.compareButton().getButtonText(), "B");
+    EXPECT_EQ(buttons.copyButton().getButtonText(), "B>A");
+    EXPECT_TRUE(buttons.compareButton().getToggleState());
+}
+
 // Popups are drawn at the window's scale, the host's content scale included.
 TEST(EditorScale, PopupsOpenAtTheWindowsScale)
 {
