@@ -1,5 +1,7 @@
 #include "presets/PresetBar.h"
 
+#include "editor/ComponentsFixture.h"
+
 #include "editor/Palette.h"
 #include "processor/KitProcessor.h"
 #include "support/TestEnvironment.h"
@@ -484,6 +486,7 @@ TEST_F(PresetBarTest, AlertIconSitsInsideTheWindowBesideTheText)
     auto* dialog = findDialog("Delete Preset");
     ASSERT_NE(dialog, nullptr);
     const auto image = dialog->createComponentSnapshot(dialog->getLocalBounds(), true, 1.0f);
+    test::saveArtefact(image, "delete-question.png");
     juce::Rectangle<int> icon;
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
