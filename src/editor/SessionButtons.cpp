@@ -72,8 +72,8 @@ SessionButtons::SessionButtons(EditHistory& editHistory, AbCompare& compareSlots
         {&compare, [this] { ab.switchSides(); }},
         {&copy, [this] { ab.copyToOther(); }},
     };
-    for (const auto& [button, action] : actions)
-        button->onClick = [this, action]
+    for (const auto& entry : actions)
+        entry.first->onClick = [this, action = entry.second]
         {
             action();
             refresh();
