@@ -84,7 +84,14 @@ void DesktopWindow::paint(juce::Graphics& g)
 bool DesktopWindow::clickAt(const juce::Component& target)
 {
     const auto centre = target.getScreenBounds().getCentre();
-    return xdotool({"mousemove", juce::String(centre.x), juce::String(centre.y), "click", "1"});
+    // A pause before the click, so the pointer has arrived, and a pixel's move after it: Xlib can
+    // leave the release among events already read off the connection, handled only when the next
+    // one arrives.
+    const bool clicked =
+        xdotool({"mousemove", juce::String(centre.x), juce::String(centre.y), "sleep", "0.05",
+                 "click", "1", "sleep", "0.05", "mousemove_relative", "--", "1", "0"});
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    return clicked;
 }
 
 int callOutBoxesOnScreen()
