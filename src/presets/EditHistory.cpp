@@ -156,8 +156,7 @@ void EditHistory::recordSettingChange(const std::function<void()>& change)
 void EditHistory::perform(std::unique_ptr<juce::UndoableAction> action)
 {
     noticeNoteEdits();
-    undoManager.beginNewTransaction();
-    undoManager.perform(action.release());
+    push(std::move(action));
 }
 
 void EditHistory::recordTreeChange(juce::ValueTree before, juce::ValueTree after,
@@ -170,23 +169,20 @@ void EditHistory::recordTreeChange(juce::ValueTree before, juce::ValueTree after
 
 void EditHistory::noticeNoteEdits()
 {
+    const bool replaced = notesRestored.exchange(false);
     const int version = notes.version();
-    if (version == lastNotesVersion && !notesRestored.load())
+    if (version == lastNotesVersion && !replaced)
         return;
     lastNotesVersion = version;
     auto current = notes.save();
-    if (notesRestored.exchange(false) || current.isEquivalentTo(lastNotes))
-    {
-        lastNotes = current;
-        return;
-    }
-    push(std::make_unique<TreeStep>(lastNotes, current,
-                                    [this](const juce::ValueTree& tree)
-                                    {
-                                        notes.restore(tree);
-                                        lastNotes = tree;
-                                    }));
-    lastNotes = current;
+    if (!replaced && !current.isEquivalentTo(lastNotes))
+        push(std::make_unique<TreeStep>(lastNotes, current,
+                                        [this](const juce::ValueTree& tree)
+                                        {
+                                            notes.restore(tree);
+                                            lastNotes = tree;
+                                        }));
+    lastNotes = std::move(current);
 }
 
 void EditHistory::noteMapReplaced()
@@ -231,9 +227,10 @@ void EditHistory::parameterGestureChanged(int parameterIndex, bool gestureIsStar
         push(std::make_unique<ParameterStep>(*this, parameterIndex, before, after));
 }
 
+// Each step a transaction of its own. Recorded changes have been made already, and their
+// perform() only repeats them, as a redo would; none of it is recorded again.
 void EditHistory::push(std::unique_ptr<juce::UndoableAction> step)
 {
-    // The change has been made already; perform() only repeats it, as a redo would.
     undoManager.beginNewTransaction();
     applyUnrecorded([&] { undoManager.perform(step.release()); });
 }

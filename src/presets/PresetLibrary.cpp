@@ -228,7 +228,7 @@ bool PresetLibrary::isCurrentFactoryFile(const juce::File& file, int version) co
 void PresetLibrary::writeFactoryPresets(const std::vector<FactoryPreset>& table, int version)
 {
     for (const auto& preset : table)
-        factoryNames.addIfNotAlreadyThere(juce::String(factoryFolderName) + "/" + preset.name);
+        factoryNames.addIfNotAlreadyThere(factoryPresetName(preset.name));
     const auto folder = presetFolder();
     if (folder == juce::File())
         return;
@@ -312,12 +312,14 @@ std::vector<float> PresetLibrary::valuesOfPreset(const juce::String& name) const
     const auto tree = readPresetTree(name);
     if (!tree.isValid())
         return {};
+    // The tree names every parameter: loading fills in those the file leaves out.
     for (const auto* parameter : parameters)
     {
         const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*>(parameter);
-        const auto child =
-            ranged != nullptr ? tree.getChildWithProperty(idProperty, ranged->paramID) : tree;
-        if (ranged == nullptr || !child.isValid() || !child.hasProperty(valueProperty))
+        if (ranged == nullptr)
+            return {};
+        const auto child = tree.getChildWithProperty(idProperty, ranged->paramID);
+        if (!child.hasProperty(valueProperty))
             return {};
         values.push_back(ranged->convertTo0to1(static_cast<float>(child[valueProperty])));
     }
