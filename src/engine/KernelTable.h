@@ -12,10 +12,10 @@
 #include "engine/RandomStreams.h"
 #include "engine/ReverbTankKernel.h"
 #include "engine/SoundChainKernel.h"
+#include "engine/SwellRiseKernel.h"
 #include "engine/WideImpactKernels.h"
 #include "engine/WideNoiseBursts.h"
 #include "engine/WidePartialKernels.h"
-#include "engine/WideSwellKernels.h"
 
 namespace sorrelin
 {
@@ -53,6 +53,7 @@ constexpr Kernels wideKernels(InstructionSet set)
         mixing::mixOn<Lanewise>,
         tank::runChunkOn<Wide>,
         swell::riseShapesOn<Lanewise>,
+        swell::riseBlockOn<Wide, Lanewise>,
         swell::riserStepsOver<Lanewise>,
         swell::riseMixOn<Lanewise>,
         swell::bandRetunesOver<Wide>,

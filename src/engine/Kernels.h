@@ -16,6 +16,7 @@ struct FallingLevel;
 struct MixGroup;
 struct PairedBurstLanes;
 struct Phasor;
+struct SwellVoice;
 struct TankChunk;
 template <typename Row>
 struct FourSteps;
@@ -82,6 +83,10 @@ struct Kernels
     // return how many they took.
     /** riseShapeAt for voice times t0, t0 + 1, ... */
     int (*riseShapes)(const swell::RiseShape& shape, int t0, int n, float* x);
+    /** n samples of the rise from voice time t0 at shapes x, from two draws a sample (the
+        lower band's, then the upper one's), into the outputs: every sample on each set. */
+    void (*riseBlock)(SwellVoice& v, int t0, int n, const float* x, const float* noise,
+                      float sampleRate, float* outLeft, float* outRight);
     /** riserStepAt for each shape. */
     int (*riserSteps)(float startHz, float sampleRate, const float* shapes, int n, float* steps);
     /** The rise's outputs, riseMixAt for each sample, from its bands' (lower, upper) outputs,

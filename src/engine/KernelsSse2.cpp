@@ -8,6 +8,7 @@
 #include "engine/RandomStreams.h"
 #include "engine/ReverbTankKernel.h"
 #include "engine/SoundChainKernel.h"
+#include "engine/SwellRiseKernel.h"
 
 namespace sorrelin
 {
@@ -29,6 +30,7 @@ const Kernels& sse2Kernels()
         mixing::mixOn<simd::Arch>,
         tank::runChunkOn<simd::Arch>,
         NoKernel<decltype(Kernels::riseShapes)>::run,
+        swell::riseBlockOn<simd::Arch, simd::Arch>,
         NoKernel<decltype(Kernels::riserSteps)>::run,
         NoKernel<decltype(Kernels::riseMix)>::run,
         NoKernel<decltype(Kernels::bandRetunes)>::run,

@@ -51,16 +51,26 @@ SwellVoice swellVoice(const HitSetup& hit)
 namespace
 {
 
+/** The rise's shape x for n samples from voice time t0, forwards or falling. */
+void riseShapes(const SwellVoice& v, int t0, int n, bool falling, float* x)
+{
+    const swell::RiseShape shape{static_cast<float>(v.riseSamples), v.riseCurve, falling};
+    int k = kernels().riseShapes(shape, t0, n, x);
+    k += swell::riseShapesOf<simd::Arch>(shape, t0 + k, n - k, x + k);
+    for (; k < n; ++k)
+        x[k] = swell::riseShapeAt(shape, static_cast<float>(t0 + k));
+}
+
 /** n samples of a forward rise from voice time t0. */
 void forwardRise(SwellVoice& v, int t0, int n, float sampleRate, RandomGenerator& random,
                  float* outLeft, float* outRight)
 {
     std::array<float, swellChunk> x;
-    swell::riseShapes(v, t0, n, false, x.data());
+    riseShapes(v, t0, n, false, x.data());
     // Each sample draws for the lower band, then for the upper one.
     std::array<float, 2 * swellChunk> noise;
     random.fillWhite(noise.data(), 2 * n);
-    swell::riseBlock(v, t0, n, x.data(), noise.data(), sampleRate, outLeft, outRight);
+    kernels().riseBlock(v, t0, n, x.data(), noise.data(), sampleRate, outLeft, outRight);
 }
 
 /** n samples of a reversed rise from voice time t0, falling from its top, with the landing
@@ -80,8 +90,8 @@ void reversedRise(SwellVoice& v, int t0, int n, float sampleRate, RandomGenerato
         hitNoise[k] = drawn[3 * k + 2];
     }
     std::array<float, swellChunk> x;
-    swell::riseShapes(v, t0, n, true, x.data());
-    swell::riseBlock(v, t0, n, x.data(), bandNoise.data(), sampleRate, outLeft, outRight);
+    riseShapes(v, t0, n, true, x.data());
+    kernels().riseBlock(v, t0, n, x.data(), bandNoise.data(), sampleRate, outLeft, outRight);
     // Silent, the hit adds nothing; it cannot end here.
     if (v.hitAmount <= 0.0f)
         return;

@@ -37,16 +37,8 @@ inline float riserSweep(const SwellVoice& v, float x)
     return ratio == 4.0 ? fastmath::exp2f(2.0f * x) : static_cast<float>(std::pow(ratio, x));
 }
 
-// The rise (SwellRise.cpp) and the landing hit (SwellLanding.cpp), for at most swellChunk
-// samples at a time.
-
-/** The rise's shape x for n samples from voice time t0, forwards or falling. */
-void riseShapes(const SwellVoice& v, int t0, int n, bool falling, float* x);
-
-/** n samples of the rise from voice time t0 at shapes x, from two draws a sample (the lower
-    band's, then the upper one's), into the outputs. */
-void riseBlock(SwellVoice& v, int t0, int n, const float* x, const float* noise, float sampleRate,
-               float* outLeft, float* outRight);
+// The landing hit (SwellLanding.cpp), for at most swellChunk samples at a time; the rise is
+// the kernel table's (SwellRiseKernel.h).
 
 /** Up to n samples of the landing hit from hit time h0 on into `hit`; returns how many it
     made, and whether the last sample finished the hit (only when it may end there). Every

@@ -1,14 +1,15 @@
-// The Swell's rise: its two sweeping noise bands side by side, and its rising tone.
+#pragma once
 
-#include "engine/Boom.h"
-#include "engine/FastBlocks.h"
-#include "engine/Kernels.h"
-#include "engine/NoiseBursts.h"
-#include "engine/Simd.h"
-#include "engine/SwellKernels.h"
+// The Swell's rise for a block: its two sweeping noise bands side by side, and its rising tone,
+// written once for the kernel table of every instruction set (Kernels.h), each of which
+// compiles it for its own registers. Everything here has internal linkage.
+
 #include "engine/SwellModel.h"
+#include "engine/WideSwellKernels.h"
 
-namespace sorrelin
+#include <type_traits>
+
+namespace sorrelin::swell
 {
 
 namespace
@@ -53,7 +54,7 @@ public:
 
     /** How both bands move four samples on at the coefficients they have, each share given as
         (lower, upper) in the low two lanes. */
-    void moveFourWith(const swell::FourSteps<floats>& f)
+    void moveFourWith(const FourSteps<floats>& f)
     {
         fourOwn = simd::lowHalves(f.own1, f.own2);
         fourCross = simd::lowHalves(f.other1, f.other2);
@@ -148,19 +149,20 @@ private:
 
 /** The rising tone's step in cycles for each of n samples of shape x: the start pitch times
     the sweep, which is two octaves over the rise, over the rate. */
+template <class Lanewise>
 void riserSteps(const SwellVoice& v, const float* x, int n, float sampleRate, float* steps)
 {
     const float start = v.riserStartHz;
     if (static_cast<double>(v.riserEndHz / v.riserStartHz) != 4.0)
     {
         for (int k = 0; k < n; ++k)
-            steps[k] = start * swell::riserSweep(v, x[k]) / sampleRate;
+            steps[k] = start * riserSweep(v, x[k]) / sampleRate;
         return;
     }
-    const int wide = kernels().riserSteps(start, sampleRate, x, n, steps);
-    fastmath::mapInto(x + wide, steps + wide, n - wide,
-                      [start, sampleRate](auto shape)
-                      { return swell::riserStepAt(start, sampleRate, shape); });
+    int k = riserStepsOver<Lanewise>(start, sampleRate, x, n, steps);
+    k += riserStepsOver<simd::Arch>(start, sampleRate, x + k, n - k, steps + k);
+    for (; k < n; ++k)
+        steps[k] = riserStepAt(start, sampleRate, x[k]);
 }
 
 /** The bands retune every 16 samples of voice time; a chunk holds at most this many. */
@@ -169,6 +171,7 @@ constexpr int mostRetunes = swellChunk / 16 + 1;
 /** The bands' coefficients over a chunk, (lower, upper) for tuning e at 2 e: the ones it
     starts with, then its retunes', worked eight lanes at a time where the wide kernels run,
     else four; and for each, how they move the bands four samples on. */
+template <class Wide>
 class BandTunings
 {
 public:
@@ -186,12 +189,12 @@ public:
     int retuneCount() const { return retunes; }
 
     /** Tuning e's coefficients (lower, upper) in the low two lanes. */
-    swell::SvfLanes<floats> at(int e) const { return {load(a1, e), load(a2, e), load(a3, e)}; }
+    SvfLanes<floats> at(int e) const { return {load(a1, e), load(a2, e), load(a3, e)}; }
 
     /** Tuning e's four-sample shares (lower, upper) in the low two lanes. */
-    swell::FourSteps<floats> fourStepsOf(int e) const
+    FourSteps<floats> fourStepsOf(int e) const
     {
-        swell::FourSteps<floats> f;
+        FourSteps<floats> f;
         f.own1 = load(own1, e);
         f.other1 = load(other1, e);
         f.other2 = load(other2, e);
@@ -234,14 +237,15 @@ private:
         float* to1 = a1.data() + 2;
         float* to2 = a2.data() + 2;
         float* to3 = a3.data() + 2;
-        int r = kernels().bandRetunes(shapes.data(), retunes, octaves, sampleRate, to1, to2, to3);
+        int r = 0;
+        if constexpr (!std::is_same_v<Wide, simd::Arch>)
+            r = bandRetunesOver<Wide>(shapes.data(), retunes, octaves, sampleRate, to1, to2, to3);
         auto tangent = [](floats angle) { return fastmath::tanOfAngle(angle); };
         for (; r < retunes; r += 2)
         {
             const auto at = static_cast<std::size_t>(r);
             const floats twice{shapes[at], shapes[at], shapes[at + 1], shapes[at + 1]};
-            const auto lanes = swell::svfLanes(swell::bandCutoffs(twice, octaves), sampleRate,
-                                               swell::bandQ, tangent);
+            const auto lanes = svfLanes(bandCutoffs(twice, octaves), sampleRate, bandQ, tangent);
             lanes.a1.store_unaligned(to1 + 2 * r);
             lanes.a2.store_unaligned(to2 + 2 * r);
             lanes.a3.store_unaligned(to3 + 2 * r);
@@ -251,18 +255,19 @@ private:
     /** The four-sample shares of the lanes of n, and of those up to the next whole four. */
     void fourStepsUpTo(int n)
     {
-        swell::FourSteps<float*> rows{own1.data(), other1.data(), other2.data(), own2.data(), {},
-                                      {}};
+        FourSteps<float*> rows{own1.data(), other1.data(), other2.data(), own2.data(), {}, {}};
         for (std::size_t i = 0; i < 4; ++i)
         {
             rows.inputTo1[i] = inputTo1[i].data();
             rows.inputTo2[i] = inputTo2[i].data();
         }
-        const int wide = kernels().bandFourSteps(a1.data(), a2.data(), a3.data(), n, rows);
+        int wide = 0;
+        if constexpr (!std::is_same_v<Wide, simd::Arch>)
+            wide = bandFourStepsOver<Wide>(a1.data(), a2.data(), a3.data(), n, rows);
         auto widen = [](floats x) { return std::array{simd::widenLow(x), simd::widenHigh(x)}; };
         auto narrow = [](simd::doubles low, simd::doubles high) { return simd::narrow(low, high); };
         auto from = [wide](float* row) { return row + wide; };
-        swell::FourSteps<float*> rest{
+        FourSteps<float*> rest{
             from(rows.own1), from(rows.other1), from(rows.other2), from(rows.own2), {}, {}};
         for (std::size_t i = 0; i < 4; ++i)
         {
@@ -270,8 +275,8 @@ private:
             rest.inputTo2[i] = from(rows.inputTo2[i]);
         }
         const int left = n - wide;
-        swell::fourStepsOver<simd::Arch>(a1.data() + wide, a2.data() + wide, a3.data() + wide,
-                                         left + (-left & 3), rest, widen, narrow);
+        fourStepsOver<simd::Arch>(a1.data() + wide, a2.data() + wide, a3.data() + wide,
+                                  left + (-left & 3), rest, widen, narrow);
     }
 
     int retunes;
@@ -322,16 +327,16 @@ struct RiserPhase
    sample, their cutoffs following the rise every 16 samples, and, `withTone`, the rising tone's
    phase. Each sample's (lower, upper) goes to `bands`, not yet scaled by x, its phase to `phases`.
  */
-template <bool withTone>
+template <class Wide, bool withTone>
 void riseRecurrences(SwellVoice& v, int t0, int n, const float* x, const float* steps,
                      const float* noise, float sampleRate, BandOutputs& bands, double* phases)
 {
     const int first = (16 - t0 % 16) % 16;
-    const BandTunings tunings(v, first, n, x, sampleRate);
+    const BandTunings<Wide> tunings(v, first, n, x, sampleRate);
     BandPair pair(v.lowerBand, v.upperBand);
     pair.moveFourWith(tunings.fourStepsOf(0));
     RiserPhase riser{steps, phases, v.riserPhase};
-    constexpr float gain = 1.0f / swell::bandQ;
+    constexpr float gain = 1.0f / bandQ;
     float* out = bands.data();
     int k = 0;
     for (int e = 1;; ++e)
@@ -388,42 +393,35 @@ void riseRecurrences(SwellVoice& v, int t0, int n, const float* x, const float* 
 
 /** The rise's outputs for n samples from its bands' (lower, upper) outputs and shapes x, with
     the riser's tone at its phases, or without phases silent. */
+template <class Lanewise>
 void riseOutputs(const BandOutputs& bands, const float* x, const double* phases, float amount,
                  int n, float* __restrict outLeft, float* __restrict outRight)
 {
     // The widest registers first, then fours, then single samples, all with the same values.
-    int k = kernels().riseMix(bands.data(), x, phases, amount, n, outLeft, outRight);
-    k += swell::riseMixOn<simd::Arch>(bands.data() + 2 * k, x + k,
-                                      phases != nullptr ? phases + k : nullptr, amount, n - k,
-                                      outLeft + k, outRight + k);
+    int k = 0;
+    if constexpr (!std::is_same_v<Lanewise, simd::Arch>)
+        k = riseMixOn<Lanewise>(bands.data(), x, phases, amount, n, outLeft, outRight);
+    k +=
+        riseMixOn<simd::Arch>(bands.data() + 2 * k, x + k, phases != nullptr ? phases + k : nullptr,
+                              amount, n - k, outLeft + k, outRight + k);
     for (; k < n; ++k)
     {
         const auto at = static_cast<std::size_t>(2 * k);
         const float tone =
             phases != nullptr
-                ? swell::riserToneAt(static_cast<float>(fastmath::foldedCycles(phases[k])), x[k],
-                                     amount)
+                ? riserToneAt(static_cast<float>(fastmath::foldedCycles(phases[k])), x[k], amount)
                 : 0.0f;
-        swell::riseMixAt(bands[at], bands[at + 1], x[k], tone, outLeft[k], outRight[k]);
+        riseMixAt(bands[at], bands[at + 1], x[k], tone, outLeft[k], outRight[k]);
     }
 }
 
-} // namespace
-
-namespace swell
-{
-
-void riseShapes(const SwellVoice& v, int t0, int n, bool falling, float* x)
-{
-    const swell::RiseShape shape{static_cast<float>(v.riseSamples), v.riseCurve, falling};
-    int k = kernels().riseShapes(shape, t0, n, x);
-    k += swell::riseShapesOf<simd::Arch>(shape, t0 + k, n - k, x + k);
-    for (; k < n; ++k)
-        x[k] = swell::riseShapeAt(shape, static_cast<float>(t0 + k));
-}
-
-void riseBlock(SwellVoice& v, int t0, int n, const float* x, const float* noise, float sampleRate,
-               float* __restrict outLeft, float* __restrict outRight)
+/** The rise's block as the kernel table holds it (Kernels.h), on registers of Wide and
+    Lanewise where its stages take them; flattened, so that this set's file keeps no copy of
+    the shared inline code it calls. */
+template <class Wide, class Lanewise>
+[[gnu::flatten]] void riseBlockOn(SwellVoice& v, int t0, int n, const float* x, const float* noise,
+                                  float sampleRate, float* __restrict outLeft,
+                                  float* __restrict outRight)
 {
     BandOutputs bands;
     std::array<double, swellChunk> phases;
@@ -432,14 +430,15 @@ void riseBlock(SwellVoice& v, int t0, int n, const float* x, const float* noise,
     if (withTone)
     {
         std::array<float, swellChunk> steps;
-        riserSteps(v, x, n, sampleRate, steps.data());
-        riseRecurrences<true>(v, t0, n, x, steps.data(), noise, sampleRate, bands, phases.data());
+        riserSteps<Lanewise>(v, x, n, sampleRate, steps.data());
+        riseRecurrences<Wide, true>(v, t0, n, x, steps.data(), noise, sampleRate, bands,
+                                    phases.data());
     }
     else
-        riseRecurrences<false>(v, t0, n, x, nullptr, noise, sampleRate, bands, nullptr);
-    riseOutputs(bands, x, withTone ? phases.data() : nullptr, v.riserAmount, n, outLeft, outRight);
+        riseRecurrences<Wide, false>(v, t0, n, x, nullptr, noise, sampleRate, bands, nullptr);
+    riseOutputs<Lanewise>(bands, x, withTone ? phases.data() : nullptr, v.riserAmount, n, outLeft,
+                          outRight);
 }
 
-} // namespace swell
-
-} // namespace sorrelin
+} // namespace
+} // namespace sorrelin::swell
