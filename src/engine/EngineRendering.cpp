@@ -86,7 +86,10 @@ private:
 
 void SorrelinEngine::renderVoice(Voice& v, float* left, float* right, int n)
 {
-    switch (static_cast<SoundModel>(v.model))
+    const auto model = static_cast<SoundModel>(v.model);
+    if (model != SoundModel::Swell && swells.holds(v.sound))
+        swells.flush();
+    switch (model)
     {
     case SoundModel::Drum:
     case SoundModel::Kachi:
@@ -96,7 +99,7 @@ void SorrelinEngine::renderVoice(Voice& v, float* left, float* right, int n)
         renderImpactVoice(v, left, right, n, random);
         return;
     case SoundModel::Swell:
-        renderSwellVoice(v, left, right, n, sampleRate, random);
+        swells.add(v, left, right, n, sampleRate, random);
         return;
     }
     // A voice of no known model is silent and ends at once.
@@ -166,7 +169,9 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
         renderVoice(v, soundLeft[s].data(), soundRight[s].data(), n);
         anyActive = anyActive || v.active;
     }
-    poolIdle = !anyActive;
+    swells.flush();
+    // The Swell voices' releases end as they are added.
+    poolIdle = !anyActive || activeVoices() == 0;
 
     std::array<bool, numSounds> audible{};
     std::array<ChainJob, numSounds> jobs{};

@@ -53,7 +53,7 @@ constexpr Kernels wideKernels(InstructionSet set)
         mixing::mixOn<Lanewise>,
         tank::runChunkOn<Wide>,
         swell::riseShapesOn<Lanewise>,
-        swell::riseBlockOn<Wide, Lanewise>,
+        swell::riseBlocksOn<Wide, Lanewise>,
         swell::riserStepsOver<Lanewise>,
         swell::riseMixOn<Lanewise>,
         swell::bandRetunesOver<Wide>,

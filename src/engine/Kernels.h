@@ -16,7 +16,6 @@ struct FallingLevel;
 struct MixGroup;
 struct PairedBurstLanes;
 struct Phasor;
-struct SwellVoice;
 struct TankChunk;
 template <typename Row>
 struct FourSteps;
@@ -28,7 +27,8 @@ struct RingingLevels;
 namespace swell
 {
 struct RiseShape;
-}
+struct RiseJob;
+} // namespace swell
 
 /** The kernels of one instruction set, each table filled from its own source file
     (KernelsSse2.cpp, KernelsAvx.cpp, KernelsAvx2.cpp, KernelsAvx512.cpp), which instantiates the
@@ -83,10 +83,9 @@ struct Kernels
     // return how many they took.
     /** riseShapeAt for voice times t0, t0 + 1, ... */
     int (*riseShapes)(const swell::RiseShape& shape, int t0, int n, float* x);
-    /** n samples of the rise from voice time t0 at shapes x, from two draws a sample (the
-        lower band's, then the upper one's), into the outputs: every sample on each set. */
-    void (*riseBlock)(SwellVoice& v, int t0, int n, const float* x, const float* noise,
-                      float sampleRate, float* outLeft, float* outRight);
+    /** The rises of `count` voices (SwellModel.h), side by side as far as the registers take
+        them: every sample on each set. */
+    void (*riseBlocks)(const swell::RiseJob* jobs, int count, float sampleRate);
     /** riserStepAt for each shape. */
     int (*riserSteps)(float startHz, float sampleRate, const float* shapes, int n, float* steps);
     /** The rise's outputs, riseMixAt for each sample, from its bands' (lower, upper) outputs,

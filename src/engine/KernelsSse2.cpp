@@ -30,7 +30,7 @@ const Kernels& sse2Kernels()
         mixing::mixOn<simd::Arch>,
         tank::runChunkOn<simd::Arch>,
         NoKernel<decltype(Kernels::riseShapes)>::run,
-        swell::riseBlockOn<simd::Arch, simd::Arch>,
+        swell::riseBlocksOn<simd::Arch, simd::Arch>,
         NoKernel<decltype(Kernels::riserSteps)>::run,
         NoKernel<decltype(Kernels::riseMix)>::run,
         NoKernel<decltype(Kernels::bandRetunes)>::run,

@@ -5,6 +5,7 @@
 #include "engine/Roll.h"
 #include "engine/SoundChain.h"
 #include "engine/SoundValues.h"
+#include "engine/SwellModel.h"
 #include "engine/Voice.h"
 #include "kit/KitEngine.h"
 
@@ -69,6 +70,8 @@ private:
     std::array<bool, numSounds> canRoll{};
 
     std::array<Voice, voiceCount> voices{};
+    // The sub-block's Swell voices, whose rises run side by side once all have drawn.
+    SwellLanes swells;
     // No voice is active: the pool need not be scanned. Cleared by every allocation.
     bool poolIdle = true;
     std::array<RollState, numSounds> rolls{};

@@ -61,100 +61,139 @@ void riseShapes(const SwellVoice& v, int t0, int n, bool falling, float* x)
         x[k] = swell::riseShapeAt(shape, static_cast<float>(t0 + k));
 }
 
-/** n samples of a forward rise from voice time t0. */
-void forwardRise(SwellVoice& v, int t0, int n, float sampleRate, RandomGenerator& random,
-                 float* outLeft, float* outRight)
+/** The draws of a rise's n samples from voice time t0 into the block, and, reversed, the
+    landing hit under it from the start, which the rise's outputs take on when they are made:
+    each sample draws for the lower band, then the upper one, then reversed for the hit. The
+    hit does not end the voice while the rise lasts. */
+void drawRise(SwellBlock& b, SwellVoice& v, int t0, int n, RandomGenerator& random)
 {
-    std::array<float, swellChunk> x;
-    riseShapes(v, t0, n, false, x.data());
-    // Each sample draws for the lower band, then for the upper one.
-    std::array<float, 2 * swellChunk> noise;
-    random.fillWhite(noise.data(), 2 * n);
-    kernels().riseBlock(v, t0, n, x.data(), noise.data(), sampleRate, outLeft, outRight);
-}
-
-/** n samples of a reversed rise from voice time t0, falling from its top, with the landing
-    hit sounding under it from the start: each sample draws for the two bands, then for the
-    hit. The hit does not end the voice while the rise lasts. */
-void reversedRise(SwellVoice& v, int t0, int n, float sampleRate, RandomGenerator& random,
-                  float* outLeft, float* outRight)
-{
+    riseShapes(v, t0, n, v.reverse, b.x.data());
+    if (!v.reverse)
+    {
+        random.fillWhite(b.noise.data(), 2 * n);
+        return;
+    }
     std::array<float, 3 * swellChunk> drawn;
     random.fillWhite(drawn.data(), 3 * n);
-    std::array<float, 2 * swellChunk> bandNoise;
     std::array<float, swellChunk> hitNoise;
     for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
     {
-        bandNoise[2 * k] = drawn[3 * k];
-        bandNoise[2 * k + 1] = drawn[3 * k + 1];
+        b.noise[2 * k] = drawn[3 * k];
+        b.noise[2 * k + 1] = drawn[3 * k + 1];
         hitNoise[k] = drawn[3 * k + 2];
     }
-    std::array<float, swellChunk> x;
-    riseShapes(v, t0, n, true, x.data());
-    kernels().riseBlock(v, t0, n, x.data(), bandNoise.data(), sampleRate, outLeft, outRight);
-    // Silent, the hit adds nothing; it cannot end here.
-    if (v.hitAmount <= 0.0f)
-        return;
-    std::array<float, swellChunk> hit;
+    // Silent, the hit adds nothing.
     bool unused = false;
-    const int count = swell::hitSamples(v, t0, n, false, hitNoise.data(), hit.data(), unused);
-    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
-    {
-        outLeft[k] += hit[k];
-        outRight[k] += hit[k];
-    }
-}
-
-/** Up to n model samples of the voice from its age on; returns how many, whether the last one
-    finished the voice, and whether they are the landing hit's alone, the same on both sides,
-    which then are in outLeft only. Forwards the rise comes first and the hit lands after it;
-    reversed, the hit starts with the falling rise and rings on past it. */
-int swellSamples(SwellVoice& v, int age, int n, float sampleRate, RandomGenerator& random,
-                 float* outLeft, float* outRight, bool& finished, bool& landingAlone)
-{
-    const int rising = std::clamp(v.riseSamples - age, 0, n);
-    if (rising > 0)
-    {
-        if (v.reverse)
-            reversedRise(v, age, rising, sampleRate, random, outLeft, outRight);
-        else
-            forwardRise(v, age, rising, sampleRate, random, outLeft, outRight);
-    }
-    if (rising == n)
-        return n;
-    // Reversed, the hit's time is the voice's; forwards it starts where the rise ends.
-    const int hitTime = v.reverse ? age + rising : age + rising - v.riseSamples;
-    landingAlone = rising == 0;
-    return rising + swell::landingHit(v, hitTime, n - rising, random, outLeft + rising,
-                                      landingAlone ? nullptr : outRight + rising, finished);
+    if (v.hitAmount > 0.0f)
+        b.hitUnder = swell::hitSamples(v, t0, n, false, hitNoise.data(), b.hit.data(), unused);
 }
 
 } // namespace
 
-void renderSwellVoice(Voice& v, float* __restrict left, float* __restrict right, int n,
-                      float sampleRate, RandomGenerator& random)
+int prepareSwellBlock(SwellBlock& b, Voice& v, float* left, float* right, int n,
+                      RandomGenerator& random)
 {
     int i = 0;
     for (; i < n && v.delay > 0; ++i)
         --v.delay;
+    b.voice = &v;
+    b.left = left + i;
+    b.right = right + i;
+    b.t0 = v.age;
+    b.count = 0;
+    b.rising = 0;
+    b.hitUnder = 0;
+    b.landingAlone = false;
+    b.finished = false;
+    if (i == n)
+        return n;
 
-    auto& swellVoice = *std::get_if<SwellVoice>(&v.state);
-    std::array<float, swellChunk> outLeft;
-    std::array<float, swellChunk> outRight;
-    while (i < n && v.active)
+    // Up to a chunk of the voice from its age on. Forwards the rise comes first and the hit lands
+    // after it; reversed, the hit starts with the falling rise and rings on past it.
+    auto& sv = *std::get_if<SwellVoice>(&v.state);
+    const int wanted = samplesBeforeReleaseEnds(v, std::min(swellChunk, n - i));
+    const int age = v.age;
+    b.rising = std::clamp(sv.riseSamples - age, 0, wanted);
+    if (b.rising > 0)
+        drawRise(b, sv, age, b.rising, random);
+    b.count = b.rising;
+    if (b.rising < wanted)
     {
-        const int wanted = samplesBeforeReleaseEnds(v, std::min(swellChunk, n - i));
-        bool finished = false;
-        bool landingAlone = false;
-        const int count = swellSamples(swellVoice, v.age, wanted, sampleRate, random,
-                                       outLeft.data(), outRight.data(), finished, landingAlone);
-        v.age += count;
-        addReleased(v, outLeft.data(), landingAlone ? outLeft.data() : outRight.data(), left + i,
-                    right + i, count);
-        i += count;
-        if (finished)
-            v.active = false;
+        // Reversed, the hit's time is the voice's; forwards it starts where the rise ends.
+        const int hitTime = sv.reverse ? age + b.rising : age + b.rising - sv.riseSamples;
+        b.landingAlone = b.rising == 0;
+        b.count +=
+            swell::landingHit(sv, hitTime, wanted - b.rising, random, b.outLeft.data() + b.rising,
+                              b.landingAlone ? nullptr : b.outRight.data() + b.rising, b.finished);
     }
+    v.age += b.count;
+    return i + b.count;
+}
+
+swell::RiseJob riseOf(SwellBlock& b)
+{
+    return {std::get_if<SwellVoice>(&b.voice->state),
+            b.t0,
+            b.rising,
+            b.x.data(),
+            b.noise.data(),
+            b.outLeft.data(),
+            b.outRight.data()};
+}
+
+void finishSwellBlock(SwellBlock& b)
+{
+    auto& v = *b.voice;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(b.hitUnder); ++k)
+    {
+        b.outLeft[k] += b.hit[k];
+        b.outRight[k] += b.hit[k];
+    }
+    addReleased(v, b.outLeft.data(), b.landingAlone ? b.outLeft.data() : b.outRight.data(), b.left,
+                b.right, b.count);
+    if (b.finished)
+        v.active = false;
+}
+
+void renderSwellVoice(Voice& v, float* __restrict left, float* __restrict right, int n,
+                      float sampleRate, RandomGenerator& random)
+{
+    SwellBlock b;
+    for (int i = 0; i < n && v.active;)
+    {
+        i += prepareSwellBlock(b, v, left + i, right + i, n - i, random);
+        const auto rise = riseOf(b);
+        if (rise.n > 0)
+            kernels().riseBlocks(&rise, 1, sampleRate);
+        finishSwellBlock(b);
+    }
+}
+
+void SwellLanes::add(Voice& v, float* left, float* right, int n, float rate,
+                     RandomGenerator& random)
+{
+    if (count == capacity)
+        flush();
+    sampleRate = rate;
+    auto& b = blocks[static_cast<std::size_t>(count)];
+    prepareSwellBlock(b, v, left, right, n, random);
+    ++count;
+    sounds |= 1u << static_cast<unsigned>(v.sound);
+}
+
+void SwellLanes::flush()
+{
+    std::array<swell::RiseJob, capacity> rises;
+    int rising = 0;
+    for (int j = 0; j < count; ++j)
+        if (const auto rise = riseOf(blocks[static_cast<std::size_t>(j)]); rise.n > 0)
+            rises[static_cast<std::size_t>(rising++)] = rise;
+    if (rising > 0)
+        kernels().riseBlocks(rises.data(), rising, sampleRate);
+    for (int j = 0; j < count; ++j)
+        finishSwellBlock(blocks[static_cast<std::size_t>(j)]);
+    count = 0;
+    sounds = 0;
 }
 
 } // namespace sorrelin

@@ -6,6 +6,7 @@
 #include "engine/SoundValues.h"
 #include "engine/Voice.h"
 
+#include <array>
 #include <cmath>
 
 namespace sorrelin
@@ -37,8 +38,21 @@ inline float riserSweep(const SwellVoice& v, float x)
     return ratio == 4.0 ? fastmath::exp2f(2.0f * x) : static_cast<float>(std::pow(ratio, x));
 }
 
-// The landing hit (SwellLanding.cpp), for at most swellChunk samples at a time; the rise is
-// the kernel table's (SwellRiseKernel.h).
+/** A voice's rise over n samples from voice time t0 at shapes x, from two draws a sample (the
+    lower band's, then the upper one's), into the outputs: what the kernel table's riseBlocks
+    (SwellRiseKernel.h) makes, several voices' side by side. */
+struct RiseJob
+{
+    SwellVoice* voice = nullptr;
+    int t0 = 0;
+    int n = 0;
+    const float* x = nullptr;
+    const float* noise = nullptr;
+    float* outLeft = nullptr;
+    float* outRight = nullptr;
+};
+
+// The landing hit (SwellLanding.cpp), for at most swellChunk samples at a time.
 
 /** Up to n samples of the landing hit from hit time h0 on into `hit`; returns how many it
     made, and whether the last sample finished the hit (only when it may end there). Every
@@ -52,6 +66,61 @@ int landingHit(SwellVoice& v, int h0, int n, RandomGenerator& random, float* out
                bool& finished);
 
 } // namespace swell
+
+/** A Swell voice's chunk of a block, made but for its rise's recurrences, which wait to be
+    worked side by side with other voices' rises; and what the voice then adds to its sound's
+    buffers. */
+struct SwellBlock
+{
+    Voice* voice = nullptr;
+    float* left = nullptr;
+    float* right = nullptr;
+    int t0 = 0;
+    int count = 0;
+    int rising = 0;
+    int hitUnder = 0;
+    bool landingAlone = false;
+    bool finished = false;
+    std::array<float, swellChunk> x;
+    std::array<float, 2 * swellChunk> noise;
+    std::array<float, swellChunk> hit;
+    std::array<float, swellChunk> outLeft;
+    std::array<float, swellChunk> outRight;
+};
+
+/** Up to a chunk of the voice's samples of n into the block, after what is left of its delay,
+    taking all their draws: the landing hit's outputs, the rise's shapes and draws, and,
+    reversed, the hit under the rise. Returns how many samples of n it covered. */
+int prepareSwellBlock(SwellBlock& b, Voice& v, float* left, float* right, int n,
+                      RandomGenerator& random);
+
+/** The block's rise, for the kernel table's riseBlocks; none when n is 0. */
+swell::RiseJob riseOf(SwellBlock& b);
+
+/** Once its rise is made: the block's samples with gain, release and pan into its voice's
+    sound's buffers, and the voice ended where it finished. */
+void finishSwellBlock(SwellBlock& b);
+
+/** The Swell voices of a sub-block, taken in the pool's order: each one's draws as it comes,
+    then all their rises side by side, and their outputs added in the order they came. A sound
+    whose buffers a voice of another model is about to take is flushed first. */
+class SwellLanes
+{
+public:
+    void add(Voice& v, float* left, float* right, int n, float sampleRate, RandomGenerator& random);
+
+    /** Makes the rises of the voices added, and adds every voice's output. */
+    void flush();
+
+    bool holds(int sound) const { return (sounds >> static_cast<unsigned>(sound) & 1u) != 0; }
+
+private:
+    static constexpr int capacity = 8;
+    std::array<SwellBlock, capacity> blocks;
+    int count = 0;
+    unsigned sounds = 0;
+    float sampleRate = 48000.0f;
+};
 
 /** Renders n samples of a Swell voice with its delay, release and pan, a block at a time: the
     rise's shape, pitch sweep and tone for the whole block, its two noise bands side by side,

@@ -7,7 +7,9 @@
 #include "engine/SwellModel.h"
 #include "engine/WideSwellKernels.h"
 
+#include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace sorrelin::swell
 {
@@ -17,12 +19,157 @@ namespace
 
 using simd::floats;
 
-/** The rise's two noise bands, the lower and the upper, in one register: the four integrator
-    states (the lower band's ic1, the upper one's ic1, the lower one's ic2, the upper one's ic2)
-    take a sample's update for both bands in three products and two sums, computing exactly
-    what each band's SvfStepper would. Between retunes they move four samples a step, which
-    rounds otherwise by a few parts in 10^7. The outputs come two samples at a time,
-    interleaved: (lower, upper, next lower, next upper). */
+/** Lane i of the result, block by block of four lanes: lane P[i % 4] of the block's four in
+    `a` then four in `b`. Moves within blocks only, which every width does alike. */
+template <int p0, int p1, int p2, int p3, class V>
+V inBlocks(V a, V b)
+{
+    constexpr std::array<int, 4> pick{p0, p1, p2, p3};
+    constexpr int size = static_cast<int>(V::size);
+    auto lane = [&]<std::size_t... I>(std::index_sequence<I...>)
+    {
+        return V(__builtin_shufflevector(
+            a.data, b.data,
+            (pick[I % 4] < 4 ? static_cast<int>(I - I % 4) + pick[I % 4]
+                             : size + static_cast<int>(I - I % 4) + pick[I % 4] - 4)...));
+    };
+    return lane(std::make_index_sequence<V::size>());
+}
+
+/** The registers of one or more rises' two noise bands, the lower and the upper, four lanes a
+    rise: the four integrator states (the lower band's ic1, the upper one's ic1, the lower one's
+    ic2, the upper one's ic2) take a sample's update for both bands in three products and two
+    sums, computing exactly what each band's SvfStepper would. Between retunes they move four
+    samples a step, which rounds otherwise by a few parts in 10^7. Several rises side by side
+    wait on their steps together. */
+template <class V>
+struct BandLanes
+{
+    static constexpr std::size_t rises = V::size / 4;
+
+    V state, own, cross, drive, a1, a2, gains;
+    V fourOwn, fourCross;
+    std::array<V, 4> fourDrive;
+
+    /** The lower halves of each block's two pairs, and the upper ones. */
+    static V lowHalves(V a, V b) { return inBlocks<0, 1, 4, 5>(a, b); }
+    static V highHalves(V a, V b) { return inBlocks<2, 3, 6, 7>(a, b); }
+
+    /** Each band's ic2 where its ic1 is, and the other way round. */
+    static V swapped(V s) { return inBlocks<2, 3, 0, 1>(s, s); }
+
+    /** next1 = m11 ic1 + (m12 ic2 + b1 x) in the low lanes, next2 = m22 ic2 + (m21 ic1 + b2 x)
+        in the high ones, from draws (lower, upper, lower, upper). */
+    V stepped(V from, V drawn) const
+    {
+        return own * from + (cross * swapped(from) + drive * drawn);
+    }
+
+    /** The band-pass a1 ic1 + a2 (x - ic2) of the samples whose states were `first` and
+        `second`, times gain and shape: band3 k3 1.6 and band4 k4, with the products in that
+        order. */
+    V scaledBands(V first, V second, V drawn) const
+    {
+        alignas(64) constexpr std::array<float, 16> shaping{1.6f, 1.0f, 1.6f, 1.0f, 1.6f, 1.0f,
+                                                            1.6f, 1.0f, 1.6f, 1.0f, 1.6f, 1.0f,
+                                                            1.6f, 1.0f, 1.6f, 1.0f};
+        const V ic1 = lowHalves(first, second);
+        const V ic2 = highHalves(first, second);
+        const V band = a1 * ic1 + a2 * (drawn - ic2);
+        return (band * gains) * V::load_aligned(shaping.data());
+    }
+
+    /** Four samples of each rise's bands from its eight draws into its `out`, two pairs of
+        (lower, upper) at a time. The state moves the four samples on in one step, so that from
+        one four to the next it waits on one step's products and sums; the three states between
+        branch off it sample by sample. */
+    void fourSamples(const std::array<const float*, rises>& noise,
+                     const std::array<float*, rises>& out)
+    {
+        const V front = joined([&](std::size_t r) { return floats::load_unaligned(noise[r]); });
+        const V back = joined([&](std::size_t r) { return floats::load_unaligned(noise[r] + 4); });
+        const std::array<V, 4> drawn{lowHalves(front, front), highHalves(front, front),
+                                     lowHalves(back, back), highHalves(back, back)};
+        const V first = state;
+        const V inputs = (fourDrive[0] * drawn[0] + fourDrive[1] * drawn[1]) +
+                         (fourDrive[2] * drawn[2] + fourDrive[3] * drawn[3]);
+        state = fourOwn * first + (fourCross * swapped(first) + inputs);
+        const V second = stepped(first, drawn[0]);
+        const V third = stepped(second, drawn[1]);
+        const V fourth = stepped(third, drawn[2]);
+        const V early = scaledBands(first, second, front);
+        const V late = scaledBands(third, fourth, back);
+        [&]<std::size_t... R>(std::index_sequence<R...>)
+        {
+            ((part<R>(early).store_unaligned(out[R]), part<R>(late).store_unaligned(out[R] + 4)),
+             ...);
+        }
+        (std::make_index_sequence<rises>());
+    }
+
+    /** Each rise's state back into its own registers. */
+    void stateInto(const std::array<BandLanes<floats>*, rises>& each) const
+    {
+        [&]<std::size_t... R>(std::index_sequence<R...>)
+        {
+            ((each[R]->state = part<R>(state)), ...);
+        }
+        (std::make_index_sequence<rises>());
+    }
+
+    /** The rises' registers side by side, from each one's own. */
+    static BandLanes of(const std::array<const BandLanes<floats>*, rises>& each)
+    {
+        auto join = [&](auto member)
+        { return joined([&](std::size_t r) { return each[r]->*member; }); };
+        BandLanes lanes;
+        lanes.state = join(&BandLanes<floats>::state);
+        lanes.own = join(&BandLanes<floats>::own);
+        lanes.cross = join(&BandLanes<floats>::cross);
+        lanes.drive = join(&BandLanes<floats>::drive);
+        lanes.a1 = join(&BandLanes<floats>::a1);
+        lanes.a2 = join(&BandLanes<floats>::a2);
+        lanes.gains = join(&BandLanes<floats>::gains);
+        lanes.fourOwn = join(&BandLanes<floats>::fourOwn);
+        lanes.fourCross = join(&BandLanes<floats>::fourCross);
+        for (std::size_t i = 0; i < 4; ++i)
+            lanes.fourDrive[i] = joined([&](std::size_t r) { return each[r]->fourDrive[i]; });
+        return lanes;
+    }
+
+    /** Rise r's four lanes of x. */
+    template <std::size_t r>
+    static floats part(V x)
+    {
+        if constexpr (rises == 1)
+            return x;
+        else
+            return floats(
+                __builtin_shufflevector(x.data, x.data, 4 * r, 4 * r + 1, 4 * r + 2, 4 * r + 3));
+    }
+
+    /** One register of every rise's four lanes, rise r's from get(r). */
+    template <typename Get>
+    static V joined(Get&& get)
+    {
+        if constexpr (rises == 1)
+            return get(0);
+        else if constexpr (rises == 2)
+            return V(__builtin_shufflevector(get(0).data, get(1).data, 0, 1, 2, 3, 4, 5, 6, 7));
+        else
+        {
+            const auto low =
+                __builtin_shufflevector(get(0).data, get(1).data, 0, 1, 2, 3, 4, 5, 6, 7);
+            const auto high =
+                __builtin_shufflevector(get(2).data, get(3).data, 0, 1, 2, 3, 4, 5, 6, 7);
+            return V(__builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+                                             13, 14, 15));
+        }
+    }
+};
+
+/** One rise's two noise bands in one register's four lanes (see BandLanes), and their outputs
+    two samples at a time, interleaved: (lower, upper, next lower, next upper). */
 class BandPair
 {
 public:
@@ -30,121 +177,77 @@ public:
     {
         const SvfStepper l(low);
         const SvfStepper h(high);
-        state = floats{l.ic1, h.ic1, l.ic2, h.ic2};
-        own = floats{l.m11, h.m11, l.m22, h.m22};
-        cross = floats{l.m12, h.m12, l.m21, h.m21};
-        drive = floats{l.b1, h.b1, l.b2, h.b2};
-        a1 = floats{l.a1, h.a1, l.a1, h.a1};
-        a2 = floats{l.a2, h.a2, l.a2, h.a2};
-        gains = floats{low.k, high.k, low.k, high.k};
+        r.state = floats{l.ic1, h.ic1, l.ic2, h.ic2};
+        r.own = floats{l.m11, h.m11, l.m22, h.m22};
+        r.cross = floats{l.m12, h.m12, l.m21, h.m21};
+        r.drive = floats{l.b1, h.b1, l.b2, h.b2};
+        r.a1 = floats{l.a1, h.a1, l.a1, h.a1};
+        r.a2 = floats{l.a2, h.a2, l.a2, h.a2};
+        r.gains = floats{low.k, high.k, low.k, high.k};
     }
 
     /** New coefficients for both bands, each given as (lower, upper) in the low two lanes,
         turned into the steppers' the way SvfStepper does; the states stay. */
     void retune(floats newA1, floats newA2, floats newA3, float k)
     {
-        a1 = simd::lowHalves(newA1, newA1);
-        a2 = simd::lowHalves(newA2, newA2);
+        r.a1 = simd::lowHalves(newA1, newA1);
+        r.a2 = simd::lowHalves(newA2, newA2);
         const auto terms = svfTermsOf(newA1, newA2, newA3);
-        own = simd::lowHalves(terms.m11, terms.m22);
-        cross = simd::lowHalves(terms.m12, terms.m21);
-        drive = simd::lowHalves(terms.m21, terms.b2);
-        gains = floats(k);
+        r.own = simd::lowHalves(terms.m11, terms.m22);
+        r.cross = simd::lowHalves(terms.m12, terms.m21);
+        r.drive = simd::lowHalves(terms.m21, terms.b2);
+        r.gains = floats(k);
     }
 
     /** How both bands move four samples on at the coefficients they have, each share given as
         (lower, upper) in the low two lanes. */
     void moveFourWith(const FourSteps<floats>& f)
     {
-        fourOwn = simd::lowHalves(f.own1, f.own2);
-        fourCross = simd::lowHalves(f.other1, f.other2);
+        r.fourOwn = simd::lowHalves(f.own1, f.own2);
+        r.fourCross = simd::lowHalves(f.other1, f.other2);
         for (std::size_t i = 0; i < 4; ++i)
-            fourDrive[i] = simd::lowHalves(f.inputTo1[i], f.inputTo2[i]);
+            r.fourDrive[i] = simd::lowHalves(f.inputTo1[i], f.inputTo2[i]);
     }
 
     /** Four samples of both bands from their eight draws into `out`, as twoSamples gives two
-        pairs of them. The state moves the four samples on in one step, so that from one four
-        to the next it waits on one step's products and sums; the three states between branch
-        off it sample by sample. */
-    void fourSamples(const float* noise, float* out)
-    {
-        const floats front = floats::load_unaligned(noise);
-        const floats back = floats::load_unaligned(noise + 4);
-        const std::array<floats, 4> drawn{
-            simd::lowHalves(front, front), simd::highHalves(front, front),
-            simd::lowHalves(back, back), simd::highHalves(back, back)};
-        const floats first = state;
-        const floats inputs = (fourDrive[0] * drawn[0] + fourDrive[1] * drawn[1]) +
-                              (fourDrive[2] * drawn[2] + fourDrive[3] * drawn[3]);
-        state = fourOwn * first + (fourCross * swapped(first) + inputs);
-        const floats second = stepped(first, drawn[0]);
-        const floats third = stepped(second, drawn[1]);
-        const floats fourth = stepped(third, drawn[2]);
-        scaledBands(first, second, front).store_unaligned(out);
-        scaledBands(third, fourth, back).store_unaligned(out + 4);
-    }
+        pairs of them. */
+    void fourSamples(const float* noise, float* out) { r.fourSamples({noise}, {out}); }
 
-    /** Two samples of both bands from their four draws, (lower, upper) for each, scaled by
-        their gains and shapes: band3 k3 1.6 and band4 k4, with the products in that order. */
+    /** Two samples of both bands from their four draws, (lower, upper) for each. */
     floats twoSamples(const float* noise)
     {
         const floats drawn = floats::load_unaligned(noise);
-        const floats first = state;
+        const floats first = r.state;
         advance(simd::lowHalves(drawn, drawn));
-        const floats second = state;
+        const floats second = r.state;
         advance(simd::highHalves(drawn, drawn));
-        return scaledBands(first, second, drawn);
+        return r.scaledBands(first, second, drawn);
     }
 
     /** One sample, in the low two lanes. */
     floats oneSample(const float* noise)
     {
         const floats drawn{noise[0], noise[1], noise[0], noise[1]};
-        const floats first = state;
+        const floats first = r.state;
         advance(drawn);
-        return scaledBands(first, first, drawn);
+        return r.scaledBands(first, first, drawn);
     }
 
     void storeInto(SvfCoefficients& low, SvfCoefficients& high) const
     {
         alignas(16) std::array<float, 4> lanes{};
-        state.store_aligned(lanes.data());
+        r.state.store_aligned(lanes.data());
         low.ic1eq = lanes[0];
         high.ic1eq = lanes[1];
         low.ic2eq = lanes[2];
         high.ic2eq = lanes[3];
     }
 
+    /** The registers, which several rises' pairs step side by side. */
+    BandLanes<floats> r;
+
 private:
-    void advance(floats drawn) { state = stepped(state, drawn); }
-
-    /** next1 = m11 ic1 + (m12 ic2 + b1 x) in the low lanes, next2 = m22 ic2 + (m21 ic1 + b2 x)
-        in the high ones, from draws (lower, upper, lower, upper). */
-    floats stepped(floats from, floats drawn) const
-    {
-        return own * from + (cross * swapped(from) + drive * drawn);
-    }
-
-    /** Each band's ic2 where its ic1 is, and the other way round. */
-    static floats swapped(floats s)
-    {
-        return xsimd::swizzle(s, xsimd::batch_constant<simd::uints, 2, 3, 0, 1>());
-    }
-
-    /** The band-pass a1 ic1 + a2 (x - ic2) of the samples whose states were `first` and
-        `second`, times gain and shape. */
-    floats scaledBands(floats first, floats second, floats drawn) const
-    {
-        const floats ic1 = simd::lowHalves(first, second);
-        const floats ic2 = simd::highHalves(first, second);
-        const floats band = a1 * ic1 + a2 * (drawn - ic2);
-        return (band * gains) * shaping;
-    }
-
-    floats state, own, cross, drive, a1, a2, gains;
-    floats fourOwn, fourCross;
-    std::array<floats, 4> fourDrive;
-    const floats shaping{1.6f, 1.0f, 1.6f, 1.0f};
+    void advance(floats drawn) { r.state = r.stepped(r.state, drawn); }
 };
 
 /** The rising tone's step in cycles for each of n samples of shape x: the start pitch times
@@ -322,30 +425,42 @@ struct RiserPhase
     static double wrapped(double phase) { return phase >= 1.0 ? phase - 1.0 : phase; }
 };
 
-/** The rise's recurrences for n samples from voice time t0, each waiting on its last four
-    samples, worked in one pass so that they run side by side: the noise bands from two draws a
-   sample, their cutoffs following the rise every 16 samples, and, `withTone`, the rising tone's
-   phase. Each sample's (lower, upper) goes to `bands`, not yet scaled by x, its phase to `phases`.
- */
-template <class Wide, bool withTone>
-void riseRecurrences(SwellVoice& v, int t0, int n, const float* x, const float* steps,
-                     const float* noise, float sampleRate, BandOutputs& bands, double* phases)
+/** One rise's recurrences over a block, each waiting on its last four samples, worked in one
+    pass so that they run side by side: the noise bands from two draws a sample, their cutoffs
+    following the rise every 16 samples, and, with steps, the rising tone's phase. Each sample's
+    (lower, upper) goes to `bands`, not yet scaled by x, its phase to `phases`. It goes a
+    segment at a time, the samples up to a retune and then the retune, and the whole segments
+    of several rises can go side by side (segmentsSideBySide). */
+template <class Wide>
+class RiseRun
 {
-    const int first = (16 - t0 % 16) % 16;
-    const BandTunings<Wide> tunings(v, first, n, x, sampleRate);
-    BandPair pair(v.lowerBand, v.upperBand);
-    pair.moveFourWith(tunings.fourStepsOf(0));
-    RiserPhase riser{steps, phases, v.riserPhase};
-    constexpr float gain = 1.0f / bandQ;
-    float* out = bands.data();
-    int k = 0;
-    for (int e = 1;; ++e)
+public:
+    RiseRun(const RiseJob& job, float sampleRate, const float* steps, double* phases, float* bands)
+        : v(*job.voice)
+        , n(job.n)
+        , first((16 - job.t0 % 16) % 16)
+        , noise(job.noise)
+        , out(bands)
+        , withTone(steps != nullptr)
+        , tunings(v, first, n, job.x, sampleRate)
+        , pair(v.lowerBand, v.upperBand)
+        , riser{steps, phases, v.riserPhase}
+    {
+        pair.moveFourWith(tunings.fourStepsOf(0));
+    }
+
+    bool done() const { return ended; }
+
+    /** The whole segments of 16 samples left, once the first, shorter one is done. */
+    int wholeSegments() const { return ended ? 0 : (n - k) / 16; }
+
+    /** The samples up to the next retune: fours, then two, then one; then the retune. */
+    void segment()
     {
         const int end = std::min(n, first + 16 * (e - 1));
         for (; k + 4 <= end; k += 4)
         {
-            if (withTone)
-                riser.advanceFour(k);
+            fourPhases();
             pair.fourSamples(noise + 2 * k, out + 2 * k);
         }
         if (k + 2 <= end)
@@ -365,29 +480,104 @@ void riseRecurrences(SwellVoice& v, int t0, int n, const float* x, const float* 
             pair.oneSample(noise + 2 * k).store_unaligned(out + 2 * k);
             ++k;
         }
+        retuneOrEnd();
+    }
+
+    /** The bands' next tuning, unless the block is done. */
+    void retuneOrEnd()
+    {
         if (k >= n)
-            break;
+        {
+            ended = true;
+            return;
+        }
         const auto q = tunings.at(e);
         pair.retune(q.a1, q.a2, q.a3, gain);
         pair.moveFourWith(tunings.fourStepsOf(e));
+        ++e;
     }
-    if (withTone)
-        v.riserPhase = riser.now;
-    pair.storeInto(v.lowerBand, v.upperBand);
-    if (tunings.retuneCount() == 0)
-        return;
-    alignas(16) std::array<float, 4> a1{}, a2{}, a3{};
-    const auto last = tunings.at(tunings.retuneCount());
-    last.a1.store_aligned(a1.data());
-    last.a2.store_aligned(a2.data());
-    last.a3.store_aligned(a3.data());
-    for (std::size_t band = 0; band < 2; ++band)
+
+    // The parts that segmentsSideBySide steps, four samples at a time.
+    BandLanes<floats>& registers() { return pair.r; }
+    const float* nextDraws() const { return noise + 2 * k; }
+    float* nextBands() const { return out + 2 * k; }
+    void fourPhases()
     {
-        auto& f = band == 0 ? v.lowerBand : v.upperBand;
-        f.k = gain;
-        f.a1 = a1[band];
-        f.a2 = a2[band];
-        f.a3 = a3[band];
+        if (withTone)
+            riser.advanceFour(k);
+    }
+    void movedFour() { k += 4; }
+
+    /** The voice's bands, their last tuning and the tone's phase where the block leaves them. */
+    void finish() const
+    {
+        if (withTone)
+            v.riserPhase = riser.now;
+        pair.storeInto(v.lowerBand, v.upperBand);
+        if (tunings.retuneCount() == 0)
+            return;
+        alignas(16) std::array<float, 4> a1{}, a2{}, a3{};
+        const auto last = tunings.at(tunings.retuneCount());
+        last.a1.store_aligned(a1.data());
+        last.a2.store_aligned(a2.data());
+        last.a3.store_aligned(a3.data());
+        for (std::size_t band = 0; band < 2; ++band)
+        {
+            auto& f = band == 0 ? v.lowerBand : v.upperBand;
+            f.k = gain;
+            f.a1 = a1[band];
+            f.a2 = a2[band];
+            f.a3 = a3[band];
+        }
+    }
+
+private:
+    static constexpr float gain = 1.0f / bandQ;
+
+    SwellVoice& v;
+    int n;
+    int first;
+    const float* noise;
+    float* out;
+    bool withTone;
+    BandTunings<Wide> tunings;
+    BandPair pair;
+    RiserPhase riser;
+    int k = 0;
+    int e = 1;
+    bool ended = false;
+};
+
+/** `segments` whole segments of each run, their bands in the lanes of V, a run's four lanes
+    each; runs past the first `real` repeat the first, and so make what it makes. */
+template <class V, class Run, std::size_t lanes = BandLanes<V>::rises>
+void segmentsSideBySide(const std::array<Run*, lanes>& runs, std::size_t real, int segments)
+{
+    std::array<BandLanes<floats>*, lanes> own{};
+    std::array<const BandLanes<floats>*, lanes> from{};
+    for (std::size_t r = 0; r < lanes; ++r)
+        from[r] = own[r] = &runs[r]->registers();
+    for (int m = 0; m < segments; ++m)
+    {
+        auto side = BandLanes<V>::of(from);
+        for (int q = 0; q < 4; ++q)
+        {
+            std::array<const float*, lanes> draws{};
+            std::array<float*, lanes> bands{};
+            for (std::size_t r = 0; r < lanes; ++r)
+            {
+                draws[r] = runs[r]->nextDraws();
+                bands[r] = runs[r]->nextBands();
+            }
+            for (std::size_t r = 0; r < real; ++r)
+                runs[r]->fourPhases();
+            side.fourSamples(draws, bands);
+            for (std::size_t r = 0; r < real; ++r)
+                runs[r]->movedFour();
+        }
+        side.stateInto(own);
+        for (std::size_t r = 0; r < real; ++r)
+            runs[r]->retuneOrEnd();
     }
 }
 
@@ -415,29 +605,69 @@ void riseOutputs(const BandOutputs& bands, const float* x, const double* phases,
     }
 }
 
-/** The rise's block as the kernel table holds it (Kernels.h), on registers of Wide and
-    Lanewise where its stages take them; flattened, so that this set's file keeps no copy of
-    the shared inline code it calls. */
+/** Up to as many rises as Lanewise holds band pairs: each one's first segment alone, then the
+    whole segments they all have side by side, then what is left of each alone. */
 template <class Wide, class Lanewise>
-[[gnu::flatten]] void riseBlockOn(SwellVoice& v, int t0, int n, const float* x, const float* noise,
-                                  float sampleRate, float* __restrict outLeft,
-                                  float* __restrict outRight)
+void riseGroup(const RiseJob* jobs, std::size_t count, float sampleRate)
 {
-    BandOutputs bands;
-    std::array<double, swellChunk> phases;
-    // Silent, the riser's phase has nothing to keep up with.
-    const bool withTone = v.riserAmount != 0.0f;
-    if (withTone)
+    constexpr std::size_t most = BandLanes<xsimd::batch<float, Lanewise>>::rises;
+    struct Scratch
     {
+        BandOutputs bands;
+        std::array<double, swellChunk> phases;
         std::array<float, swellChunk> steps;
-        riserSteps<Lanewise>(v, x, n, sampleRate, steps.data());
-        riseRecurrences<Wide, true>(v, t0, n, x, steps.data(), noise, sampleRate, bands,
-                                    phases.data());
+    };
+    std::array<Scratch, most> scratch;
+    std::array<std::optional<RiseRun<Wide>>, most> runs;
+    std::array<RiseRun<Wide>*, most> all{};
+    int whole = swellChunk;
+    for (std::size_t j = 0; j < count; ++j)
+    {
+        const auto& job = jobs[j];
+        auto& s = scratch[j];
+        // Silent, the riser's phase has nothing to keep up with.
+        const bool withTone = job.voice->riserAmount != 0.0f;
+        if (withTone)
+            riserSteps<Lanewise>(*job.voice, job.x, job.n, sampleRate, s.steps.data());
+        all[j] = &runs[j].emplace(job, sampleRate, withTone ? s.steps.data() : nullptr,
+                                  s.phases.data(), s.bands.data());
+        all[j]->segment();
+        whole = std::min(whole, all[j]->wholeSegments());
     }
-    else
-        riseRecurrences<Wide, false>(v, t0, n, x, nullptr, noise, sampleRate, bands, nullptr);
-    riseOutputs<Lanewise>(bands, x, withTone ? phases.data() : nullptr, v.riserAmount, n, outLeft,
-                          outRight);
+    for (std::size_t j = count; j < most; ++j)
+        all[j] = all[0];
+    if (count == 1 || most == 1)
+        segmentsSideBySide<floats>(std::array{all[0]}, 1, whole);
+    else if constexpr (most >= 2)
+    {
+        if (count == 2)
+            segmentsSideBySide<xsimd::batch<float, Wide>>(std::array{all[0], all[1]}, 2, whole);
+        else if constexpr (most == 4)
+            segmentsSideBySide<xsimd::batch<float, Lanewise>>(all, count, whole);
+    }
+    for (std::size_t j = 0; j < count; ++j)
+    {
+        const auto& job = jobs[j];
+        while (!all[j]->done())
+            all[j]->segment();
+        all[j]->finish();
+        const bool withTone = job.voice->riserAmount != 0.0f;
+        riseOutputs<Lanewise>(scratch[j].bands, job.x,
+                              withTone ? scratch[j].phases.data() : nullptr, job.voice->riserAmount,
+                              job.n, job.outLeft, job.outRight);
+    }
+}
+
+/** The rises as the kernel table holds them (Kernels.h), side by side as far as this set's
+    registers take them; flattened, so that this set's file keeps no copy of the shared inline
+    code it calls. */
+template <class Wide, class Lanewise>
+[[gnu::flatten]] void riseBlocksOn(const RiseJob* jobs, int count, float sampleRate)
+{
+    constexpr int most = static_cast<int>(BandLanes<xsimd::batch<float, Lanewise>>::rises);
+    for (int j = 0; j < count; j += most)
+        riseGroup<Wide, Lanewise>(jobs + j, static_cast<std::size_t>(std::min(most, count - j)),
+                                  sampleRate);
 }
 
 } // namespace
