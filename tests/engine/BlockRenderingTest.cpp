@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace sorrelin::test
@@ -292,6 +293,60 @@ TEST(BlockRendering, ASwellWithoutItsHitStillDrawsForIt)
         EXPECT_LT(largestDifference(reference[0], blocks[0]), 2e-6) << reverse;
         EXPECT_EQ(endOfSoundIndex(reference[0]), endOfSoundIndex(blocks[0])) << reverse;
         EXPECT_LT(largestDifference(reference[1], blocks[1]), 2e-6) << reverse;
+    }
+}
+
+TEST(BlockRendering, SwellVoicesSideBySideMakeWhatEachMakesAlone)
+{
+    // More Swell voices than go side by side at once, forwards and reversed, starting at
+    // different samples of their retunes, one without its tone, one released, some landing:
+    // rendered together, each block's draws in turn and then all their rises at once, every
+    // voice makes, bit for bit, what it makes rendered alone in turn.
+    std::vector<Voice> voices;
+    for (int j = 0; j < 11; ++j)
+    {
+        auto v = hitOf(7);
+        auto& swell = std::get<SwellVoice>(v.state);
+        swell.reverse = j % 3 == 1;
+        swell.riseSamples = 2000 + 1500 * j;
+        swell.riserAmount = j == 4 ? 0.0f : swell.riserAmount;
+        v.delay = 37 * j;
+        v.releaseFactor = j == 6 ? 0.9995f : 1.0f;
+        voices.push_back(v);
+    }
+    constexpr int block = 128;
+    constexpr int length = 188 * block;
+    auto render = [&](bool together)
+    {
+        auto playing = voices;
+        RandomGenerator random(99);
+        auto lanes = std::make_unique<SwellLanes>();
+        std::vector<std::vector<float>> out(2 * playing.size(), std::vector<float>(length, 0.0f));
+        for (int at = 0; at < length; at += block)
+        {
+            for (std::size_t j = 0; j < playing.size(); ++j)
+            {
+                auto& v = playing[j];
+                float* left = out[2 * j].data() + at;
+                float* right = out[2 * j + 1].data() + at;
+                if (!v.active)
+                    continue;
+                if (together)
+                    lanes->add(v, left, right, block, 48000.0f, random);
+                else
+                    renderSwellVoice(v, left, right, block, 48000.0f, random);
+            }
+            lanes->flush();
+        }
+        return out;
+    };
+    const auto alone = render(false);
+    const auto together = render(true);
+    for (std::size_t j = 0; j < voices.size(); ++j)
+    {
+        EXPECT_EQ(together[2 * j], alone[2 * j]) << j;
+        EXPECT_EQ(together[2 * j + 1], alone[2 * j + 1]) << j;
+        EXPECT_GT(endOfSoundIndex(alone[2 * j]), 0) << j;
     }
 }
 
