@@ -169,9 +169,9 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
         renderVoice(v, soundLeft[s].data(), soundRight[s].data(), n);
         anyActive = anyActive || v.active;
     }
+    // A Swell voice whose release ends as it is added leaves the pool scanned once more.
     swells.flush();
-    // The Swell voices' releases end as they are added.
-    poolIdle = !anyActive || activeVoices() == 0;
+    poolIdle = !anyActive;
 
     std::array<bool, numSounds> audible{};
     std::array<ChainJob, numSounds> jobs{};

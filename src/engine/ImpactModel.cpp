@@ -5,9 +5,9 @@
 #include "engine/FastBlocks.h"
 #include "engine/ImpactKernels.h"
 #include "engine/Kernels.h"
+#include "engine/WideImpactKernels.h"
 
 #include <cmath>
-#include <type_traits>
 
 namespace sorrelin
 {
@@ -31,57 +31,38 @@ void startMetalPhasors(Partials& metal)
     metal.rotating = true;
 }
 
-/** The boom's shapes, rounded to floats, from n sines and cosines (floats or doubles),
-    worked in double precision. */
-template <typename T>
-void boomShapes(const T* sines, const T* cosines, float* shape, int n)
+/** The boom's shapes, rounded to floats, from n sines and cosines of its held phasor. */
+void boomShapes(const double* sines, const double* cosines, float* shape, int n)
 {
-    // Four samples' values as two pairs of doubles.
-    auto pairs = [](const T* x, simd::doubles& low, simd::doubles& high)
-    {
-        if constexpr (std::is_same_v<T, float>)
-        {
-            const auto four = simd::floats::load_unaligned(x);
-            low = simd::widenLow(four);
-            high = simd::widenHigh(four);
-        }
-        else
-        {
-            low = simd::doubles::load_unaligned(x);
-            high = simd::doubles::load_unaligned(x + 2);
-        }
-    };
     int k = 0;
     for (; k + 4 <= n; k += 4)
     {
-        simd::doubles s0, s1, c0, c1;
-        pairs(sines + k, s0, s1);
-        pairs(cosines + k, c0, c1);
-        simd::narrow(impact::boomOf(s0, c0), impact::boomOf(s1, c1)).store_unaligned(shape + k);
+        auto at = [k](const double* x, int j) { return simd::doubles::load_unaligned(x + k + j); };
+        simd::narrow(impact::boomOf(at(sines, 0), at(cosines, 0)),
+                     impact::boomOf(at(sines, 2), at(cosines, 2)))
+            .store_unaligned(shape + k);
     }
     for (; k < n; ++k)
-        shape[k] = static_cast<float>(
-            impact::boomOf(static_cast<double>(sines[k]), static_cast<double>(cosines[k])));
+        shape[k] = static_cast<float>(impact::boomOf(sines[k], cosines[k]));
 }
 
 /** The boom's shape (sine plus second and third harmonic) while its pitch still falls, for
     at most `limit` samples from voice time t0; returns how many. The phase moves on over
-    them all: a voice that ends sooner is not played again. */
+    them all: a voice that ends sooner is not played again. The widest registers first, then
+    fours, then single samples, all with the same values. */
 int glideShapes(Boom& boom, int t0, int limit, float* shape)
 {
     std::array<double, 256> phases;
     const int gliding = fallingBoomPhases(boom, t0, limit, phases.data());
-    const int wide = kernels().glideShapes(phases.data(), gliding, shape);
-    const int rest = gliding - wide;
-    const double* restPhases = phases.data() + wide;
-    std::array<double, 256> quarterOn;
-    for (std::size_t k = 0; k < static_cast<std::size_t>(rest); ++k)
-        quarterOn[k] = restPhases[k] + 0.25;
-    std::array<float, 256> sines;
-    std::array<float, 256> cosines;
-    fastmath::sinCyclesOf(restPhases, sines.data(), rest);
-    fastmath::sinCyclesOf(quarterOn.data(), cosines.data(), rest);
-    boomShapes(sines.data(), cosines.data(), shape + wide, rest);
+    int k = kernels().glideShapes(phases.data(), gliding, shape);
+    k += impact::glideShapesOver<simd::Arch>(phases.data() + k, gliding - k, shape + k);
+    for (; k < gliding; ++k)
+    {
+        const double phase = phases[static_cast<std::size_t>(k)];
+        shape[k] = static_cast<float>(
+            impact::boomOf(static_cast<double>(fastmath::sinCycles(phase)),
+                           static_cast<double>(fastmath::sinCycles(phase + 0.25))));
+    }
     return gliding;
 }
 

@@ -340,19 +340,13 @@ private:
         float* to1 = a1.data() + 2;
         float* to2 = a2.data() + 2;
         float* to3 = a3.data() + 2;
+        // The widest registers first, then pairs of retunes, the last one's lanes in the room
+        // past them.
         int r = 0;
         if constexpr (!std::is_same_v<Wide, simd::Arch>)
             r = bandRetunesOver<Wide>(shapes.data(), retunes, octaves, sampleRate, to1, to2, to3);
-        auto tangent = [](floats angle) { return fastmath::tanOfAngle(angle); };
-        for (; r < retunes; r += 2)
-        {
-            const auto at = static_cast<std::size_t>(r);
-            const floats twice{shapes[at], shapes[at], shapes[at + 1], shapes[at + 1]};
-            const auto lanes = svfLanes(bandCutoffs(twice, octaves), sampleRate, bandQ, tangent);
-            lanes.a1.store_unaligned(to1 + 2 * r);
-            lanes.a2.store_unaligned(to2 + 2 * r);
-            lanes.a3.store_unaligned(to3 + 2 * r);
-        }
+        bandRetunesOver<simd::Arch>(shapes.data() + r, (retunes - r + 1) & ~1, octaves, sampleRate,
+                                    to1 + 2 * r, to2 + 2 * r, to3 + 2 * r);
     }
 
     /** The four-sample shares of the lanes of n, and of those up to the next whole four. */

@@ -13,31 +13,39 @@ namespace sorrelin::impact
 
 namespace
 {
-/** Four doubles rounded to single precision and back, as the 128-bit loops keep the glide's
-    sines and cosines in floats. */
+/** Doubles rounded to single precision and back, as the boom's glide keeps its sines and
+    cosines in floats. */
 template <class A>
 xsimd::batch<double, A> throughFloats(xsimd::batch<double, A> x)
 {
-    using FourFloats = float __attribute__((vector_size(16)));
     using Register = typename xsimd::batch<double, A>::register_type;
-    return xsimd::batch<double, A>(
-        __builtin_convertvector(__builtin_convertvector(x.data, FourFloats), Register));
+    if constexpr (xsimd::batch<double, A>::size == 4)
+    {
+        using FourFloats = float __attribute__((vector_size(16)));
+        return xsimd::batch<double, A>(
+            __builtin_convertvector(__builtin_convertvector(x.data, FourFloats), Register));
+    }
+    else
+        return simd::widenLow(simd::narrow(x, x));
 }
 
+/** The boom's shapes while it glides, from its phases, in whole pairs of A's registers of
+    doubles; returns how many it made. */
 template <class A>
 int glideShapesOver(const double* phases, int n, float* shape)
 {
     using Doubles = xsimd::batch<double, A>;
-    auto fourAt = [phases](int k)
+    constexpr int lanes = static_cast<int>(Doubles::size);
+    auto shapesAt = [phases](int k)
     {
         const Doubles phase = Doubles::load_unaligned(phases + k);
         const Doubles sine = throughFloats(fastmath::sinCyclesOfPhase(phase));
         const Doubles cosine = throughFloats(fastmath::sinCyclesOfPhase(phase + Doubles(0.25)));
         return boomOf(sine, cosine);
     };
-    const int whole = n - n % 8;
-    for (int k = 0; k < whole; k += 8)
-        simd::narrow(fourAt(k), fourAt(k + 4)).store_unaligned(shape + k);
+    const int whole = n - n % (2 * lanes);
+    for (int k = 0; k < whole; k += 2 * lanes)
+        simd::narrow(shapesAt(k), shapesAt(k + lanes)).store_unaligned(shape + k);
     return whole;
 }
 

@@ -29,34 +29,40 @@ int riserStepsOver(float startHz, float sampleRate, const float* shapes, int n, 
     return whole;
 }
 
+/** The bands' coefficients for `count` retunes at these shapes, (lower, upper) for retune r
+    at 2 r of a1, a2 and a3, in whole registers of A, each of which holds half as many retunes
+    as lanes; returns how many it made. */
 template <class A>
 int bandRetunesOver(const float* shapes, int count, float octaves, float sampleRate, float* a1,
                     float* a2, float* a3)
 {
     using Floats = xsimd::batch<float, A>;
+    constexpr int lanes = static_cast<int>(Floats::size);
     auto tangent = [](Floats angle)
     {
         return simd::narrow(fastmath::tanOfAngleWide(simd::widenLow(angle)),
                             fastmath::tanOfAngleWide(simd::widenHigh(angle)));
     };
-    const int whole = count - count % 4;
+    const int whole = count - count % (lanes / 2);
     // Each pass waits on a part of the chain only, so that its retunes overlap, where the whole
     // of it in one would keep more waiting than the core holds. The angles and the tangents
     // wait in a1 and a2 until the last pass.
-    for (int r = 0; r < whole; r += 4)
+    for (int r = 0; r < whole; r += lanes / 2)
     {
-        const Floats twice{shapes[r],     shapes[r],     shapes[r + 1], shapes[r + 1],
-                           shapes[r + 2], shapes[r + 2], shapes[r + 3], shapes[r + 3]};
-        svfAngle(bandCutoffs(twice, octaves), sampleRate).store_unaligned(a1 + 2 * r);
+        alignas(64) std::array<float, Floats::size> twice{};
+        for (std::size_t i = 0; i < twice.size(); ++i)
+            twice[i] = shapes[r + static_cast<int>(i / 2)];
+        svfAngle(bandCutoffs(Floats::load_aligned(twice.data()), octaves), sampleRate)
+            .store_unaligned(a1 + 2 * r);
     }
-    for (int q = 0; q < 2 * whole; q += 8)
+    for (int q = 0; q < 2 * whole; q += lanes)
         tangent(Floats::load_unaligned(a1 + q)).store_unaligned(a2 + q);
-    for (int q = 0; q < 2 * whole; q += 8)
+    for (int q = 0; q < 2 * whole; q += lanes)
     {
-        const auto lanes = svfLanesOfTangent(Floats::load_unaligned(a2 + q), bandQ);
-        lanes.a1.store_unaligned(a1 + q);
-        lanes.a2.store_unaligned(a2 + q);
-        lanes.a3.store_unaligned(a3 + q);
+        const auto coefficients = svfLanesOfTangent(Floats::load_unaligned(a2 + q), bandQ);
+        coefficients.a1.store_unaligned(a1 + q);
+        coefficients.a2.store_unaligned(a2 + q);
+        coefficients.a3.store_unaligned(a3 + q);
     }
     return whole;
 }
