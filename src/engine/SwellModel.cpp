@@ -183,6 +183,8 @@ void SwellLanes::add(Voice& v, float* left, float* right, int n, float rate,
 
 void SwellLanes::flush()
 {
+    if (count == 0)
+        return;
     std::array<swell::RiseJob, capacity> rises;
     int rising = 0;
     for (int j = 0; j < count; ++j)
