@@ -57,7 +57,6 @@ constexpr Kernels wideKernels(InstructionSet set)
         swell::riserStepsOver<Lanewise>,
         swell::riseMixOn<Lanewise>,
         swell::bandRetunesOver<Wide>,
-        swell::bandFourStepsOver<Wide>,
         swell::boomSinesOn<Wide>,
         swell::heldBoomOn<Wide>,
         impact::glideShapesOver<Wide>,

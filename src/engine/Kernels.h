@@ -17,8 +17,6 @@ struct MixGroup;
 struct PairedBurstLanes;
 struct Phasor;
 struct TankChunk;
-template <typename Row>
-struct FourSteps;
 namespace impact
 {
 struct OutputGains;
@@ -97,9 +95,6 @@ struct Kernels
         at 2 r of a1, a2 and a3, in whole fours of retunes. */
     int (*bandRetunes)(const float* shapes, int count, float octaves, float sampleRate, float* a1,
                        float* a2, float* a3);
-    /** fourStepsOver for the lanes of n. */
-    int (*bandFourSteps)(const float* a1, const float* a2, const float* a3, int n,
-                         const FourSteps<float*>& rows);
     /** The landing boom's sine, rounded to floats, for the n samples on from where its held
         phasor stands, moved on as runBoomPhasor moves it; false where it did nothing. */
     bool (*boomSines)(Phasor& phasor, int n, float* sine);

@@ -34,7 +34,6 @@ const Kernels& sse2Kernels()
         NoKernel<decltype(Kernels::riserSteps)>::run,
         NoKernel<decltype(Kernels::riseMix)>::run,
         NoKernel<decltype(Kernels::bandRetunes)>::run,
-        NoKernel<decltype(Kernels::bandFourSteps)>::run,
         NoKernel<decltype(Kernels::boomSines)>::run,
         NoKernel<decltype(Kernels::heldBoom)>::run,
         NoKernel<decltype(Kernels::glideShapes)>::run,

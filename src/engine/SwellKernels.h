@@ -150,18 +150,21 @@ inline V bandCutoffs(V shapesTwice, float octaves)
     return V(250.0f) * fastmath::exp2f(shapesTwice * V(octaves)) * V::load_aligned(spread.data());
 }
 
+namespace
+{
 /** FourSteps for filters of coefficients a1, a2 and a3 lane by lane, from the matrix their
-    SvfSteppers step by, for the lanes of n in whole batches of A's width into `rows`; returns
-    how many it made. `widen` gives a batch's lower and upper halves as doubles, `narrow`
-    rounds two such halves back. */
-template <class A, typename Widen, typename Narrow>
-inline int fourStepsOver(const float* a1, const float* a2, const float* a3, int n,
-                         const FourSteps<float*>& rows, Widen&& widen, Narrow&& narrow)
+    SvfSteppers step by, for the lanes from `from` up to n in whole batches of A's width into
+    `rows`, each batch's halves worked as doubles; returns the lane it stopped at. Internal, as
+    every kernel is. */
+template <class A>
+int fourStepsOver(const float* a1, const float* a2, const float* a3, int from, int n,
+                  const FourSteps<float*>& rows)
 {
     using Floats = xsimd::batch<float, A>;
     constexpr int lanes = static_cast<int>(Floats::size);
-    const int whole = n - n % lanes;
-    for (int q = 0; q < whole; q += lanes)
+    auto widen = [](Floats x) { return std::array{simd::widenLow(x), simd::widenHigh(x)}; };
+    const int end = from + (n - from) / lanes * lanes;
+    for (int q = from; q < end; q += lanes)
     {
         const auto terms =
             svfTermsOf(Floats::load_unaligned(a1 + q), Floats::load_unaligned(a2 + q),
@@ -174,7 +177,7 @@ inline int fourStepsOver(const float* a1, const float* a2, const float* a3, int 
         const auto low = fourStepsOf(m11[0], m12[0], m21[0], m22[0], m21[0], b2[0]);
         const auto high = fourStepsOf(m11[1], m12[1], m21[1], m22[1], m21[1], b2[1]);
         auto store = [&](float* row, auto lower, auto upper)
-        { narrow(lower, upper).store_unaligned(row + q); };
+        { simd::narrow(lower, upper).store_unaligned(row + q); };
         store(rows.own1, low.own1, high.own1);
         store(rows.other1, low.other1, high.other1);
         store(rows.other2, low.other2, high.other2);
@@ -185,11 +188,9 @@ inline int fourStepsOver(const float* a1, const float* a2, const float* a3, int 
             store(rows.inputTo2[i], low.inputTo2[i], high.inputTo2[i]);
         }
     }
-    return whole;
+    return end;
 }
 
-namespace
-{
 /** riseMixAt over the whole registers of n, from the bands' (lower, upper) outputs, the shapes
     and, with the tone, the riser's phases in [0, 1) cycles; on any width, internal as every
     kernel is. */

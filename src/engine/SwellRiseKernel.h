@@ -358,22 +358,10 @@ private:
             rows.inputTo1[i] = inputTo1[i].data();
             rows.inputTo2[i] = inputTo2[i].data();
         }
-        int wide = 0;
+        int done = 0;
         if constexpr (!std::is_same_v<Wide, simd::Arch>)
-            wide = bandFourStepsOver<Wide>(a1.data(), a2.data(), a3.data(), n, rows);
-        auto widen = [](floats x) { return std::array{simd::widenLow(x), simd::widenHigh(x)}; };
-        auto narrow = [](simd::doubles low, simd::doubles high) { return simd::narrow(low, high); };
-        auto from = [wide](float* row) { return row + wide; };
-        FourSteps<float*> rest{
-            from(rows.own1), from(rows.other1), from(rows.other2), from(rows.own2), {}, {}};
-        for (std::size_t i = 0; i < 4; ++i)
-        {
-            rest.inputTo1[i] = from(rows.inputTo1[i]);
-            rest.inputTo2[i] = from(rows.inputTo2[i]);
-        }
-        const int left = n - wide;
-        fourStepsOver<simd::Arch>(a1.data() + wide, a2.data() + wide, a3.data() + wide,
-                                  left + (-left & 3), rest, widen, narrow);
+            done = fourStepsOver<Wide>(a1.data(), a2.data(), a3.data(), 0, n, rows);
+        fourStepsOver<simd::Arch>(a1.data(), a2.data(), a3.data(), done, n + (-n & 3), rows);
     }
 
     int retunes;

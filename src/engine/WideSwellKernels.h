@@ -67,16 +67,6 @@ int bandRetunesOver(const float* shapes, int count, float octaves, float sampleR
     return whole;
 }
 
-template <class A>
-int bandFourStepsOver(const float* a1, const float* a2, const float* a3, int n,
-                      const FourSteps<float*>& rows)
-{
-    using Floats = xsimd::batch<float, A>;
-    auto widen = [](Floats x) { return std::array{simd::widenLow(x), simd::widenHigh(x)}; };
-    auto narrow = [](auto low, auto high) { return simd::narrow(low, high); };
-    return fourStepsOver<A>(a1, a2, a3, n, rows, widen, narrow);
-}
-
 /** The boom's phasor eight samples a step as the 128-bit one moves them, its sines rounded to
     floats as they go. */
 template <class A>
