@@ -99,6 +99,8 @@ void SorrelinEngine::renderVoice(Voice& v, float* left, float* right, int n)
         renderImpactVoice(v, left, right, n, random);
         return;
     case SoundModel::Swell:
+        // A sub-block is one chunk of a Swell voice.
+        static_assert(maxSubBlock <= swellChunk);
         swells.add(v, left, right, n, sampleRate, random);
         return;
     }

@@ -107,6 +107,7 @@ void finishSwellBlock(SwellBlock& b);
 class SwellLanes
 {
 public:
+    /** The voice's n samples, at most a chunk, drawn for now and added at the flush. */
     void add(Voice& v, float* left, float* right, int n, float sampleRate, RandomGenerator& random);
 
     /** Makes the rises of the voices added, and adds every voice's output. */
