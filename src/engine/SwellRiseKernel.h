@@ -19,8 +19,9 @@ namespace
 
 using simd::floats;
 
-/** Lane i of the result, block by block of four lanes: lane P[i % 4] of the block's four in
-    `a` then four in `b`. Moves within blocks only, which every width does alike. */
+/** Lane i of the result, block by block of four lanes: lane pick[i % 4] of the block's four
+    lanes of `a` followed by its four of `b`. It moves lanes within blocks only, so that each
+    rise's lanes stay its own at every width. */
 template <int p0, int p1, int p2, int p3, class V>
 V inBlocks(V a, V b)
 {
@@ -535,6 +536,7 @@ private:
 template <class V, class Run, std::size_t lanes = BandLanes<V>::rises>
 void segmentsSideBySide(const std::array<Run*, lanes>& runs, std::size_t real, int segments)
 {
+    static_assert(lanes == BandLanes<V>::rises);
     std::array<BandLanes<floats>*, lanes> own{};
     std::array<const BandLanes<floats>*, lanes> from{};
     for (std::size_t r = 0; r < lanes; ++r)
