@@ -59,7 +59,7 @@ constexpr Kernels wideKernels(InstructionSet set)
         swell::bandRetunesOver<Wide>,
         swell::boomSinesOn<Wide>,
         swell::heldBoomOn<Wide>,
-        impact::glideShapesOver<Wide>,
+        impact::glideShapesOver<Lanewise>,
         impact::boomPhasorShapesOn<Wide>,
         impact::rumblingSumsOn<Lanewise>,
         peakMagnitudeOn<Lanewise>,

@@ -106,9 +106,9 @@ struct Kernels
     int (*heldBoom)(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished);
 
     // The Impact's kernels (ImpactKernels.h); those that return a count work the samples of n
-    // in whole eights and return how many they took.
+    // in whole registers and return how many they took.
     /** The boom's shapes while it glides, from its phases: the sine and cosine of each, kept in
-        single precision, through boomOf. */
+        single precision, through boomOf; on the widest registers of doubles. */
     int (*glideShapes)(const double* phases, int n, float* shape);
     /** The boom's shapes from its phasor over n samples, once its pitch holds, which it moves on
         as runBoomPhasor does; all n of them, and true, or nothing and false. With `ringing` it

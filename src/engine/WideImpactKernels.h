@@ -19,7 +19,13 @@ template <class A>
 xsimd::batch<double, A> throughFloats(xsimd::batch<double, A> x)
 {
     using Register = typename xsimd::batch<double, A>::register_type;
-    if constexpr (xsimd::batch<double, A>::size == 4)
+    if constexpr (xsimd::batch<double, A>::size == 8)
+    {
+        using EightFloats = float __attribute__((vector_size(32)));
+        return xsimd::batch<double, A>(
+            __builtin_convertvector(__builtin_convertvector(x.data, EightFloats), Register));
+    }
+    else if constexpr (xsimd::batch<double, A>::size == 4)
     {
         using FourFloats = float __attribute__((vector_size(16)));
         return xsimd::batch<double, A>(
