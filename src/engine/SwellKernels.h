@@ -11,12 +11,6 @@
 // The Swell's per-sample arithmetic that is pure throughput, written once for a value or a
 // batch of any width: the 128-bit loops of the Swell (SwellRiseKernel.h, SwellLanding.cpp) and
 // their 256-bit kernels (WideSwellKernels.h) work every sample alike.
-namespace sorrelin
-{
-struct Boom;
-struct Phasor;
-} // namespace sorrelin
-
 namespace sorrelin::swell
 {
 
