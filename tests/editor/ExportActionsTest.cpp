@@ -1,9 +1,9 @@
 // The export actions, their file chooser and the drag tile, driven as the editor drives them.
 #include "export/ExportActions.h"
-#include "../export/ExportTestHelpers.h"
 #include "editor/Palette.h"
 #include "export/DragTile.h"
 #include "export/ExportFiles.h"
+#include "export/ExportTestHelpers.h"
 #include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // Nothing an export finds in its way is replaced without the user's "Replace": Export... and
 // Export Kit... ask once, in the editor's look, and the drag tile writes under a new name.
-#include "../export/ExportTestHelpers.h"
 #include "editor/ComponentsFixture.h"
 #include "editor/EditorFrameFixture.h"
 #include "export/DragTile.h"
 #include "export/ExportActions.h"
 #include "export/ExportFiles.h"
+#include "export/ExportTestHelpers.h"
 
 #include <gtest/gtest.h>
 

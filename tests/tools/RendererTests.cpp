@@ -1,7 +1,7 @@
-#include "../export/TestEngines.h"
 #include "MidiRender.h"
 #include "RendererTestHelpers.h"
 #include "export/ExportFiles.h"
+#include "export/TestEngines.h"
 #include "kit/ParameterIds.h"
 
 #include <gtest/gtest.h>
