@@ -1,6 +1,8 @@
-# The shared code: JUCE's plug-in shared-code static library holds the JUCE modules and every
-# source under src/ but the engine's, which it links as sorrelin::engine. The plug-in formats, the tests, the benchmarks and the tools all link it
-# through the sorrelin::core interface target, so they compile with identical definitions.
+# The shared code: JUCE's plug-in shared-code static library holds every source under src/ but
+# the layers below it (cmake/SorrelinEngine.cmake: the engine, the vector maths, the kit's
+# parameters), which it links with the JUCE modules (cmake/SorrelinJuce.cmake). The plug-in
+# formats, the tests, the benchmarks and the tools all link it through the sorrelin::core
+# interface target, so they compile with identical definitions.
 
 set(SORRELIN_LV2_URI "https://pelloran.example/plugins/vellmark-sorrelin")
 
@@ -33,14 +35,6 @@ if(TARGET Sorrelin_LV2 AND SORRELIN_BUILD_PLUGIN)
         VERBATIM)
 endif()
 
-file(GLOB_RECURSE sorrelin_sources CONFIGURE_DEPENDS
-    "${CMAKE_SOURCE_DIR}/src/*.cpp" "${CMAKE_SOURCE_DIR}/src/*.h")
-# The engine and the kit catalogue it reads build as their own library (SorrelinEngine.cmake).
-list(FILTER sorrelin_sources EXCLUDE REGEX "/src/engine/")
-list(REMOVE_ITEM sorrelin_sources
-    "${CMAKE_SOURCE_DIR}/src/kit/SoundCatalogue.cpp" "${CMAKE_SOURCE_DIR}/src/kit/ParameterIds.cpp")
-target_sources(Sorrelin PRIVATE ${sorrelin_sources})
-
 set(sorrelin_definitions
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0
@@ -58,19 +52,22 @@ set(sorrelin_definitions
 target_compile_definitions(Sorrelin PUBLIC ${sorrelin_definitions})
 target_include_directories(Sorrelin PUBLIC "${CMAKE_SOURCE_DIR}/src")
 
+include(cmake/SorrelinJuce.cmake)
 include(cmake/SorrelinEngine.cmake)
+
+file(GLOB_RECURSE sorrelin_sources CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/src/*.cpp" "${CMAKE_SOURCE_DIR}/src/*.h")
+list(FILTER sorrelin_sources EXCLUDE REGEX "/src/(engine|simd)/")
+list(REMOVE_ITEM sorrelin_sources ${sorrelin_kit_parameter_sources})
+target_sources(Sorrelin PRIVATE ${sorrelin_sources})
 
 target_link_libraries(Sorrelin
     PUBLIC
         sorrelin_engine
-    PRIVATE
-        juce::juce_audio_utils
-        juce::juce_audio_formats
-        juce::juce_dsp
-    PUBLIC
+        sorrelin_juce_audio_utils
         juce::juce_recommended_config_flags)
 
-# Our own files build with the full warning set; JUCE's module sources keep their own flags.
+# Our own files build with the full warning set; the JUCE plug-in client's source keeps its own.
 set_source_files_properties(${sorrelin_sources} PROPERTIES
     COMPILE_OPTIONS "-Wall;-Wextra;-Wshadow;-Wnon-virtual-dtor;-Wconversion;-Wno-sign-conversion")
 
@@ -86,9 +83,8 @@ endif()
 # Consumers other than the plug-in formats see the shared code's include paths and definitions.
 add_library(sorrelin_core INTERFACE)
 add_library(sorrelin::core ALIAS sorrelin_core)
-target_link_libraries(sorrelin_core INTERFACE Sorrelin)
+target_link_libraries(sorrelin_core INTERFACE Sorrelin sorrelin_juce_config)
 target_include_directories(sorrelin_core INTERFACE $<TARGET_PROPERTY:Sorrelin,INCLUDE_DIRECTORIES>)
-target_compile_definitions(sorrelin_core INTERFACE $<TARGET_PROPERTY:Sorrelin,COMPILE_DEFINITIONS>)
 
 # Our own warning set for the consumers' sources.
 add_library(sorrelin_warnings INTERFACE)

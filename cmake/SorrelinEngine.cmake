@@ -1,26 +1,61 @@
-# The engine as a library of its own, so that the layering is the build's to enforce: its
-# sources see only the engine's headers and the few kit headers it reads (through a folder of
-# links made here), JUCE's module headers, and nothing of the processor, presets, editor,
-# export or the plug-in formats. A wrong include is a compile error.
+# The layers under the plug-in's shared code, each a library of its own so that the build keeps
+# the layering: a library's sources see only the headers of the layers it links (through folders
+# of links made here), JUCE's module headers, and nothing of the processor, presets, editor,
+# export or the plug-in formats. A wrong include is a compile error, a wrong call a link error.
 #
-# It compiles with the shared code's definitions, so that the JUCE headers mean the same in
-# both; the JUCE module code itself is built once, into the shared-code library, which
-# resolves the engine's few calls into JUCE (the parameter tree, juce::String).
+#   sorrelin_simd            src/simd: the vector types and fast maths (header only), shared by
+#                            the engine and the processor's output stage;
+#   sorrelin_kit_parameters  the kit's sound catalogue, parameter names and parameter layout,
+#                            which the engine reads its settings by;
+#   sorrelin_engine          src/engine, on the two above and JUCE's audio processors.
+#
+# They compile with the plug-in's definitions (sorrelin_juce_config), so that JUCE's headers mean
+# the same in every library.
 
-set(sorrelin_engine_include "${CMAKE_BINARY_DIR}/engine-include")
-set(sorrelin_kit_headers_for_engine ControlTypes.h KitEngine.h ParameterIds.h SoundCatalogue.h)
-file(MAKE_DIRECTORY "${sorrelin_engine_include}/kit")
-file(CREATE_LINK "${CMAKE_SOURCE_DIR}/src/engine" "${sorrelin_engine_include}/engine" SYMBOLIC)
-foreach(header ${sorrelin_kit_headers_for_engine})
-    file(CREATE_LINK "${CMAKE_SOURCE_DIR}/src/kit/${header}"
-        "${sorrelin_engine_include}/kit/${header}" SYMBOLIC)
-endforeach()
+# sorrelin_header_view(view path...) makes build/include/<view>/ a folder of links to these
+# folders or headers of src/ (e.g. "engine" or "kit/ControlTypes.h"), and returns the folder in
+# the variable sorrelin_<view>_include.
+function(sorrelin_header_view view)
+    set(root "${CMAKE_BINARY_DIR}/include/${view}")
+    foreach(path ${ARGN})
+        get_filename_component(folder "${root}/${path}" DIRECTORY)
+        file(MAKE_DIRECTORY "${folder}")
+        file(CREATE_LINK "${CMAKE_SOURCE_DIR}/src/${path}" "${root}/${path}" SYMBOLIC)
+    endforeach()
+    set(sorrelin_${view}_include "${root}" PARENT_SCOPE)
+endfunction()
 
+# sorrelin_layer_library(name) gives one of our libraries the product's flags: JUCE's
+# configuration, our warning set, and hidden symbols, as in the shared code (a host that loads
+# two builds of the plug-in must not have one's functions bind to the other's, and code whose
+# functions could be interposed cannot have them inlined).
+function(sorrelin_layer_library name)
+    target_link_libraries(${name} PRIVATE sorrelin_juce_config)
+    target_compile_options(${name} PRIVATE
+        -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wconversion -Wno-sign-conversion)
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON
+        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+sorrelin_header_view(simd simd)
+add_library(sorrelin_simd INTERFACE)
+target_include_directories(sorrelin_simd INTERFACE "${sorrelin_simd_include}")
+
+set(sorrelin_kit_parameter_headers ControlTypes.h ParameterIds.h ParameterLayout.h
+    SoundCatalogue.h SwitchParameter.h TypedFloatParameter.h ValueText.h)
+list(TRANSFORM sorrelin_kit_parameter_headers PREPEND "kit/")
+sorrelin_header_view(kit_parameters ${sorrelin_kit_parameter_headers})
+set(sorrelin_kit_parameter_sources SoundCatalogue.cpp ParameterIds.cpp ParameterLayout.cpp
+    ValueText.cpp)
+list(TRANSFORM sorrelin_kit_parameter_sources PREPEND "${CMAKE_SOURCE_DIR}/src/kit/")
+add_library(sorrelin_kit_parameters STATIC ${sorrelin_kit_parameter_sources})
+target_include_directories(sorrelin_kit_parameters PUBLIC "${sorrelin_kit_parameters_include}")
+target_link_libraries(sorrelin_kit_parameters PUBLIC sorrelin_juce_audio_processors)
+sorrelin_layer_library(sorrelin_kit_parameters)
+
+# The engine's own folder, and the kit's engine interface it implements.
+sorrelin_header_view(engine engine kit/KitEngine.h)
 file(GLOB sorrelin_engine_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/engine/*.cpp")
-# The kit's catalogue and parameter names, which the engine reads its settings by.
-set(sorrelin_engine_kit_sources
-    "${CMAKE_SOURCE_DIR}/src/kit/SoundCatalogue.cpp"
-    "${CMAKE_SOURCE_DIR}/src/kit/ParameterIds.cpp")
 
 # Each instruction set's kernel table (Kernels.h) is built from its own file for that set, and
 # runs only where the processor has it; other processors have the 128-bit table alone.
@@ -38,23 +73,12 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
 else()
     list(REMOVE_ITEM sorrelin_engine_sources ${sorrelin_engine_wide_tables})
 endif()
-add_library(sorrelin_engine STATIC ${sorrelin_engine_sources} ${sorrelin_engine_kit_sources})
+add_library(sorrelin_engine STATIC ${sorrelin_engine_sources})
 add_library(sorrelin::engine ALIAS sorrelin_engine)
-target_include_directories(sorrelin_engine PRIVATE "${sorrelin_engine_include}")
-target_include_directories(sorrelin_engine SYSTEM PRIVATE
-    $<TARGET_PROPERTY:juce::juce_audio_basics,INTERFACE_INCLUDE_DIRECTORIES>)
-target_compile_definitions(sorrelin_engine PRIVATE
-    $<TARGET_PROPERTY:Sorrelin,COMPILE_DEFINITIONS>)
-target_compile_options(sorrelin_engine PRIVATE
-    -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wconversion -Wno-sign-conversion
-    # The engine never reads errno or floating-point exception flags, so the compiler need not
-    # keep them: library maths can be inlined and more loops vectorise. Results do not change.
-    -fno-math-errno -fno-trapping-math)
-target_link_libraries(sorrelin_engine PRIVATE juce::juce_recommended_config_flags)
-# The JUCE code the engine calls lives in the shared-code library, linked after it.
-target_link_libraries(sorrelin_engine INTERFACE $<LINK_ONLY:Sorrelin>)
-# The plug-in formats are shared objects. Hidden symbols, as in the shared code: a host that loads
-# two builds of the plug-in must not have one's engine functions bind to the other's, and code
-# whose functions could be interposed cannot have them inlined.
-set_target_properties(sorrelin_engine PROPERTIES POSITION_INDEPENDENT_CODE ON
-    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+target_include_directories(sorrelin_engine PUBLIC "${sorrelin_engine_include}")
+target_link_libraries(sorrelin_engine PUBLIC
+    sorrelin_simd sorrelin_kit_parameters sorrelin_juce_audio_processors)
+sorrelin_layer_library(sorrelin_engine)
+# The engine never reads errno or floating-point exception flags, so the compiler need not keep
+# them: library maths can be inlined and more loops vectorise. Results do not change.
+target_compile_options(sorrelin_engine PRIVATE -fno-math-errno -fno-trapping-math)

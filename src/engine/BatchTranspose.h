@@ -4,7 +4,7 @@
 // several filters side by side, one filter to a lane. Internal linkage, so that a kernel
 // compiled for AVX never lends its copy to one that is not.
 
-#include "engine/Simd.h"
+#include "simd/Simd.h"
 
 #include <array>
 #include <cstddef>

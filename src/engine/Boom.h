@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/FastMath.h"
-#include "engine/Simd.h"
 #include "engine/Voice.h"
+#include "simd/FastMath.h"
+#include "simd/Simd.h"
 
 #include <array>
 #include <cmath>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/FastMath.h"
 #include "engine/NoiseBursts.h"
 #include "engine/RandomGenerator.h"
 #include "engine/SoundValues.h"
 #include "engine/Voice.h"
+#include "simd/FastMath.h"
 
 namespace sorrelin
 {

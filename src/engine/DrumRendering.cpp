@@ -8,7 +8,7 @@
 #include "engine/FastBlocks.h"
 #include "engine/Kernels.h"
 #include "engine/PartialSums.h"
-#include "engine/Simd.h"
+#include "simd/Simd.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/FastMath.h"
-#include "engine/Simd.h"
 #include "engine/Voice.h"
+#include "simd/FastMath.h"
+#include "simd/Simd.h"
 
 // The Impact's per-sample arithmetic that is pure throughput, written once for a value or a
 // batch of any width: the 128-bit loops in ImpactModel.cpp and the 256-bit kernels

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "engine/Boom.h"
-#include "engine/FastMath.h"
 #include "engine/NoiseBursts.h"
 #include "engine/RandomGenerator.h"
 #include "engine/SoundValues.h"
 #include "engine/Voice.h"
+#include "simd/FastMath.h"
 
 namespace sorrelin
 {

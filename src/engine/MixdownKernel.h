@@ -4,8 +4,8 @@
 // for every instruction set's kernel table (Kernels.h). Internal linkage, so that no build
 // compiled for one set stands in for another's.
 
-#include "engine/Simd.h"
 #include "engine/SoundValues.h"
+#include "simd/Simd.h"
 
 #include <array>
 #include <cstddef>

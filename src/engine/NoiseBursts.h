@@ -3,8 +3,8 @@
 #include "engine/BatchTranspose.h"
 #include "engine/Kernels.h"
 #include "engine/RandomGenerator.h"
-#include "engine/Simd.h"
 #include "engine/Voice.h"
+#include "simd/Simd.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 #include "engine/ParameterSources.h"
 
-#include "engine/Simd.h"
 #include "kit/ParameterIds.h"
 #include "kit/SoundCatalogue.h"
+#include "simd/Simd.h"
 
 #include <limits>
 

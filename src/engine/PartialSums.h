@@ -6,10 +6,10 @@
 // registers can stand in for its 128-bit twin at link time.
 
 #include "engine/BatchTranspose.h"
-#include "engine/FastMath.h"
 #include "engine/PartialKernels.h"
-#include "engine/Simd.h"
 #include "engine/Voice.h"
+#include "simd/FastMath.h"
+#include "simd/Simd.h"
 
 #include <xsimd/xsimd.hpp>
 

@@ -5,7 +5,7 @@
 // compiled for the wider registers can stand in for its 128-bit twin at link time.
 
 #include "engine/RandomGenerator.h"
-#include "engine/Simd.h"
+#include "simd/Simd.h"
 
 #include <algorithm>
 #include <array>

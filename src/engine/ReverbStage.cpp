@@ -1,7 +1,7 @@
 #include "engine/ReverbStage.h"
 
 #include "engine/FastBlocks.h"
-#include "engine/Simd.h"
+#include "simd/Simd.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 // compiled for one set stands in for another's.
 
 #include "engine/BatchTranspose.h"
-#include "engine/Simd.h"
+#include "simd/Simd.h"
 
 #include <array>
 #include <cstddef>

@@ -6,10 +6,10 @@
 
 #include "engine/BatchTranspose.h"
 #include "engine/FastBlocks.h"
-#include "engine/FastMath.h"
-#include "engine/Simd.h"
 #include "engine/SoundValues.h"
 #include "engine/Svf.h"
+#include "simd/FastMath.h"
+#include "simd/Simd.h"
 
 #include <algorithm>
 #include <array>

@@ -4,9 +4,9 @@
 #include "engine/FastBlocks.h"
 #include "engine/Kernels.h"
 #include "engine/NoiseBursts.h"
-#include "engine/Simd.h"
 #include "engine/SwellKernels.h"
 #include "engine/SwellModel.h"
+#include "simd/Simd.h"
 
 namespace sorrelin
 {

@@ -4,8 +4,8 @@
 #include "engine/FastBlocks.h"
 #include "engine/Kernels.h"
 #include "engine/NoiseBursts.h"
-#include "engine/Simd.h"
 #include "engine/SwellKernels.h"
+#include "simd/Simd.h"
 
 namespace sorrelin
 {

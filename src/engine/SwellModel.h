@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/Boom.h"
-#include "engine/FastMath.h"
 #include "engine/RandomGenerator.h"
 #include "engine/SoundValues.h"
 #include "engine/Voice.h"
+#include "simd/FastMath.h"
 
 #include <array>
 #include <cmath>

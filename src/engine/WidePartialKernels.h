@@ -5,10 +5,10 @@
 // dropping sums keep their lanes in registers, and twice the width for work whose lanes never
 // meet. Everything here has internal linkage.
 
-#include "engine/FastMath.h"
 #include "engine/PartialKernels.h"
 #include "engine/PartialSums.h"
-#include "engine/Simd.h"
+#include "simd/FastMath.h"
+#include "simd/Simd.h"
 
 #include <array>
 #include <cstddef>

@@ -215,7 +215,7 @@ void ExportActions::openChooser(const juce::String& title, const juce::File& sta
                                 const juce::String& pattern, int flags,
                                 std::function<void(const juce::File&)> onChosen)
 {
-    chooser = std::make_unique<juce::FileChooser>(title, start, pattern);
+    chooser = std::make_unique<juce::FileChooser>(title, start, pattern, desktopChooser);
     chooserOpen = true;
     // The chooser owns this callback and is owned here, so it never outlives this object.
     chooser->launchAsync(flags,

@@ -45,6 +45,8 @@ public:
     void dragFinished(const juce::File& file, bool started);
 
     bool isChooserOpen() const { return chooserOpen; }
+    /** The desktop's own file chooser where it has one (the default), else JUCE's. */
+    void setDesktopChooser(bool use) { desktopChooser = use; }
     /** The replace question while it is on screen, else null. */
     juce::AlertWindow* getOpenQuestion() const { return question.getWindow(); }
     /** Dismisses the open chooser and question; an answer that still comes is dropped. */
@@ -79,6 +81,7 @@ private:
     juce::Component::SafePointer<juce::Component> dialogParent;
     std::unique_ptr<juce::FileChooser> chooser;
     bool chooserOpen = false;
+    bool desktopChooser = true;
     ReplaceQuestion question;
     DragFile lastDrag;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/FastMath.h"
-#include "engine/Simd.h"
+#include "simd/FastMath.h"
+#include "simd/Simd.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

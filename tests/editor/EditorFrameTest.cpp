@@ -748,19 +748,74 @@ TEST(EditorFrame, WaveformRendersOnChangesOnly)
     EXPECT_GT(view.data().shownSeconds, shownAt120 + 0.5) << "a slower song, a longer rise";
 }
 
+// Where a pad of the window stands in a snapshot taken from the window's top left corner.
+juce::Rectangle<int> padArea(KitEditor& e, int sound)
+{
+    auto& pad = e.pad(sound);
+    return e.getLocalArea(&pad, pad.getLocalBounds());
+}
+
+// The pads' colour strips, and the selection outline on the selected pad alone.
+void expectPadsShown(KitEditor& e, const juce::Image& image, const char* picture)
+{
+    const auto& pads = getKitDescriptor().pads;
+    for (int sound = 0; sound < static_cast<int>(pads.size()); ++sound)
+    {
+        const auto area = padArea(e, sound);
+        const auto colour = pads[static_cast<std::size_t>(sound)].colour;
+        EXPECT_TRUE(test::isNear(image.getPixelAt(area.getCentreX(), area.getY() + 9), colour, 8))
+            << picture << ", pad " << sound;
+        EXPECT_EQ(test::isNear(image.getPixelAt(area.getX() + 1, area.getY() + 40), colour, 8),
+                  sound == e.getSelectedSound())
+            << picture << ", pad " << sound;
+    }
+}
+
+// The part of the picture the open popup covers differs from the window without it.
+void expectPopupShown(KitEditor& e, const juce::Image& withPopup, const char* picture)
+{
+    juce::CallOutBox* box = nullptr;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* b = dynamic_cast<juce::CallOutBox*>(desktop.getComponent(i)))
+            box = b->isVisible() ? b : box;
+    ASSERT_NE(box, nullptr) << picture;
+    const auto windowOnScreen = e.getScreenBounds();
+    const auto origin = windowOnScreen.getUnion(box->getScreenBounds()).getPosition();
+    const auto plain = test::snapshot(e);
+    const auto covered = box->getScreenBounds().getIntersection(windowOnScreen);
+    int changed = 0;
+    for (int y = covered.getY(); y < covered.getBottom(); ++y)
+        for (int x = covered.getX(); x < covered.getRight(); ++x)
+            changed +=
+                withPopup.getPixelAt(x - origin.x, y - origin.y) !=
+                        plain.getPixelAt(x - windowOnScreen.getX(), y - windowOnScreen.getY())
+                    ? 1
+                    : 0;
+    EXPECT_GT(changed, covered.getWidth() * covered.getHeight() / 2) << picture;
+}
+
 TEST(EditorFrame, SnapshotsOfTheWholeWindow)
 {
     EditorRig rig;
     auto& e = *rig.editor;
     OnScreenEditor shown(e);
     e.tick();
-    test::saveArtefact(test::snapshotWithPopups(e), "editor-default.png");
+    const auto first = test::snapshotWithPopups(e);
+    expectPadsShown(e, first, "default");
+    test::saveArtefact(first, "editor-default.png");
 
     e.selectSound(2);
     rig.hit(2);
     rig.hit(6);
     e.tick();
-    test::saveArtefact(test::snapshotWithPopups(e), "editor-selected-flashing.png");
+    const auto flashing = test::snapshotWithPopups(e);
+    expectPadsShown(e, flashing, "selected and flashing");
+    // A flashing pad's card is brighter than it stood before the hit.
+    const auto card = padArea(e, 6).getTopLeft() + juce::Point<int>(6, 40);
+    EXPECT_GT(flashing.getPixelAt(card.x, card.y).getBrightness(),
+              first.getPixelAt(card.x, card.y).getBrightness() + 0.1f);
+    test::saveArtefact(flashing, "editor-selected-flashing.png");
 
     // The README's picture: the export folder as it reads in a user's own home.
     const auto exportsText = e.getExportsLabel().getText();
@@ -775,14 +830,18 @@ TEST(EditorFrame, SnapshotsOfTheWholeWindow)
     e.showNotesPopup();
     ASSERT_TRUE(test::runMessageLoopUntil([] { return test::callOutBoxesOnScreen() == 1; }));
     runLoop(200);
-    test::saveArtefact(test::snapshotWithPopups(e), "editor-notes-popup.png");
+    const auto notes = test::snapshotWithPopups(e);
+    expectPopupShown(e, notes, "notes popup");
+    test::saveArtefact(notes, "editor-notes-popup.png");
     e.getOpenPopups().closeAll();
     ASSERT_TRUE(test::runMessageLoopUntil([] { return test::callOutBoxesOnScreen() == 0; }));
 
     e.showOutputsPopup();
     ASSERT_TRUE(test::runMessageLoopUntil([] { return test::callOutBoxesOnScreen() == 1; }));
     runLoop(200);
-    test::saveArtefact(test::snapshotWithPopups(e), "editor-outputs-popup.png");
+    const auto outputs = test::snapshotWithPopups(e);
+    expectPopupShown(e, outputs, "outputs popup");
+    test::saveArtefact(outputs, "editor-outputs-popup.png");
     e.getOpenPopups().closeAll();
     ASSERT_TRUE(test::runMessageLoopUntil([] { return test::callOutBoxesOnScreen() == 0; }));
 }

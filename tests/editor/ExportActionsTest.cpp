@@ -1,9 +1,9 @@
 // The export actions, their file chooser and the drag tile, driven as the editor drives them.
 #include "export/ExportActions.h"
-#include "../export/ExportTestHelpers.h"
 #include "editor/Palette.h"
 #include "export/DragTile.h"
 #include "export/ExportFiles.h"
+#include "export/ExportTestHelpers.h"
 #include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
@@ -209,8 +209,8 @@ class ExportChooser : public ExportActionsTest
 protected:
     void SetUp() override
     {
-        if (juce::FileChooser::isPlatformDialogAvailable())
-            GTEST_SKIP() << "the desktop's own chooser is in use; only JUCE's can be inspected";
+        // A desktop chooser (zenity, kdialog) runs in another process, out of the test's reach.
+        actions.setDesktopChooser(false);
     }
 };
 
@@ -254,6 +254,7 @@ TEST_F(ExportChooser, ChooserOpenWhenTheActionsGoIsClosedAndReportsNothing)
     int reports = 0;
     auto owned =
         std::make_unique<ExportActions>(processor, [&](const juce::String&, bool) { ++reports; });
+    owned->setDesktopChooser(false);
     owned->exportKit();
     letAsyncThingsHappen();
     auto boxes = openChooserBoxes();

@@ -1,8 +1,8 @@
 // Preset names that juce::File would read as paths ("~" is the home folder to it) still name
 // the files every export writes, in the folder it writes to.
-#include "../export/ExportTestHelpers.h"
 #include "export/ExportActions.h"
 #include "export/ExportFiles.h"
+#include "export/ExportTestHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Nothing an export finds in its way is replaced without the user's "Replace": Export... and
 // Export Kit... ask once, in the editor's look, and the drag tile writes under a new name.
-#include "../export/ExportTestHelpers.h"
 #include "editor/ComponentsFixture.h"
 #include "editor/EditorFrameFixture.h"
 #include "export/DragTile.h"
 #include "export/ExportActions.h"
 #include "export/ExportFiles.h"
+#include "export/ExportTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -95,8 +95,8 @@ class ExportReplaceThroughTheChooser : public ExportReplace
 protected:
     void SetUp() override
     {
-        if (juce::FileChooser::isPlatformDialogAvailable())
-            GTEST_SKIP() << "the desktop's own chooser is in use; only JUCE's can be driven";
+        // A desktop chooser (zenity, kdialog) runs in another process, out of the test's reach.
+        actions.setDesktopChooser(false);
     }
 
     /** Clicks the Save or Open button of the chooser on screen, as it stands. */
@@ -151,6 +151,8 @@ TEST_F(ExportReplaceThroughTheChooser, ANameTypedWithOrWithoutWavAsksBeforeTheWa
 TEST_F(ExportReplaceThroughTheChooser, ExportKitAsksOnceForAllTheFilesItWouldReplace)
 {
     const auto folder = exportsFolder(); // where the chooser starts, and what Open returns
+    // Empty, whichever test of this binary wrote into it before.
+    ASSERT_TRUE(folder.deleteRecursively() && folder.createDirectory());
     const juce::StringArray taken{"Init - O-daiko.wav", "Init - Kachi.wav", "Init - Swell.wav"};
     for (const auto& name : taken)
         ASSERT_TRUE(folder.getChildFile(name).replaceWithText(someoneElses));

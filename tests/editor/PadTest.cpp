@@ -295,19 +295,47 @@ public:
 
 TEST(PadArtefacts, GridInEachState)
 {
+    // What each state must show on every pad of the grid, read at the points of the card that
+    // PadLook's tests use, moved to where the pad stands.
+    using Shows =
+        std::function<bool(const juce::Image&, juce::Point<int> pad, std::uint32_t colour)>;
+    auto at = [](const juce::Image& image, juce::Point<int> pad, juce::Point<int> point)
+    { return image.getPixelAt(pad.x + point.x, pad.y + point.y); };
     struct State
     {
         const char* name;
         std::function<void(PadGrid&, int)> apply;
+        Shows shows;
     };
     const State states[] = {
-        {"idle", [](PadGrid&, int) {}},
-        {"flashing", [](PadGrid& grid, int i) { grid.pad(i).setFlash(1.0f); }},
-        {"muted", [](PadGrid& grid, int i)
-         { grid.host.param(padInfo(i).muteParamId).setValueNotifyingHost(1.0f); }},
-        {"learning", [](PadGrid& grid, int i) { grid.pad(i).setLearning(true); }},
-        {"own-out", [](PadGrid& grid, int i) { grid.pad(i).setOwnOutput(true, true); }},
-        {"out-off-in-daw", [](PadGrid& grid, int i) { grid.pad(i).setOwnOutput(true, false); }},
+        {"idle", [](PadGrid&, int) {},
+         [&](const auto& image, auto pad, auto colour)
+         {
+             return test::isNear(at(image, pad, stripPoint), colour, 8) &&
+                    test::isNear(at(image, pad, washPoint), mix(Palette::panel, colour, 0.08)) &&
+                    test::countPixelsNear(image, nameArea + pad, Palette::text, 12) > 40;
+         }},
+        {"flashing", [](PadGrid& grid, int i) { grid.pad(i).setFlash(1.0f); },
+         [&](const auto& image, auto pad, auto colour)
+         { return test::isNear(at(image, pad, washPoint), mix(Palette::panel, colour, 0.53)); }},
+        {"muted",
+         [](PadGrid& grid, int i)
+         { grid.host.param(padInfo(i).muteParamId).setValueNotifyingHost(1.0f); },
+         [&](const auto& image, auto pad, auto colour)
+         {
+             const auto strip = at(image, pad, stripPoint);
+             return !test::isNear(strip, colour, 8) && strip.getSaturation() < 0.2f &&
+                    test::countPixelsNear(image, nameArea + pad, Palette::textDim, 12) > 40;
+         }},
+        {"learning", [](PadGrid& grid, int i) { grid.pad(i).setLearning(true); },
+         [&](const auto& image, auto pad, auto)
+         { return test::isNear(at(image, pad, learningOutlinePoint), Palette::warning, 8); }},
+        {"own-out", [](PadGrid& grid, int i) { grid.pad(i).setOwnOutput(true, true); },
+         [&](const auto& image, auto pad, auto colour)
+         { return test::countPixelsNear(image, badgeArea + pad, colour, 20) > 10; }},
+        {"out-off-in-daw", [](PadGrid& grid, int i) { grid.pad(i).setOwnOutput(true, false); },
+         [&](const auto& image, auto pad, auto)
+         { return test::countPixelsNear(image, badgeArea + pad, Palette::warning, 20) > 10; }},
     };
     for (const auto& state : states)
     {
@@ -316,7 +344,16 @@ TEST(PadArtefacts, GridInEachState)
             state.apply(grid, i);
         grid.pads.front()->setSelected(true);
         const auto image = test::snapshot(grid);
-        EXPECT_EQ(image.getWidth(), 1100);
+        ASSERT_EQ(image.getWidth(), 1100);
+        for (int i = 0; i < static_cast<int>(grid.pads.size()); ++i)
+        {
+            const auto pad = grid.pad(i).getPosition();
+            EXPECT_TRUE(state.shows(image, pad, padInfo(i).colour)) << state.name << ", pad " << i;
+            // Only the selected pad has the outline, in its strip's colour.
+            const auto strip = at(image, pad, stripPoint).getARGB();
+            EXPECT_EQ(test::isNear(at(image, pad, outlinePoint), strip, 8), i == 0)
+                << state.name << ", pad " << i;
+        }
         test::saveArtefact(image, juce::String("pad-grid-") + state.name + ".png");
     }
 

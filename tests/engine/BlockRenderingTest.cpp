@@ -1,12 +1,12 @@
 #include "PerSampleVoices.h"
 #include "engine/Boom.h"
 #include "engine/DrumModel.h"
-#include "engine/FastMath.h"
 #include "engine/ImpactModel.h"
 #include "engine/Kernels.h"
 #include "engine/ParameterSources.h"
 #include "engine/SwellKernels.h"
 #include "engine/SwellModel.h"
+#include "simd/FastMath.h"
 
 #include <gtest/gtest.h>
 

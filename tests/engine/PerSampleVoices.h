@@ -4,12 +4,12 @@
 // engine's block renderers are checked against. Nothing here is fast; it is meant to be read.
 
 #include "engine/DrumModel.h"
-#include "engine/FastMath.h"
 #include "engine/ImpactModel.h"
 #include "engine/RandomGenerator.h"
 #include "engine/Svf.h"
 #include "engine/SwellModel.h"
 #include "engine/Voice.h"
+#include "simd/FastMath.h"
 
 #include <cmath>
 #include <variant>

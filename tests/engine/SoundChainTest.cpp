@@ -319,6 +319,44 @@ TEST(SoundChain, CrushFollowsItsClockSampleBySample)
     }
 }
 
+TEST(SoundChain, CrushHoldsAndQuantisesAsItsCurveSays)
+{
+    // Worked by hand from hold = 1 + trunc(40 c^2), steps = 2^(15 - 14 c^0.7), mix = min(3 c, 1).
+    struct Case
+    {
+        float crush;
+        int hold;
+        double steps;
+        float mix;
+    };
+    const Case cases[] = {
+        {0.25f, 3, 828.864, 0.75f}, {0.5f, 11, 83.4008, 1.0f}, {0.8f, 26, 8.13743, 1.0f}};
+    for (const auto& c : cases)
+    {
+        // Steep enough that a sample held one step too long or short lands in another step.
+        const std::size_t length = 2000;
+        std::vector<float> left(length), right(length);
+        for (std::size_t i = 0; i < length; ++i)
+            left[i] = right[i] = 0.9f * std::sin(0.0314159f * static_cast<float>(i));
+        const auto input = left;
+        SoundChainState state;
+        state.reset();
+        processSoundChain(state, chainOf(0.0f, c.crush, 0.0f, 0.0f), left.data(), right.data(),
+                          static_cast<int>(length), 48000.0f);
+
+        for (std::size_t i = 0; i < length; ++i)
+        {
+            // What was held, taken back out of the mix with the clean input.
+            const double held = (left[i] - (1.0 - c.mix) * input[i]) / c.mix;
+            const std::size_t captured = i - i % static_cast<std::size_t>(c.hold);
+            const double onGrid = held * c.steps;
+            ASSERT_NEAR(onGrid, std::round(onGrid), 2.0e-3) << c.crush << " at " << i;
+            ASSERT_LE(std::abs(held - input[captured]), 0.5 / c.steps + 1.0e-5)
+                << c.crush << " at " << i;
+        }
+    }
+}
+
 TEST(SoundChain, BothRegisterWidthsSoundTheSame)
 {
     if (widestInstructionSet() < InstructionSet::avx)

@@ -34,9 +34,10 @@ class KitExport : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Every case below measures a render, so a silent engine must fail them, not pass them.
         const auto probe = processor.renderSoundOffline(0, rate, false, 0.5);
-        if (probe.getMagnitude(0, probe.getNumSamples()) == 0.0f)
-            GTEST_SKIP() << "the kit's engine makes no sound yet";
+        ASSERT_GT(probe.getMagnitude(0, probe.getNumSamples()), 0.01f)
+            << "the kit's first sound renders silent";
     }
 
     juce::AudioBuffer<float> exportSound(int sound)

@@ -2,6 +2,7 @@
 #include "TestEngines.h"
 #include "export/OfflineRender.h"
 #include "export/WavFile.h"
+#include "kit/KitDescriptor.h"
 #include "kit/ParameterIds.h"
 
 #include <gtest/gtest.h>
@@ -132,11 +133,22 @@ TEST_F(OfflineRender, OutputGainAndSoftClipApplyAsLive)
 
 TEST_F(OfflineRender, ProcessorRendersThroughItsOwnEngine)
 {
-    // Whatever the kit's engine does, the processor's render is a stereo hit no longer than asked.
+    // The processor's render is the kit's own hit at the processor's settings: audible, no longer
+    // than asked, and sample for sample what a new engine from the kit plays at those settings.
+    setParameter(processor, "output", -6.0f);
     const auto buffer = processor.renderSoundOffline(0, rate, true, 1.5);
-    EXPECT_EQ(buffer.getNumChannels(), 2);
+    ASSERT_EQ(buffer.getNumChannels(), 2);
     EXPECT_LE(buffer.getNumSamples(), static_cast<int>(1.5 * rate));
-    EXPECT_GT(buffer.getNumSamples(), 0);
+    EXPECT_GT(buffer.getMagnitude(0, buffer.getNumSamples()), 0.05f);
+
+    OfflineRenderSettings settings;
+    settings.maxSeconds = 1.5;
+    const auto kitHit =
+        renderSoundOffline(getKitDescriptor().engineFactory, processor.parameters, 0, settings);
+    ASSERT_EQ(kitHit.getNumSamples(), buffer.getNumSamples());
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            ASSERT_EQ(buffer.getSample(ch, i), kitHit.getSample(ch, i)) << ch << ", " << i;
 }
 
 } // namespace

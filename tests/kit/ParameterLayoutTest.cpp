@@ -18,36 +18,89 @@ protected:
     ParameterHost host;
 };
 
-juce::StringArray expectedOrder()
+struct SavedParameter
 {
-    const juce::StringArray shared{"Drive",  "Crush",     "CrushFade", "Distance", "Level",
-                                   "Pan",    "Space",     "Living",    "LivPitch", "LivTone",
-                                   "LivEnv", "LivTiming", "Mute",      "OwnOut"};
-    juce::StringArray ids;
-    for (const auto& sound : getSoundCatalogue())
-    {
-        for (const auto& c : sound.controls)
-            ids.add(sound.id +
-                    juce::String(controlName(c.control).data(), controlName(c.control).size()));
-        for (const auto& suffix : shared)
-            ids.add(sound.id + suffix);
-    }
-    ids.addArray(
-        {"reverbSize", "reverbGate", "reverbReturn", "velocity", "output", "reverbOwnOut"});
-    return ids;
-}
+    const char* id;
+    float defaultValue; // in the parameter's own units
+};
+
+// What every saved project, preset and host automation lane is keyed on, written out as literals
+// rather than built from the catalogue: a renamed, reordered or re-defaulted parameter must fail
+// here before it strands a user's settings.
+constexpr SavedParameter savedParameters[] = {
+    {"odaikoTune", 58},       {"odaikoSkin", 35},      {"odaikoStick", 45},
+    {"odaikoBody", 1600},     {"odaikoPlayers", 1},    {"odaikoSpread", 20},
+    {"odaikoRoll", 0},        {"odaikoDrive", 15},     {"odaikoCrush", 0},
+    {"odaikoCrushFade", 0},   {"odaikoDistance", 30},  {"odaikoLevel", -2},
+    {"odaikoPan", 0},         {"odaikoSpace", 40},     {"odaikoLiving", 20},
+    {"odaikoLivPitch", 1},    {"odaikoLivTone", 1},    {"odaikoLivEnv", 1},
+    {"odaikoLivTiming", 1},   {"odaikoMute", 0},       {"odaikoOwnOut", 0},
+    {"nagadoTune", 115},      {"nagadoSkin", 55},      {"nagadoStick", 55},
+    {"nagadoBody", 800},      {"nagadoPlayers", 1},    {"nagadoSpread", 15},
+    {"nagadoRoll", 0},        {"nagadoDrive", 15},     {"nagadoCrush", 0},
+    {"nagadoCrushFade", 0},   {"nagadoDistance", 20},  {"nagadoLevel", -3},
+    {"nagadoPan", -15},       {"nagadoSpace", 30},     {"nagadoLiving", 25},
+    {"nagadoLivPitch", 1},    {"nagadoLivTone", 1},    {"nagadoLivEnv", 1},
+    {"nagadoLivTiming", 1},   {"nagadoMute", 0},       {"nagadoOwnOut", 0},
+    {"okedoTune", 185},       {"okedoSkin", 60},       {"okedoStick", 50},
+    {"okedoBody", 450},       {"okedoPlayers", 1},     {"okedoSpread", 15},
+    {"okedoRoll", 0},         {"okedoDrive", 10},      {"okedoCrush", 0},
+    {"okedoCrushFade", 0},    {"okedoDistance", 20},   {"okedoLevel", -4},
+    {"okedoPan", 20},         {"okedoSpace", 30},      {"okedoLiving", 25},
+    {"okedoLivPitch", 1},     {"okedoLivTone", 1},     {"okedoLivEnv", 1},
+    {"okedoLivTiming", 1},    {"okedoMute", 0},        {"okedoOwnOut", 0},
+    {"shimeTune", 420},       {"shimeSkin", 90},       {"shimeStick", 70},
+    {"shimeBody", 160},       {"shimePlayers", 1},     {"shimeSpread", 10},
+    {"shimeRoll", 0},         {"shimeDrive", 10},      {"shimeCrush", 0},
+    {"shimeCrushFade", 0},    {"shimeDistance", 15},   {"shimeLevel", -6},
+    {"shimePan", -25},        {"shimeSpace", 20},      {"shimeLiving", 30},
+    {"shimeLivPitch", 1},     {"shimeLivTone", 1},     {"shimeLivEnv", 1},
+    {"shimeLivTiming", 1},    {"shimeMute", 0},        {"shimeOwnOut", 0},
+    {"kachiTune", 1800},      {"kachiDecay", 40},      {"kachiTone", 40},
+    {"kachiPlayers", 1},      {"kachiSpread", 10},     {"kachiRoll", 0},
+    {"kachiDrive", 0},        {"kachiCrush", 0},       {"kachiCrushFade", 0},
+    {"kachiDistance", 15},    {"kachiLevel", -10},     {"kachiPan", 30},
+    {"kachiSpace", 20},       {"kachiLiving", 30},     {"kachiLivPitch", 1},
+    {"kachiLivTone", 1},      {"kachiLivEnv", 1},      {"kachiLivTiming", 1},
+    {"kachiMute", 0},         {"kachiOwnOut", 0},      {"ensembleTune", 92},
+    {"ensembleSkin", 50},     {"ensembleStick", 55},   {"ensembleBody", 1100},
+    {"ensemblePlayers", 5},   {"ensembleSpread", 35},  {"ensembleRoll", 0},
+    {"ensembleDrive", 20},    {"ensembleCrush", 0},    {"ensembleCrushFade", 0},
+    {"ensembleDistance", 35}, {"ensembleLevel", -3},   {"ensemblePan", 0},
+    {"ensembleSpace", 45},    {"ensembleLiving", 40},  {"ensembleLivPitch", 1},
+    {"ensembleLivTone", 1},   {"ensembleLivEnv", 1},   {"ensembleLivTiming", 1},
+    {"ensembleMute", 0},      {"ensembleOwnOut", 0},   {"impactSub", 80},
+    {"impactDrop", 24},       {"impactDropTime", 250}, {"impactCrack", 60},
+    {"impactMetal", 35},      {"impactBody", 2000},    {"impactTone", 50},
+    {"impactDrive", 30},      {"impactCrush", 0},      {"impactCrushFade", 0},
+    {"impactDistance", 0},    {"impactLevel", -3},     {"impactPan", 0},
+    {"impactSpace", 50},      {"impactLiving", 15},    {"impactLivPitch", 1},
+    {"impactLivTone", 1},     {"impactLivEnv", 1},     {"impactLivTiming", 1},
+    {"impactMute", 0},        {"impactOwnOut", 0},     {"swellLength", 2},
+    {"swellRise", 60},        {"swellTone", 60},       {"swellRiser", 40},
+    {"swellHit", 70},         {"swellReverse", 0},     {"swellDrive", 0},
+    {"swellCrush", 0},        {"swellCrushFade", 0},   {"swellDistance", 10},
+    {"swellLevel", -4},       {"swellPan", 0},         {"swellSpace", 40},
+    {"swellLiving", 0},       {"swellLivPitch", 1},    {"swellLivTone", 1},
+    {"swellLivEnv", 1},       {"swellLivTiming", 1},   {"swellMute", 0},
+    {"swellOwnOut", 0},       {"reverbSize", 75},      {"reverbGate", 0},
+    {"reverbReturn", 60},     {"velocity", 70},        {"output", 0},
+    {"reverbOwnOut", 0}};
 
 TEST_F(ParameterLayoutTest, HoldsAllParametersInHostOrder)
 {
     const auto& params = host.getParameters();
     ASSERT_EQ(params.size(), numParameters);
-    const auto ids = expectedOrder();
-    ASSERT_EQ(ids.size(), numParameters);
+    ASSERT_EQ(std::size(savedParameters), static_cast<std::size_t>(numParameters));
     for (int i = 0; i < params.size(); ++i)
     {
         const auto* p = dynamic_cast<juce::RangedAudioParameter*>(params[i]);
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(p->getParameterID(), ids[i]) << "at " << i;
+        const auto& saved = savedParameters[i];
+        EXPECT_EQ(p->getParameterID(), saved.id) << "at " << i;
+        EXPECT_NEAR(p->convertFrom0to1(p->getDefaultValue()), saved.defaultValue,
+                    1.0e-4f * std::max(1.0f, std::abs(saved.defaultValue)))
+            << saved.id;
         EXPECT_EQ(p->getVersionHint(), 1);
     }
     EXPECT_EQ(params[0]->getName(64), "O-daiko Tune");

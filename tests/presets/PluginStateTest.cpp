@@ -96,6 +96,51 @@ TEST_F(PluginStateTest, FreshInstanceRestoresEverything)
     EXPECT_EQ(saveState(fresh), saved);
 }
 
+// A project as the build of 2 January 2027 (36193b5) saved it, with every parameter away from its
+// default: a later build must restore it as it was, or users lose their settings.
+TEST_F(PluginStateTest, AProjectSavedByAnEarlierBuildRestoresAsItWasSaved)
+{
+    juce::MemoryBlock saved;
+    ASSERT_TRUE(
+        juce::File(SORRELIN_TEST_DATA "/project-saved-2027-01-02.bin").loadFileAsData(saved));
+    KitProcessor fresh;
+    restore(fresh, saved);
+
+    // A parameter that lost its saved value (a renamed or dropped id) is back at its default.
+    for (auto* parameter : fresh.getParameters())
+    {
+        const auto* p = dynamic_cast<juce::RangedAudioParameter*>(parameter);
+        EXPECT_GT(std::abs(p->getValue() - p->getDefaultValue()), 0.005f) << p->paramID;
+    }
+    struct Expected
+    {
+        const char* id;
+        const char* text;
+    };
+    const Expected expected[] = {
+        {"odaikoTune", "38 Hz"},     {"odaikoStick", "38 %"},   {"odaikoCrushFade", "3.57 s"},
+        {"nagadoPan", "R69"},        {"okedoBody", "305 ms"},   {"okedoLevel", "-18.6 dB"},
+        {"shimeRoll", "1/8"},        {"shimeLivTone", "Off"},   {"kachiDecay", "10 ms"},
+        {"kachiMute", "On"},         {"ensemblePlayers", "1"},  {"impactDrop", "12.0 st"},
+        {"impactDropTime", "21 ms"}, {"swellLength", "2 bars"}, {"swellReverse", "On"},
+        {"reverbGate", "468 ms"},    {"velocity", "38 %"},      {"output", "-13.0 dB"},
+        {"reverbOwnOut", "On"},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(fresh.parameters.getParameter(e.id)->getCurrentValueAsText(), e.text) << e.id;
+
+    EXPECT_EQ(fresh.presetLibrary.getCurrentName(), "Film/Battle/Epic Drums");
+    EXPECT_EQ(fresh.lookupNote(36), (NoteTarget{2, 100, 0}));
+    EXPECT_EQ(fresh.lookupNote(60), (NoteTarget{7, 127, -5}));
+    EXPECT_EQ(fresh.keysPad, 6);
+    EXPECT_EQ(fresh.keysLow, 48);
+    EXPECT_EQ(fresh.keysHigh, 72);
+    EXPECT_EQ(fresh.keysRoot, 60);
+    EXPECT_FLOAT_EQ(fresh.getEditorScale(), 1.5f);
+    EXPECT_EQ(fresh.takeSeed(), 1798885099296);
+    EXPECT_TRUE(fresh.sameTakes());
+}
+
 TEST_F(PluginStateTest, BlockWithoutNotesKeepsTheCurrentMap)
 {
     setPlain(processor, "odaikoTune", 45.0f);

@@ -26,8 +26,8 @@ protected:
     {
         KitProcessor probe;
         const auto hit = probe.renderSoundOffline(0, rate, false, 0.5);
-        if (hit.getMagnitude(0, hit.getNumSamples()) == 0.0f)
-            GTEST_SKIP() << "the kit's engine makes no sound yet";
+        ASSERT_GT(hit.getMagnitude(0, hit.getNumSamples()), 0.01f)
+            << "the kit's first sound renders silent";
     }
 
     std::vector<juce::AudioBuffer<float>> play(const juce::File& midi, bool stems, bool ownOutputs,

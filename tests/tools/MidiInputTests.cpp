@@ -1,7 +1,7 @@
 // Damaged MIDI files are bad input: they are refused or played, never a crash or a hang.
-#include "../export/TestEngines.h"
 #include "MidiRender.h"
 #include "RendererTestHelpers.h"
+#include "export/TestEngines.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sorrelin::test
@@ -132,15 +133,19 @@ TEST_F(RendererCommandLine, BadInputGivesOneLineAndItsExitStatusAndNoFile)
 
 TEST_F(RendererCommandLine, UnreadableMidiFileIsBadInput)
 {
-    const auto file = inputs.getChildFile("good.mid");
-    ::chmod(file.getFullPathName().toRawUTF8(), 0);
-    const bool readable = ::access(file.getFullPathName().toRawUTF8(), R_OK) == 0;
-    const auto run = readable
-                         ? ProcessRun{}
-                         : runTool({"--midi", file.getFullPathName(), "--out", output("x.wav")});
-    ::chmod(file.getFullPathName().toRawUTF8(), 0644);
-    if (readable)
-        GTEST_SKIP() << "permissions do not stop this user's reads (root)";
+    // Permissions stop every user's reads but root's; a kernel setting that only takes writes
+    // stops root's too.
+    const auto good = inputs.getChildFile("good.mid");
+    ::chmod(good.getFullPathName().toRawUTF8(), 0);
+    auto unreadable = good;
+    if (::access(good.getFullPathName().toRawUTF8(), R_OK) == 0)
+        unreadable = juce::File("/proc/sys/vm/drop_caches");
+    ASSERT_TRUE(unreadable.existsAsFile()) << unreadable.getFullPathName();
+    ASSERT_NE(::access(unreadable.getFullPathName().toRawUTF8(), R_OK), 0)
+        << unreadable.getFullPathName();
+
+    const auto run = runTool({"--midi", unreadable.getFullPathName(), "--out", output("x.wav")});
+    ::chmod(good.getFullPathName().toRawUTF8(), 0644);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.contains("can't read the MIDI file")) << run.err;
     EXPECT_TRUE(everythingIn(outputs).isEmpty());

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../export/ExportTestHelpers.h"
 #include "RenderSession.h"
+#include "export/ExportTestHelpers.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,7 +1,7 @@
-#include "../export/TestEngines.h"
 #include "MidiRender.h"
 #include "RendererTestHelpers.h"
 #include "export/ExportFiles.h"
+#include "export/TestEngines.h"
 #include "kit/ParameterIds.h"
 
 #include <gtest/gtest.h>
@@ -259,9 +259,8 @@ TEST_F(Renderer, PresetSettingsAndNestedNamesReachTheFiles)
     {
         KitProcessor editor;
         setParameter(editor, "output", -24.0f);
-        editor.presetLibrary.savePreset("Film/Battle/Epic Drums");
-        if (!editor.presetLibrary.listPresets().contains("Film/Battle/Epic Drums"))
-            GTEST_SKIP() << "the preset library cannot save presets yet";
+        ASSERT_TRUE(editor.presetLibrary.savePreset("Film/Battle/Epic Drums"));
+        ASSERT_TRUE(editor.presetLibrary.listPresets().contains("Film/Battle/Epic Drums"));
     }
     const auto run = runInProcess({"--sound", "Shime", "--preset", "Film/Battle/Epic Drums",
                                    "--out", folder.getFullPathName()},

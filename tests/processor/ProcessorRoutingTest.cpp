@@ -1,5 +1,3 @@
-#include "EngineHarness.h"
-
 #include "kit/KitDescriptor.h"
 #include "kit/ParameterIds.h"
 #include "processor/KitProcessor.h"

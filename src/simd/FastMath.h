@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Simd.h"
+#include "simd/Simd.h"
 
 #include <algorithm>
 #include <array>
