@@ -88,8 +88,9 @@ void drawRise(SwellBlock& b, SwellVoice& v, int t0, int n, RandomGenerator& rand
         b.hitUnder = swell::hitSamples(v, t0, n, false, hitNoise.data(), b.hit.data(), unused);
 }
 
-} // namespace
-
+/** Up to a chunk of the voice's samples of n into the block, after what is left of its delay,
+    taking all their draws: the landing hit's outputs, the rise's shapes and draws, and,
+    reversed, the hit under the rise. Returns how many samples of n it covered. */
 int prepareSwellBlock(SwellBlock& b, Voice& v, float* left, float* right, int n,
                       RandomGenerator& random)
 {
@@ -130,6 +131,7 @@ int prepareSwellBlock(SwellBlock& b, Voice& v, float* left, float* right, int n,
     return i + b.count;
 }
 
+/** The block's rise, for the kernel table's riseBlocks; none when n is 0. */
 swell::RiseJob riseOf(SwellBlock& b)
 {
     return {std::get_if<SwellVoice>(&b.voice->state),
@@ -141,6 +143,8 @@ swell::RiseJob riseOf(SwellBlock& b)
             b.outRight.data()};
 }
 
+/** Once its rise is made: the block's samples with gain, release and pan into its voice's
+    sound's buffers, and the voice ended where it finished. */
 void finishSwellBlock(SwellBlock& b)
 {
     auto& v = *b.voice;
@@ -154,6 +158,8 @@ void finishSwellBlock(SwellBlock& b)
     if (b.finished)
         v.active = false;
 }
+
+} // namespace
 
 void renderSwellVoice(Voice& v, float* __restrict left, float* __restrict right, int n,
                       float sampleRate, RandomGenerator& random)

@@ -88,19 +88,6 @@ struct SwellBlock
     std::array<float, swellChunk> outRight;
 };
 
-/** Up to a chunk of the voice's samples of n into the block, after what is left of its delay,
-    taking all their draws: the landing hit's outputs, the rise's shapes and draws, and,
-    reversed, the hit under the rise. Returns how many samples of n it covered. */
-int prepareSwellBlock(SwellBlock& b, Voice& v, float* left, float* right, int n,
-                      RandomGenerator& random);
-
-/** The block's rise, for the kernel table's riseBlocks; none when n is 0. */
-swell::RiseJob riseOf(SwellBlock& b);
-
-/** Once its rise is made: the block's samples with gain, release and pan into its voice's
-    sound's buffers, and the voice ended where it finished. */
-void finishSwellBlock(SwellBlock& b);
-
 /** The Swell voices of a sub-block, taken in the pool's order: each one's draws as it comes,
     then all their rises side by side, and their outputs added in the order they came. A sound
     whose buffers a voice of another model is about to take is flushed first. */
