@@ -86,10 +86,7 @@ private:
 
 void SorrelinEngine::renderVoice(Voice& v, float* left, float* right, int n)
 {
-    const auto model = static_cast<SoundModel>(v.model);
-    if (model != SoundModel::Swell && swells.holds(v.sound))
-        swells.flush();
-    switch (model)
+    switch (static_cast<SoundModel>(v.model))
     {
     case SoundModel::Drum:
     case SoundModel::Kachi:
@@ -99,7 +96,8 @@ void SorrelinEngine::renderVoice(Voice& v, float* left, float* right, int n)
         renderImpactVoice(v, left, right, n, random);
         return;
     case SoundModel::Swell:
-        // A sub-block is one chunk of a Swell voice.
+        // A sub-block is one chunk of a Swell voice. A sound's voices are all of its model, so
+        // each buffer still takes its voices in the pool's order.
         static_assert(maxSubBlock <= swellChunk);
         swells.add(v, left, right, n, sampleRate, random);
         return;

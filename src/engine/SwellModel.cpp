@@ -184,7 +184,6 @@ void SwellLanes::add(Voice& v, float* left, float* right, int n, float rate,
     auto& b = blocks[static_cast<std::size_t>(count)];
     prepareSwellBlock(b, v, left, right, n, random);
     ++count;
-    sounds |= 1u << static_cast<unsigned>(v.sound);
 }
 
 void SwellLanes::flush()
@@ -201,7 +200,6 @@ void SwellLanes::flush()
     for (int j = 0; j < count; ++j)
         finishSwellBlock(blocks[static_cast<std::size_t>(j)]);
     count = 0;
-    sounds = 0;
 }
 
 } // namespace sorrelin

@@ -89,8 +89,7 @@ struct SwellBlock
 };
 
 /** The Swell voices of a sub-block, taken in the pool's order: each one's draws as it comes,
-    then all their rises side by side, and their outputs added in the order they came. A sound
-    whose buffers a voice of another model is about to take is flushed first. */
+    then all their rises side by side, and their outputs added in the order they came. */
 class SwellLanes
 {
 public:
@@ -100,13 +99,10 @@ public:
     /** Makes the rises of the voices added, and adds every voice's output. */
     void flush();
 
-    bool holds(int sound) const { return (sounds >> static_cast<unsigned>(sound) & 1u) != 0; }
-
 private:
     static constexpr int capacity = 8;
     std::array<SwellBlock, capacity> blocks;
     int count = 0;
-    unsigned sounds = 0;
     float sampleRate = 48000.0f;
 };
 
