@@ -192,30 +192,6 @@ bool boomRingsAlone(const SwellVoice& v, int h0)
     return !(v.hitNoise.level > inaudibleNoise) && !(static_cast<float>(h0) < v.boom.glideSamples);
 }
 
-/** The landing boom alone, as the kernels' heldBoom makes it (Kernels.h), on 128-bit
-    registers. */
-int heldBoomOnFours(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished)
-{
-    std::array<double, swellChunk> sines;
-    std::array<double, swellChunk> cosines;
-    runBoomPhasor(boom, n, sines.data(), cosines.data());
-    float level = boom.level;
-    finished = false;
-    int made = 0;
-    while (made < n && !finished)
-    {
-        const auto k = static_cast<std::size_t>(made++);
-        shaped[k] = swell::landingSum(static_cast<float>(sines[k]), level, 0.0f);
-        level *= boom.decay;
-        finished = mayEnd && level < silentLevel;
-    }
-    // The phasor stands at the last sample made.
-    boom.phasor.sine = sines[static_cast<std::size_t>(made - 1)];
-    boom.phasor.cosine = cosines[static_cast<std::size_t>(made - 1)];
-    boom.level = level;
-    return made;
-}
-
 } // namespace
 
 namespace swell
@@ -232,10 +208,9 @@ int hitSamples(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, fl
         if (!v.boom.rotating)
             startBoomPhasor(v.boom);
         count = kernels().heldBoom(v.boom, mayEnd, n, hit, finished);
-        if (count == 0)
-            count = heldBoomOnFours(v.boom, mayEnd, n, hit, finished);
     }
-    else
+    // Where the kernels have no held boom, the sums make it as they do once the noise is over.
+    if (count == 0)
         count = hitSums(v, h0, n, mayEnd, noise, hit, finished);
 
     kernels().scaledTanhInPlace(hit, count, 1.0f, v.hitAmount);
