@@ -41,6 +41,7 @@ constexpr Kernels wideKernels(InstructionSet set)
     return {
         set,
         partialSumsOn<Wide>,
+        twoVoicesPartialSumsOn<Wide>,
         droppingSumsOver<Wide>,
         dropPitchFactorsOver<Lanewise>,
         shapedAddOver<Lanewise>,
