@@ -173,14 +173,42 @@ inline SvfFourStepTerms fourStepTermsOf(const SvfStepper& f)
     return terms;
 }
 
-/** SvfStepper's integrators for four samples side by side, lane j for sample k + j, each lane
-    moved four samples on at a time. Between two samples they move as s' = M s + b x, so
-    s(t + 4) = M^4 s(t) + (the sum over i < 4 of M^(3-i) b x(t + i)): the input terms wait on
-    nothing, so from one step of four to the next each lane waits on one product and two sums,
-    where step() waits on four times that. The lanes start from the stepper's state and three
-    steps of step(); M^4 and the input terms are worked in double and rounded once, so from
-    there on this rounds differently from step(), by a few parts in 10^7 of the states. */
-class SvfFourPhases
+/** The integrators of Parts state-variable filters for four samples side by side, lane
+    Parts j + p holding filter p's before sample k + j, each lane moved four samples on at a
+    time. Between two samples they move as s' = M s + b x, so s(t + 4) = M^4 s(t) + (the sum
+    over i < 4 of M^(3-i) b x(t + i)): the input terms wait on nothing, so from one step of four
+    to the next each lane waits on one product and two sums, where a filter stepped sample by
+    sample waits on four times that. M^4 and the input terms are worked in double and rounded
+    once (fourStepTermsOf), so this rounds differently from SvfStepper::step by a few parts in
+    10^7 of the states. */
+template <class F, int Parts = 1>
+struct FourPhaseSvf
+{
+    /** Moves every lane four samples on, x pointing at the inputs of the first lanes' sample,
+        the parts' inputs in turn: reads 7 Parts values. */
+    void advance(const float* x)
+    {
+        const F x0 = F::load_unaligned(x);
+        const F x1 = F::load_unaligned(x + Parts);
+        const F x2 = F::load_unaligned(x + 2 * Parts);
+        const F x3 = F::load_unaligned(x + 3 * Parts);
+        const F in1 = (inputTo1[0] * x0 + inputTo1[1] * x1) + (inputTo1[2] * x2 + inputTo1[3] * x3);
+        const F in2 = (inputTo2[0] * x0 + inputTo2[1] * x1) + (inputTo2[2] * x2 + inputTo2[3] * x3);
+        const F next1 = own1 * ic1 + (other1 * ic2 + in1);
+        const F next2 = own2 * ic2 + (other2 * ic1 + in2);
+        ic1 = next1;
+        ic2 = next2;
+    }
+
+    // The integrators before the four samples.
+    F ic1, ic2;
+    F own1, other1, other2, own2;
+    std::array<F, 4> inputTo1, inputTo2;
+};
+
+/** One SvfStepper's integrators for four samples side by side, lane j for sample k + j. The
+    lanes start from the stepper's state and three steps of step(). */
+class SvfFourPhases : public FourPhaseSvf<simd::floats>
 {
     using floats = simd::floats;
 
@@ -216,24 +244,6 @@ public:
         }
     }
 
-    /** Moves every lane four samples on, x pointing at the input of the first lane's sample:
-        reads x[0] .. x[6]. */
-    void advance(const float* x)
-    {
-        const auto x0 = floats::load_unaligned(x);
-        const auto x1 = floats::load_unaligned(x + 1);
-        const auto x2 = floats::load_unaligned(x + 2);
-        const auto x3 = floats::load_unaligned(x + 3);
-        const floats in1 =
-            (inputTo1[0] * x0 + inputTo1[1] * x1) + (inputTo1[2] * x2 + inputTo1[3] * x3);
-        const floats in2 =
-            (inputTo2[0] * x0 + inputTo2[1] * x1) + (inputTo2[2] * x2 + inputTo2[3] * x3);
-        const floats next1 = own1 * ic1 + (other1 * ic2 + in1);
-        const floats next2 = own2 * ic2 + (other2 * ic1 + in2);
-        ic1 = next1;
-        ic2 = next2;
-    }
-
     /** Hands one lane's integrators back to the stepper. */
     void storeInto(SvfStepper& f, int lane) const
     {
@@ -244,14 +254,6 @@ public:
         ic2.store_unaligned(lanes.data());
         f.ic2 = lanes[j];
     }
-
-    // The integrators before the four samples, the first lane's and the three after it.
-    floats ic1;
-    floats ic2;
-
-private:
-    floats own1, other1, other2, own2;
-    std::array<floats, 4> inputTo1, inputTo2;
 };
 
 /** True once both integrators hold (next to) nothing. Clearing them there keeps long,

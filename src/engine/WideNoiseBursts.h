@@ -19,23 +19,23 @@ xsimd::batch<float, A> lanesOf(const PairedBurstLanes::Lanes& lanes)
 
 /** The pair's filters in lanes: each lane moves exactly as SvfFourPhases moves its own. */
 template <class A>
-struct PairedFilters
+struct PairedFilters : FourPhaseSvf<xsimd::batch<float, A>, 2>
 {
     using F = xsimd::batch<float, A>;
 
     explicit PairedFilters(const PairedBurstLanes& p)
-        : ic1(lanesOf<A>(p.ic1))
-        , ic2(lanesOf<A>(p.ic2))
+        : FourPhaseSvf<F, 2>{lanesOf<A>(p.ic1),
+                             lanesOf<A>(p.ic2),
+                             lanesOf<A>(p.own1),
+                             lanesOf<A>(p.other1),
+                             lanesOf<A>(p.other2),
+                             lanesOf<A>(p.own2),
+                             {lanesOf<A>(p.inputTo1[0]), lanesOf<A>(p.inputTo1[1]),
+                              lanesOf<A>(p.inputTo1[2]), lanesOf<A>(p.inputTo1[3])},
+                             {lanesOf<A>(p.inputTo2[0]), lanesOf<A>(p.inputTo2[1]),
+                              lanesOf<A>(p.inputTo2[2]), lanesOf<A>(p.inputTo2[3])}}
         , fromIc1(lanesOf<A>(p.fromIc1))
         , fromInput(lanesOf<A>(p.fromInput))
-        , own1(lanesOf<A>(p.own1))
-        , other1(lanesOf<A>(p.other1))
-        , other2(lanesOf<A>(p.other2))
-        , own2(lanesOf<A>(p.own2))
-        , inputTo1{lanesOf<A>(p.inputTo1[0]), lanesOf<A>(p.inputTo1[1]), lanesOf<A>(p.inputTo1[2]),
-                   lanesOf<A>(p.inputTo1[3])}
-        , inputTo2{lanesOf<A>(p.inputTo2[0]), lanesOf<A>(p.inputTo2[1]), lanesOf<A>(p.inputTo2[2]),
-                   lanesOf<A>(p.inputTo2[3])}
     {
     }
 
@@ -44,28 +44,12 @@ struct PairedFilters
         value, so each rounds as SvfStepper's does. */
     F outputFrom(F x) const
     {
-        const F base(__builtin_shufflevector(F(-0.0f).data, ic2.data, 0, 9, 2, 11, 4, 13, 6, 15));
-        return (base + fromIc1 * ic1) + fromInput * (x - ic2);
+        const F base(
+            __builtin_shufflevector(F(-0.0f).data, this->ic2.data, 0, 9, 2, 11, 4, 13, 6, 15));
+        return (base + fromIc1 * this->ic1) + fromInput * (x - this->ic2);
     }
 
-    /** Every lane four samples on, x pointing at the first sample's draws. */
-    void advance(const float* x)
-    {
-        const F x0 = F::load_unaligned(x);
-        const F x1 = F::load_unaligned(x + 2);
-        const F x2 = F::load_unaligned(x + 4);
-        const F x3 = F::load_unaligned(x + 6);
-        const F in1 = (inputTo1[0] * x0 + inputTo1[1] * x1) + (inputTo1[2] * x2 + inputTo1[3] * x3);
-        const F in2 = (inputTo2[0] * x0 + inputTo2[1] * x1) + (inputTo2[2] * x2 + inputTo2[3] * x3);
-        const F next1 = own1 * ic1 + (other1 * ic2 + in1);
-        const F next2 = own2 * ic2 + (other2 * ic1 + in2);
-        ic1 = next1;
-        ic2 = next2;
-    }
-
-    F ic1, ic2;
-    const F fromIc1, fromInput, own1, other1, other2, own2;
-    const std::array<F, 4> inputTo1, inputTo2;
+    const F fromIc1, fromInput;
 };
 
 template <class A>
