@@ -5,6 +5,7 @@
 #include "engine/SorrelinEngine.h"
 #include "engine/SwellModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 
@@ -151,7 +152,6 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
     // Buffers are cleared only for sounds that play, and sounds whose chain would only turn
     // silence into silence skip it; both leave the output exactly as full processing would.
     std::array<bool, numSounds> playing{};
-    bool anyActive = false;
     DrumVoicePairs pairs(n);
     for (auto& v : poolIdle ? std::span<Voice>{} : std::span<Voice>{voices})
     {
@@ -166,10 +166,10 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
         }
         if (!pairs.take({v, soundLeft[s].data(), soundRight[s].data()}))
             renderVoice(v, soundLeft[s].data(), soundRight[s].data(), n);
-        // A voice still waiting counts as playing on: the next block finds out.
-        anyActive = anyActive || v.active;
     }
     pairs.renderWaiting();
+    const bool anyActive =
+        std::any_of(voices.begin(), voices.end(), [](const Voice& v) { return v.active; });
     poolIdle = !anyActive;
 
     std::array<bool, numSounds> audible{};
