@@ -6,8 +6,6 @@
 #include "engine/SoundValues.h"
 #include "engine/Voice.h"
 
-#include <optional>
-
 namespace sorrelin
 {
 
@@ -61,38 +59,5 @@ void renderDrumVoice(Voice& voice, float* left, float* right, int n, RandomGener
 /** Renders up to n samples of a voice that is down to its partials, with its release and
     pan, its partials as rotating phasors rather than a sine per partial and sample. */
 void renderDrumPartials(Voice& voice, DrumVoice& drum, float* left, float* right, int n);
-
-/** A voice and its sound's buffers. */
-struct DrumVoiceOutput
-{
-    Voice& voice;
-    float* left;
-    float* right;
-};
-
-/** Renders the Drum and Kachi voices of a block that are down to their partials two at a time,
-    their recurrences side by side, each voice's output the same as renderDrumVoice's. Voices
-    are taken in the pool's order, and what each adds into a sound's buffers keeps that order;
-    the partials draw nothing, so a voice that waits for another leaves the draws as they were. */
-class DrumVoicePairs
-{
-public:
-    explicit DrumVoicePairs(int samples)
-        : n(samples)
-    {
-    }
-
-    /** Takes a voice down to its partials (it waits for another, or renders with the one
-        waiting) and returns true; any other voice it leaves to the caller, after rendering the
-        waiting one where it plays the same sound. */
-    bool take(const DrumVoiceOutput& voice);
-
-    /** Renders the voice still waiting, at the end of the pool. */
-    void renderWaiting();
-
-private:
-    const int n;
-    std::optional<DrumVoiceOutput> waiting;
-};
 
 } // namespace sorrelin

@@ -408,109 +408,25 @@ void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, 
         renderDrumPartials(v, d, left + count, right + count, n - count);
 }
 
-namespace
-{
-
-/** A block of a voice down to its partials, up to its partials' sums: how many samples it
-    makes of the most it may, how many partials sound, and a bound on their sum. */
-struct PartialsBlock
-{
-    int limit = 0;
-    int count = 0;
-    int sounding = 0;
-    float peak = 0.0f;
-};
-
-PartialsBlock startPartialsBlock(Voice& v, DrumVoice& d, int n)
+void renderDrumPartials(Voice& v, DrumVoice& d, float* __restrict left, float* __restrict right,
+                        int n)
 {
     if (!d.partials.rotating)
         startPhasors(d.partials);
     if (!d.partialsOnly)
         enterPartialsOnly(d);
-    PartialsBlock block;
-    block.limit = samplesBeforeReleaseEnds(v, std::min(n, 256));
-    block.count = samplesBeforeSilence(d, block.limit);
-    block.peak = largestPartialSum(d.partials);
-    block.sounding = soundingPartials(d.partials);
-    return block;
-}
 
-/** The block's partials' sums shaped into the sound's buffers, and the voice moved past it. */
-void finishPartialsBlock(Voice& v, DrumVoice& d, const PartialsBlock& block, float* sums,
-                         float* left, float* right)
-{
-    advancePhasors(d.partials, block.sounding, block.count);
+    std::array<float, 260> shaped; // room for a last four sums
+    const int limit = samplesBeforeReleaseEnds(v, std::min(n, 256));
+    const int count = samplesBeforeSilence(d, limit);
+    const float peak = largestPartialSum(d.partials);
+    partialSums(d.partials, shaped.data(), count);
     d.tailLevel *= d.partials.poweredDecay[0];
-    const bool finished =
-        block.count < block.limit || d.tailLevel < static_cast<double>(silentLevel);
-    v.age += block.count;
-    addShaped(v, sums, 1.2f, block.peak, left, right, block.count);
+    const bool finished = count < limit || d.tailLevel < static_cast<double>(silentLevel);
+    v.age += count;
+    addShaped(v, shaped.data(), 1.2f, peak, left, right, count);
     if (finished)
         v.active = false;
-}
-
-DrumVoice* drumOf(Voice& v)
-{
-    return std::get_if<DrumVoice>(&v.state);
-}
-
-} // namespace
-
-void renderDrumPartials(Voice& v, DrumVoice& d, float* __restrict left, float* __restrict right,
-                        int n)
-{
-    std::array<float, 260> shaped; // room for a last four sums
-    const PartialsBlock block = startPartialsBlock(v, d, n);
-    kernels().phasorPartialSums(d.partials, block.sounding, shaped.data(), block.count);
-    finishPartialsBlock(v, d, block, shaped.data(), left, right);
-}
-
-bool DrumVoicePairs::take(const DrumVoiceOutput& out)
-{
-    Voice& v = out.voice;
-    DrumVoice* d = drumOf(v);
-    const bool ringing =
-        d != nullptr && v.delay == 0 && d->partials.rotating && drumPartialsOnlyAt(*d, v.age);
-    if (!ringing)
-    {
-        // What goes into a sound's buffers keeps the pool's order.
-        if (waiting.has_value() && waiting->voice.sound == v.sound)
-            renderWaiting();
-        return false;
-    }
-    if (!waiting.has_value())
-    {
-        waiting.emplace(out);
-        return true;
-    }
-
-    // Both down to their partials: their sums go side by side, and each voice then goes into
-    // its buffers in turn.
-    auto& first = *waiting;
-    auto& a = *drumOf(first.voice);
-    const PartialsBlock blockA = startPartialsBlock(first.voice, a, n);
-    const PartialsBlock blockB = startPartialsBlock(v, *d, n);
-    std::array<float, 260> sumsA; // room for a last four sums
-    std::array<float, 260> sumsB;
-    if (blockA.count != blockB.count ||
-        !kernels().twoVoicesPartialSums(a.partials, blockA.sounding, sumsA.data(), d->partials,
-                                        blockB.sounding, sumsB.data(), blockA.count))
-    {
-        kernels().phasorPartialSums(a.partials, blockA.sounding, sumsA.data(), blockA.count);
-        kernels().phasorPartialSums(d->partials, blockB.sounding, sumsB.data(), blockB.count);
-    }
-    finishPartialsBlock(first.voice, a, blockA, sumsA.data(), first.left, first.right);
-    finishPartialsBlock(v, *d, blockB, sumsB.data(), out.left, out.right);
-    waiting.reset();
-    return true;
-}
-
-void DrumVoicePairs::renderWaiting()
-{
-    if (!waiting.has_value())
-        return;
-    renderDrumPartials(waiting->voice, *drumOf(waiting->voice), waiting->left, waiting->right, n);
-    waiting.reset();
 }
 
 } // namespace sorrelin

@@ -5,7 +5,6 @@
 #include "engine/SorrelinEngine.h"
 #include "engine/SwellModel.h"
 
-#include <algorithm>
 #include <cmath>
 #include <span>
 
@@ -152,7 +151,7 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
     // Buffers are cleared only for sounds that play, and sounds whose chain would only turn
     // silence into silence skip it; both leave the output exactly as full processing would.
     std::array<bool, numSounds> playing{};
-    DrumVoicePairs pairs(n);
+    bool anyActive = false;
     for (auto& v : poolIdle ? std::span<Voice>{} : std::span<Voice>{voices})
     {
         if (!v.active)
@@ -164,12 +163,9 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
             std::fill_n(soundRight[s].begin(), count, 0.0f);
             playing[s] = true;
         }
-        if (!pairs.take({v, soundLeft[s].data(), soundRight[s].data()}))
-            renderVoice(v, soundLeft[s].data(), soundRight[s].data(), n);
+        renderVoice(v, soundLeft[s].data(), soundRight[s].data(), n);
+        anyActive = anyActive || v.active;
     }
-    pairs.renderWaiting();
-    const bool anyActive =
-        std::any_of(voices.begin(), voices.end(), [](const Voice& v) { return v.active; });
     poolIdle = !anyActive;
 
     std::array<bool, numSounds> audible{};

@@ -41,7 +41,6 @@ constexpr Kernels wideKernels(InstructionSet set)
     return {
         set,
         partialSumsOn<Wide>,
-        twoVoicesPartialSumsOn<Wide>,
         droppingSumsOver<Wide>,
         dropPitchFactorsOver<Lanewise>,
         shapedAddOver<Lanewise>,

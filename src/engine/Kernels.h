@@ -42,11 +42,6 @@ struct Kernels
     // add only where the registers hold eight floats or more, in whole registers, returning how
     // many samples they took.
     void (*phasorPartialSums)(const Partials& partials, int sounding, float* sums, int count);
-    /** phasorPartialSums of two voices with no more than four sounding partials each, side by
-        side, each the values it has alone; false where either has more, and nothing done. */
-    bool (*twoVoicesPartialSums)(const Partials& first, int firstSounding, float* firstSums,
-                                 const Partials& second, int secondSounding, float* secondSums,
-                                 int count);
     void (*droppingPartialSums)(Partials& partials, const float* pitchFactors, float* sums, int n);
     /** The drop's pitch factors for voice times t0, t0 + 1, ..., the same values as four lanes
         at a time. */

@@ -17,7 +17,6 @@ const Kernels& sse2Kernels()
     static constexpr Kernels table{
         InstructionSet::sse2,
         partialSumsOn<simd::Arch>,
-        twoVoicesPartialSumsOn<simd::Arch>,
         droppingSumsOnFours,
         NoKernel<decltype(Kernels::dropPitchFactors)>::run,
         NoKernel<decltype(Kernels::shapedAdd)>::run,

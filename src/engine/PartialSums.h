@@ -164,19 +164,15 @@ struct NarrowedFloats<4>
     using type = float __attribute__((vector_size(4 * sizeof(float))));
 };
 
-/** The partial sums of partials 0 .. Count - 1 of each of `Voices` voices for samples
-    [0, count) from their phasors, which stay where they are; writes whole steps: each sums
-    needs room for count + 3 values. Each decaying partial g r^t sin(phi + t w) obeys
+/** The partial sum of partials 0 .. Count - 1 for samples [0, count) from the
+    phasors, which stay where they are; writes whole steps: sums needs room for count + 3
+    values. Each decaying partial g r^t sin(phi + t w) obeys
     y(t + n) = 2 r^n cos(n w) y(t) - r^2n y(t - n), so a register holds n neighbouring samples
     of one partial and each step makes the next n: n is the register's width in doubles, and
     at least four for two partials alone, which would otherwise wait on the step's delay
-    (more partials would not have registers for two each). Two voices step side by side, each
-    through the same arithmetic it has alone, in the time one waits; a voice with fewer
-    partials than Count sums zeros for the rest, which leave its sums as they are. */
-template <class Arch, int Count, int Voices = 1>
-void partialSumsOver(const std::array<const Partials*, Voices>& voices,
-                     const std::array<float*, Voices>& sums, int count,
-                     const std::array<int, Voices>& sounding = {Count})
+    (more partials would not have registers for two each). */
+template <class Arch, int Count>
+void partialSumsOver(const Partials& p, float* sums, int count)
 {
     using Doubles = xsimd::batch<double, Arch>;
     // The recurrences run on the batches' registers in the compiler's vector arithmetic (the
@@ -186,54 +182,43 @@ void partialSumsOver(const std::array<const Partials*, Voices>& voices,
     constexpr int width = static_cast<int>(Doubles::size);
     constexpr int stride = Count == 2 ? std::max(4, width) : width; // samples a step
     constexpr int registers = stride / width;
-    Register now[Voices][Count][registers];  // y(k) .. y(k + stride - 1)
-    Register next[Voices][Count][registers]; // y(k + stride) .. y(k + 2 stride - 1)
-    Register scale[Voices][Count];
-    Register fade[Voices][Count];
-    for (int v = 0; v < Voices; ++v)
-        for (int q = 0; q < Count; ++q)
+    Register now[Count][registers];  // y(k) .. y(k + stride - 1)
+    Register next[Count][registers]; // y(k + stride) .. y(k + 2 stride - 1)
+    Register scale[Count];
+    Register fade[Count];
+    for (int q = 0; q < Count; ++q)
+    {
+        const auto start = startRecurrence<Arch, stride>(p, static_cast<std::size_t>(q));
+        for (int h = 0; h < registers; ++h)
         {
-            if (q >= sounding[static_cast<std::size_t>(v)])
-            {
-                for (int h = 0; h < registers; ++h)
-                    now[v][q][h] = next[v][q][h] = Doubles(0.0).data;
-                scale[v][q] = fade[v][q] = Doubles(0.0).data;
-                continue;
-            }
-            const auto start = startRecurrence<Arch, stride>(*voices[static_cast<std::size_t>(v)],
-                                                             static_cast<std::size_t>(q));
-            for (int h = 0; h < registers; ++h)
-            {
-                now[v][q][h] = start.y[static_cast<std::size_t>(h)].data;
-                next[v][q][h] = start.y[static_cast<std::size_t>(registers + h)].data;
-            }
-            scale[v][q] = Doubles(start.scale).data;
-            fade[v][q] = Doubles(start.fade).data;
+            now[q][h] = start.y[static_cast<std::size_t>(h)].data;
+            next[q][h] = start.y[static_cast<std::size_t>(registers + h)].data;
         }
+        scale[q] = Doubles(start.scale).data;
+        fade[q] = Doubles(start.fade).data;
+    }
 
     using Narrowed = typename NarrowedFloats<width>::type;
     for (int k = 0; k < count; k += stride)
-        for (int v = 0; v < Voices; ++v)
-        {
-            Register sum[registers];
-            for (int h = 0; h < registers; ++h)
-                sum[h] = Doubles(0.0).data;
-            for (int q = 0; q < Count; ++q)
-                for (int h = 0; h < registers; ++h)
-                {
-                    sum[h] = sum[h] + now[v][q][h];
-                    const Register made = scale[v][q] * next[v][q][h] - fade[v][q] * now[v][q][h];
-                    now[v][q][h] = next[v][q][h];
-                    next[v][q][h] = made;
-                }
-            // Rounded to floats in the registers (cvtpd2ps, fcvtn).
+    {
+        Register sum[registers];
+        for (int h = 0; h < registers; ++h)
+            sum[h] = Doubles(0.0).data;
+        for (int q = 0; q < Count; ++q)
             for (int h = 0; h < registers; ++h)
             {
-                const auto narrowed = __builtin_convertvector(sum[h], Narrowed);
-                std::memcpy(sums[static_cast<std::size_t>(v)] + k + width * h, &narrowed,
-                            sizeof narrowed);
+                sum[h] = sum[h] + now[q][h];
+                const Register made = scale[q] * next[q][h] - fade[q] * now[q][h];
+                now[q][h] = next[q][h];
+                next[q][h] = made;
             }
+        // Rounded to floats in the registers (cvtpd2ps, fcvtn).
+        for (int h = 0; h < registers; ++h)
+        {
+            const auto narrowed = __builtin_convertvector(sum[h], Narrowed);
+            std::memcpy(sums + k + width * h, &narrowed, sizeof narrowed);
         }
+    }
 }
 
 /** The kernel for the shapes the renderers ask for: 2, 4 or 6 partials. */
@@ -241,32 +226,11 @@ template <class Arch>
 void partialSumsOn(const Partials& p, int partials, float* sums, int count)
 {
     if (partials == 2)
-        partialSumsOver<Arch, 2>({&p}, {sums}, count);
+        partialSumsOver<Arch, 2>(p, sums, count);
     else if (partials == 4)
-        partialSumsOver<Arch, 4>({&p}, {sums}, count);
+        partialSumsOver<Arch, 4>(p, sums, count);
     else
-        partialSumsOver<Arch, 6>({&p}, {sums}, count);
-}
-
-/** Two voices' sums of their sounding partials side by side, where both have no more than four;
-    false where they have more, when it does nothing. */
-template <class Arch>
-bool twoVoicesPartialSumsOn(const Partials& first, int firstSounding, float* firstSums,
-                            const Partials& second, int secondSounding, float* secondSums,
-                            int count)
-{
-    // Two partials step four samples at a time: where the registers hold fewer, they join four
-    // only with two.
-    constexpr bool narrow = xsimd::batch<double, Arch>::size < 4;
-    const int most = std::max(firstSounding, secondSounding);
-    if (most > 4 || (narrow && firstSounding != secondSounding))
-        return false;
-    if (most == 2)
-        partialSumsOver<Arch, 2, 2>({&first, &second}, {firstSums, secondSums}, count, {2, 2});
-    else
-        partialSumsOver<Arch, 4, 2>({&first, &second}, {firstSums, secondSums}, count,
-                                    {firstSounding, secondSounding});
-    return true;
+        partialSumsOver<Arch, 6>(p, sums, count);
 }
 
 using simd::doubles;

@@ -341,48 +341,6 @@ TEST(BlockRendering, PhasorKernelsAgree)
     }
 }
 
-TEST(BlockRendering, TwoVoicesSideBySideSumWhatEachSumsAlone)
-{
-    // Two drums part-way through their rings, with the shapes a pair of voices can have.
-    auto first = drumVoice({defaultSoundValues(0), 3.0f, 0.1f, 1.0f, 1.0f, 48000.0f, 120.0});
-    auto second = drumVoice({defaultSoundValues(2), -5.0f, 0.4f, 0.8f, 1.2f, 48000.0f, 120.0});
-    startPhasors(first.partials);
-    startPhasors(second.partials);
-    struct Case
-    {
-        int first;
-        int second;
-        int count;
-    };
-    const Case cases[] = {{2, 2, 256}, {2, 4, 128}, {4, 2, 101}, {4, 4, 7}, {6, 2, 64}};
-    std::vector<InstructionSet> sets{InstructionSet::sse2};
-    for (const auto set : wideSetsHere())
-        sets.push_back(set);
-    for (const auto set : sets)
-        for (const auto& c : cases)
-        {
-            const auto room = static_cast<std::size_t>(c.count) + 3;
-            std::vector<float> aloneA(room), aloneB(room), pairedA(room), pairedB(room);
-            const auto& k = kernelsOf(set);
-            k.phasorPartialSums(first.partials, c.first, aloneA.data(), c.count);
-            k.phasorPartialSums(second.partials, c.second, aloneB.data(), c.count);
-            const bool paired =
-                k.twoVoicesPartialSums(first.partials, c.first, pairedA.data(), second.partials,
-                                       c.second, pairedB.data(), c.count);
-            // Six partials fill the registers alone; on 128-bit registers two partials step
-            // four samples at a time, and four only two.
-            const bool pairs = c.first < 6 && (c.first == c.second || set != InstructionSet::sse2);
-            EXPECT_EQ(paired, pairs) << c.first << " " << c.second << " " << nameOf(set);
-            if (!paired)
-                continue;
-            for (std::size_t i = 0; i < static_cast<std::size_t>(c.count); ++i)
-            {
-                ASSERT_EQ(aloneA[i], pairedA[i]) << c.first << " " << i << " " << nameOf(set);
-                ASSERT_EQ(aloneB[i], pairedB[i]) << c.second << " " << i << " " << nameOf(set);
-            }
-        }
-}
-
 TEST(BlockRendering, DroppingKernelsAgreeExactly)
 {
     if (widestInstructionSet() < InstructionSet::avx)
