@@ -389,7 +389,8 @@ private:
     /** The paired kernel's lanes for the first four samples of the draws, taken in turn. */
     PairedBurstLanes pairedLanes(const float* noise) const
     {
-        PairedBurstLanes p{};
+        // Every lane is set below: clearing them first would cost more than the rest.
+        PairedBurstLanes p;
         auto pair = [](PairedBurstLanes::Lanes& lanes, float burst, float rumble)
         {
             for (std::size_t j = 0; j < lanes.size(); j += 2)
