@@ -85,21 +85,14 @@ struct FallingLevel
     void operator()(int) { level *= decay; }
 };
 
-/** A burst's and a rumble's filters, scaling and levels laid out for the kernel that steps both
-    in one 256-bit register: for each of four samples side by side, the burst's lane, then the
-    rumble's, as their draws come. */
+/** A burst's and a rumble's filters, scaling and levels for the kernel that steps both in one
+    256-bit register, four samples side by side, the burst's lane then the rumble's for each, as
+    their draws come. */
 struct PairedBurstLanes
 {
-    using Lanes = std::array<float, 8>;
-    // The integrators before the first four samples; afterwards, before the last step's.
-    Lanes ic1, ic2;
-    // A sample's output from the integrators and its input: the burst's band pass, the
-    // rumble's low pass.
-    Lanes fromIc1, fromInput;
-    // What moves the integrators four samples on (SvfFourStepTerms).
-    Lanes own1, other1, other2, own2;
-    std::array<Lanes, 4> inputTo1, inputTo2;
-    Lanes scale;
+    // Burst then rumble; afterwards with their integrators after the last sample made.
+    std::array<SvfStepper, 2> filters;
+    float burstScale, rumbleScale;
     float burstLevel, rumbleLevel, burstDecay, rumbleDecay;
 };
 
@@ -367,72 +360,24 @@ private:
         // The kernel's steps read up to four samples of both past the run, zeros past the last.
         static_assert(DrawnAhead::zerosAfter >= 2 * readAhead);
         const float* noise = draws.upcoming();
-        PairedBurstLanes lanes = pairedLanes(noise);
-        int lastStep = 0;
+        PairedBurstLanes lanes{{burstFilter, rumbleFilter},
+                               burstScale,
+                               rumbleScale,
+                               burstLevel,
+                               rumbleLevel,
+                               burstDecay,
+                               rumbleDecay};
         // A copy goes to the kernel, so that the caller's level, whose address stays its own,
         // can live in a register in its other loops.
         FallingLevel moved = alongside;
-        const int made =
-            kernels().pairedBurstsInto(lanes, noise, most, burstOut, rumbleOut, moved, lastStep);
+        const int made = kernels().pairedBurstsInto(lanes, noise, most, burstOut, rumbleOut, moved);
         alongside = moved;
-        const auto lane = static_cast<std::size_t>(2 * (made - lastStep));
-        burstFilter.ic1 = lanes.ic1[lane];
-        burstFilter.ic2 = lanes.ic2[lane];
-        rumbleFilter.ic1 = lanes.ic1[lane + 1];
-        rumbleFilter.ic2 = lanes.ic2[lane + 1];
+        burstFilter = lanes.filters[0];
+        rumbleFilter = lanes.filters[1];
         burstLevel = lanes.burstLevel;
         rumbleLevel = lanes.rumbleLevel;
         draws.pass(2 * made);
         return made;
-    }
-
-    /** The paired kernel's lanes for the first four samples of the draws, taken in turn. */
-    PairedBurstLanes pairedLanes(const float* noise) const
-    {
-        // Every lane is set below: clearing them first would cost more than the rest.
-        PairedBurstLanes p;
-        auto pair = [](PairedBurstLanes::Lanes& lanes, float burst, float rumble)
-        {
-            for (std::size_t j = 0; j < lanes.size(); j += 2)
-            {
-                lanes[j] = burst;
-                lanes[j + 1] = rumble;
-            }
-        };
-        // The integrators as SvfFourPhases starts them, each filter on its own draws.
-        SvfStepper burst = burstFilter;
-        SvfStepper rumble = rumbleFilter;
-        for (std::size_t j = 0; j < 4; ++j)
-        {
-            p.ic1[2 * j] = burst.ic1;
-            p.ic2[2 * j] = burst.ic2;
-            p.ic1[2 * j + 1] = rumble.ic1;
-            p.ic2[2 * j + 1] = rumble.ic2;
-            if (j < 3)
-            {
-                burst.step(noise[2 * j]);
-                rumble.step(noise[2 * j + 1]);
-            }
-        }
-        pair(p.fromIc1, burstFilter.a1, rumbleFilter.a2);
-        pair(p.fromInput, burstFilter.a2, rumbleFilter.a3);
-        const SvfFourStepTerms b = fourStepTermsOf(burstFilter);
-        const SvfFourStepTerms r = fourStepTermsOf(rumbleFilter);
-        pair(p.own1, b.own1, r.own1);
-        pair(p.other1, b.other1, r.other1);
-        pair(p.other2, b.other2, r.other2);
-        pair(p.own2, b.own2, r.own2);
-        for (std::size_t i = 0; i < 4; ++i)
-        {
-            pair(p.inputTo1[i], b.inputTo1[i], r.inputTo1[i]);
-            pair(p.inputTo2[i], b.inputTo2[i], r.inputTo2[i]);
-        }
-        pair(p.scale, burstScale, rumbleScale);
-        p.burstLevel = burstLevel;
-        p.rumbleLevel = rumbleLevel;
-        p.burstDecay = burstDecay;
-        p.rumbleDecay = rumbleDecay;
-        return p;
     }
 
     /** The next four samples' levels, burst then rumble in each, from `level` into `four`,

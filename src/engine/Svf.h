@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace sorrelin
 {
@@ -206,42 +207,76 @@ struct FourPhaseSvf
     std::array<F, 4> inputTo1, inputTo2;
 };
 
-/** One SvfStepper's integrators for four samples side by side, lane j for sample k + j. The
-    lanes start from the stepper's state and three steps of step(). */
+/** A register whose lane Parts j + p holds perPart[p], put together in registers: a load from
+    separate stores would wait on them all. */
+template <class F, std::size_t Parts>
+[[gnu::always_inline]] inline F partsInLanes(const std::array<float, Parts>& perPart)
+{
+    if constexpr (Parts == 1)
+        return F(perPart[0]);
+    else
+        return [&]<std::size_t... lane>(std::index_sequence<lane...>)
+        {
+            return F(typename F::register_type{perPart[lane % Parts]...});
+        }
+    (std::make_index_sequence<F::size>());
+}
+
+/** The four-sample lanes of Parts steppers for the first four samples of their inputs, taken in
+    turn (x[Parts i + p] is stepper p's at sample i): lane Parts j + p starts from stepper p's
+    integrators after step() on its first j inputs. */
+template <class F, std::size_t Parts>
+[[gnu::always_inline]] inline FourPhaseSvf<F, static_cast<int>(Parts)>
+fourPhasesOf(const std::array<SvfStepper, Parts>& filters, const float* x)
+{
+    static_assert(F::size == 4 * Parts);
+    std::array<float, 4 * Parts> ic1, ic2;
+    std::array<SvfFourStepTerms, Parts> terms;
+    for (std::size_t p = 0; p < Parts; ++p)
+    {
+        SvfStepper stepper = filters[p];
+        terms[p] = fourStepTermsOf(stepper);
+        for (std::size_t j = 0; j < 4; ++j)
+        {
+            ic1[Parts * j + p] = stepper.ic1;
+            ic2[Parts * j + p] = stepper.ic2;
+            if (j < 3)
+                stepper.step(x[Parts * j + p]);
+        }
+    }
+    auto lanes = [&]<std::size_t... lane>(const std::array<float, 4 * Parts>& v,
+                                          std::index_sequence<lane...>)
+    {
+        return F(typename F::register_type{v[lane]...});
+    };
+    auto term = [&](auto of)
+    {
+        std::array<float, Parts> perPart;
+        for (std::size_t p = 0; p < Parts; ++p)
+            perPart[p] = of(terms[p]);
+        return partsInLanes<F>(perPart);
+    };
+    using T = const SvfFourStepTerms&;
+    auto input = [&](std::size_t i, bool first)
+    { return term([i, first](T t) { return first ? t.inputTo1[i] : t.inputTo2[i]; }); };
+    return {lanes(ic1, std::make_index_sequence<4 * Parts>()),
+            lanes(ic2, std::make_index_sequence<4 * Parts>()),
+            term([](T t) { return t.own1; }),
+            term([](T t) { return t.other1; }),
+            term([](T t) { return t.other2; }),
+            term([](T t) { return t.own2; }),
+            {input(0, true), input(1, true), input(2, true), input(3, true)},
+            {input(0, false), input(1, false), input(2, false), input(3, false)}};
+}
+
+/** One SvfStepper's integrators for four samples side by side, lane j for sample k + j. */
 class SvfFourPhases : public FourPhaseSvf<simd::floats>
 {
-    using floats = simd::floats;
-
 public:
-    /** The lanes for the first four samples of the inputs x: the stepper's integrators, then
-        theirs after step() on x[0] .. x[2]. */
-    SvfFourPhases(const SvfStepper& f, const float* x)
+    /** The lanes for the first four samples of the inputs x. */
+    [[gnu::always_inline]] SvfFourPhases(const SvfStepper& f, const float* x)
+        : FourPhaseSvf<simd::floats>(fourPhasesOf<simd::floats, 1>({f}, x))
     {
-        // Put together in registers: a load from four separate stores would wait on them all.
-        using Lanes = floats::register_type;
-        SvfStepper stepper = f;
-        const float first1 = stepper.ic1;
-        const float first2 = stepper.ic2;
-        stepper.step(x[0]);
-        const float second1 = stepper.ic1;
-        const float second2 = stepper.ic2;
-        stepper.step(x[1]);
-        const float third1 = stepper.ic1;
-        const float third2 = stepper.ic2;
-        stepper.step(x[2]);
-        ic1 = floats(Lanes{first1, second1, third1, stepper.ic1});
-        ic2 = floats(Lanes{first2, second2, third2, stepper.ic2});
-
-        const SvfFourStepTerms terms = fourStepTermsOf(f);
-        own1 = floats(terms.own1);
-        other1 = floats(terms.other1);
-        other2 = floats(terms.other2);
-        own2 = floats(terms.own2);
-        for (std::size_t i = 0; i < 4; ++i)
-        {
-            inputTo1[i] = floats(terms.inputTo1[i]);
-            inputTo2[i] = floats(terms.inputTo2[i]);
-        }
     }
 
     /** Hands one lane's integrators back to the stepper. */

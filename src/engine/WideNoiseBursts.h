@@ -11,11 +11,6 @@ namespace sorrelin
 
 namespace
 {
-template <class A>
-xsimd::batch<float, A> lanesOf(const PairedBurstLanes::Lanes& lanes)
-{
-    return xsimd::batch<float, A>::load_unaligned(lanes.data());
-}
 
 /** The pair's filters in lanes: each lane moves exactly as SvfFourPhases moves its own. */
 template <class A>
@@ -23,19 +18,11 @@ struct PairedFilters : FourPhaseSvf<xsimd::batch<float, A>, 2>
 {
     using F = xsimd::batch<float, A>;
 
-    explicit PairedFilters(const PairedBurstLanes& p)
-        : FourPhaseSvf<F, 2>{lanesOf<A>(p.ic1),
-                             lanesOf<A>(p.ic2),
-                             lanesOf<A>(p.own1),
-                             lanesOf<A>(p.other1),
-                             lanesOf<A>(p.other2),
-                             lanesOf<A>(p.own2),
-                             {lanesOf<A>(p.inputTo1[0]), lanesOf<A>(p.inputTo1[1]),
-                              lanesOf<A>(p.inputTo1[2]), lanesOf<A>(p.inputTo1[3])},
-                             {lanesOf<A>(p.inputTo2[0]), lanesOf<A>(p.inputTo2[1]),
-                              lanesOf<A>(p.inputTo2[2]), lanesOf<A>(p.inputTo2[3])}}
-        , fromIc1(lanesOf<A>(p.fromIc1))
-        , fromInput(lanesOf<A>(p.fromInput))
+    /** The lanes for the first four samples of the draws, taken in turn. */
+    PairedFilters(const PairedBurstLanes& p, const float* draws)
+        : FourPhaseSvf<F, 2>(fourPhasesOf<F, 2>(p.filters, draws))
+        , fromIc1(partsInLanes<F>(std::array{p.filters[0].a1, p.filters[1].a2}))
+        , fromInput(partsInLanes<F>(std::array{p.filters[0].a2, p.filters[1].a3}))
     {
     }
 
@@ -49,20 +36,34 @@ struct PairedFilters : FourPhaseSvf<xsimd::batch<float, A>, 2>
         return (base + fromIc1 * this->ic1) + fromInput * (x - this->ic2);
     }
 
+    /** Hands the integrators of the lanes for sample j of the step back to the filters. */
+    void storeInto(std::array<SvfStepper, 2>& filters, int j) const
+    {
+        std::array<float, 8> first, second;
+        this->ic1.store_unaligned(first.data());
+        this->ic2.store_unaligned(second.data());
+        for (std::size_t part = 0; part < 2; ++part)
+        {
+            const auto lane = static_cast<std::size_t>(2 * j) + part;
+            filters[part].ic1 = first[lane];
+            filters[part].ic2 = second[lane];
+        }
+    }
+
     const F fromIc1, fromInput;
 };
 
 template <class A>
 int pairedInto(PairedBurstLanes& p, const float* draws, int most, float* burstOut, float* rumbleOut,
-               FallingLevel& alongside, int& lastStep)
+               FallingLevel& alongside)
 {
     using F = xsimd::batch<float, A>;
     using Two = float __attribute__((vector_size(16)));
-    PairedFilters<A> filters(p);
+    PairedFilters<A> filters(p, draws);
     // A copy, which stays in a register: the caller's could be reached through the
     // outputs, and would be stored and loaded back every step.
     FallingLevel followed = alongside;
-    const F scale = lanesOf<A>(p.scale);
+    const F scale = partsInLanes<F>(std::array{p.burstScale, p.rumbleScale});
     // Two samples' levels, burst then rumble in each, moved a sample at a time as
     // BurstAndRumble moves them.
     const Two decay{p.burstDecay, p.rumbleDecay, p.burstDecay, p.rumbleDecay};
@@ -105,26 +106,22 @@ int pairedInto(PairedBurstLanes& p, const float* draws, int most, float* burstOu
     // The last step's samples up to the one either level ends on, or the end of the run.
     float burstLevel = levels[0];
     float rumbleLevel = levels[1];
-    PairedBurstLanes::Lanes last;
+    std::array<float, 8> last;
     output.store_unaligned(last.data());
-    const float burstScale = p.scale[0];
-    const float rumbleScale = p.scale[1];
     for (; made < std::min(most, k + 4) && burstLevel > silentLevel && rumbleLevel > silentLevel;
          ++made)
     {
         const auto j = static_cast<std::size_t>(2 * (made - k));
-        burstOut[made] = last[j] * burstScale * burstLevel;
-        rumbleOut[made] = rumbleScale * rumbleLevel * last[j + 1];
+        burstOut[made] = last[j] * p.burstScale * burstLevel;
+        rumbleOut[made] = p.rumbleScale * rumbleLevel * last[j + 1];
         burstLevel *= p.burstDecay;
         rumbleLevel *= p.rumbleDecay;
         followed(made);
     }
     alongside = followed;
-    filters.ic1.store_unaligned(p.ic1.data());
-    filters.ic2.store_unaligned(p.ic2.data());
+    filters.storeInto(p.filters, made - k);
     p.burstLevel = burstLevel;
     p.rumbleLevel = rumbleLevel;
-    lastStep = k;
     return made;
 }
 
