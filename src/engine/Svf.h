@@ -84,7 +84,7 @@ struct SvfStepper
         b2 = terms.b2;
     }
 
-    SvfOutput step(float x)
+    [[gnu::always_inline]] SvfOutput step(float x)
     {
         const SvfOutput out{bandPassFrom(x, ic1, ic2), lowPassFrom(x, ic1, ic2)};
         const float next1 = m11 * ic1 + (m12 * ic2 + b1 * x);
@@ -131,7 +131,7 @@ struct FourSteps
     worked in double so that rounding them once keeps the four-sample form within a few parts
     in 10^7 of four single steps. */
 template <typename V>
-inline FourSteps<V> fourStepsOf(V m11, V m12, V m21, V m22, V b1, V b2)
+[[gnu::always_inline]] inline FourSteps<V> fourStepsOf(V m11, V m12, V m21, V m22, V b1, V b2)
 {
     FourSteps<V> f;
     V p11 = m11, p12 = m12, p21 = m21, p22 = m22;
@@ -160,7 +160,7 @@ inline FourSteps<V> fourStepsOf(V m11, V m12, V m21, V m22, V b1, V b2)
 /** What moves SvfStepper's integrators four samples on (see SvfFourPhases), rounded to floats. */
 using SvfFourStepTerms = FourSteps<float>;
 
-inline SvfFourStepTerms fourStepTermsOf(const SvfStepper& f)
+[[gnu::always_inline]] inline SvfFourStepTerms fourStepTermsOf(const SvfStepper& f)
 {
     const FourSteps<double> d = fourStepsOf<double>(f.m11, f.m12, f.m21, f.m22, f.b1, f.b2);
     auto rounded = [](double x) { return static_cast<float>(x); };
@@ -181,13 +181,14 @@ inline SvfFourStepTerms fourStepTermsOf(const SvfStepper& f)
     to the next each lane waits on one product and two sums, where a filter stepped sample by
     sample waits on four times that. M^4 and the input terms are worked in double and rounded
     once (fourStepTermsOf), so this rounds differently from SvfStepper::step by a few parts in
-    10^7 of the states. */
+    10^7 of the states. The wide kernels step their lanes through it too, so it and the steps
+    and terms it calls are always inlined, leaving those kernels no copy of their own. */
 template <class F, int Parts = 1>
 struct FourPhaseSvf
 {
     /** Moves every lane four samples on, x pointing at the inputs of the first lanes' sample,
         the parts' inputs in turn: reads 7 Parts values. */
-    void advance(const float* x)
+    [[gnu::always_inline]] void advance(const float* x)
     {
         const F x0 = F::load_unaligned(x);
         const F x1 = F::load_unaligned(x + Parts);
