@@ -4,6 +4,7 @@
 #include "engine/ImpactKernels.h"
 #include "engine/Kernels.h"
 #include "engine/MixdownKernel.h"
+#include "engine/NoiseBursts.h"
 #include "engine/PartialSums.h"
 #include "engine/RandomStreams.h"
 #include "engine/ReverbTankKernel.h"
@@ -21,7 +22,7 @@ const Kernels& sse2Kernels()
         NoKernel<decltype(Kernels::dropPitchFactors)>::run,
         NoKernel<decltype(Kernels::shapedAdd)>::run,
         NoKernel<decltype(Kernels::pairedBurstsInto)>::run,
-        NoKernel<decltype(Kernels::rumbleAloneInto)>::run,
+        rumbleAloneOn,
         NoKernel<decltype(Kernels::strokeSums)>::run,
         streams::fillWhite,
         fastmath::scaledTanhInPlace<simd::Arch>,

@@ -96,11 +96,20 @@ struct PairedBurstLanes
     float burstLevel, rumbleLevel, burstDecay, rumbleDecay;
 };
 
-/** The build of a loop for any processor: the kernels built for AVX instantiate the loops
-    they share with it for a type of their own, so that no copy of one stands in for the other. */
+/** The build of a loop that hands it to the kernel table, where that has it: each table's
+    source file instantiates the loop for a type of its own (TableBuild), so that no copy built
+    for one instruction set stands in for another's. */
 struct PortableBuild
 {
 };
+
+namespace
+{
+/** The loops built for the kernel table of the file that includes this. */
+struct TableBuild
+{
+};
+} // namespace
 
 /** A drum stroke's sum before its shaping, 1.2 (noise + partials + rumble), for one sample or
     lanes of them. */
@@ -181,14 +190,13 @@ public:
     {
         if constexpr (std::is_same_v<Build, PortableBuild> &&
                       std::is_same_v<std::remove_cvref_t<PerSample>, FallingLevel>)
-            if (kernelsRun(InstructionSet::avx))
-            {
-                // A copy, as for the paired kernel.
-                FallingLevel moved = perSample;
-                const int made = kernels().rumbleAloneInto(*this, draws, n, out, moved);
-                perSample = moved;
-                return made;
-            }
+        {
+            // A copy, as for the paired kernel.
+            FallingLevel moved = perSample;
+            const int made = kernels().rumbleAloneInto(*this, draws, n, out, moved);
+            perSample = moved;
+            return made;
+        }
         using simd::floats;
         const int most = std::min({n, maxRumbleRun, draws.left()});
         // The filter's steps read up to readAhead draws past the run, zeros past the last.
@@ -454,5 +462,22 @@ private:
     float burstScale;
     float rumbleScale;
 };
+
+namespace
+{
+/** BurstAndRumble::rumbleAloneInto as a kernel table's entry, worked on copies, all in one
+    function: where the level or the filter could be reached through the output pointer, each
+    step would store them and load them back. */
+[[gnu::flatten]] inline int rumbleAloneOn(BurstAndRumble& bursts, DrawnAhead& draws, int n,
+                                          float* out, FallingLevel& alongside)
+{
+    BurstAndRumble worked = bursts;
+    FallingLevel level = alongside;
+    const int made = worked.rumbleAloneInto<TableBuild>(draws, n, out, level);
+    bursts = worked;
+    alongside = level;
+    return made;
+}
+} // namespace
 
 } // namespace sorrelin

@@ -125,23 +125,5 @@ int pairedInto(PairedBurstLanes& p, const float* draws, int most, float* burstOu
     return made;
 }
 
-/** The loops built here, told apart from their portable builds and from other sets' builds. */
-struct VexBuild
-{
-};
-
-// Worked on copies, all in one function: where the level or the filter could be reached
-// through the output pointer, each step would store them and load them back.
-[[gnu::flatten]] int vexRumbleAloneInto(BurstAndRumble& bursts, DrawnAhead& draws, int n,
-                                        float* out, FallingLevel& alongside)
-{
-    BurstAndRumble worked = bursts;
-    FallingLevel level = alongside;
-    const int made = worked.rumbleAloneInto<VexBuild>(draws, n, out, level);
-    bursts = worked;
-    alongside = level;
-    return made;
-}
-
 } // namespace
 } // namespace sorrelin
