@@ -53,8 +53,8 @@ struct Kernels
                      float* right);
 
     // A drum's stick and rumble (NoiseBursts.h).
-    /** BurstAndRumble::bothInto for the lanes from the draws taken in turn, both filters in one
-        256-bit register, on wide registers only: moves `alongside` once a sample made, leaves the
+    /** BurstAndRumble::bothInto for the lanes from the draws taken in turn, on wide registers
+        both filters in one register: moves `alongside` once a sample made, leaves the
        levels and the filters' integrators after the last sample made in `lanes`, and returns how
        many it made. */
     int (*pairedBurstsInto)(PairedBurstLanes& lanes, const float* draws, int most, float* burstOut,

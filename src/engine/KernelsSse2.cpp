@@ -21,7 +21,7 @@ const Kernels& sse2Kernels()
         droppingSumsOnFours,
         NoKernel<decltype(Kernels::dropPitchFactors)>::run,
         NoKernel<decltype(Kernels::shapedAdd)>::run,
-        NoKernel<decltype(Kernels::pairedBurstsInto)>::run,
+        BurstAndRumble::onFours<FallingLevel&>,
         rumbleAloneOn,
         NoKernel<decltype(Kernels::strokeSums)>::run,
         streams::fillWhite,

@@ -268,21 +268,58 @@ public:
     template <typename PerSample>
     int bothInto(DrawnAhead& draws, int n, float* burstOut, float* rumbleOut, PerSample&& perSample)
     {
-        if constexpr (std::is_same_v<std::remove_cvref_t<PerSample>, FallingLevel>)
-            if (kernelsRun(InstructionSet::avx))
-                return pairedInto(draws, n, burstOut, rumbleOut, perSample);
-        using simd::floats;
         const int most = std::min({n, maxRumbleRun, draws.left() / 2});
+        // The steps read up to four samples of both past the run, zeros past the last.
+        static_assert(DrawnAhead::zerosAfter >= 2 * readAhead);
+        PairedBurstLanes lanes{{burstFilter, rumbleFilter},
+                               burstScale,
+                               rumbleScale,
+                               burstLevel,
+                               rumbleLevel,
+                               burstDecay,
+                               rumbleDecay};
+        int made = 0;
+        if constexpr (std::is_same_v<std::remove_cvref_t<PerSample>, FallingLevel>)
+        {
+            // A copy goes to the kernel, so that the caller's level, whose address stays its
+            // own, can live in a register in its other loops.
+            FallingLevel moved = perSample;
+            made = kernels().pairedBurstsInto(lanes, draws.upcoming(), most, burstOut, rumbleOut,
+                                              moved);
+            perSample = moved;
+        }
+        else
+            made = onFours(lanes, draws.upcoming(), most, burstOut, rumbleOut, perSample);
+        burstFilter = lanes.filters[0];
+        rumbleFilter = lanes.filters[1];
+        burstLevel = lanes.burstLevel;
+        rumbleLevel = lanes.rumbleLevel;
+        draws.pass(2 * made);
+        return made;
+    }
+
+    /** bothInto's run on 128-bit registers, from the lanes and the draws taken in turn, for
+        the kernel table of the 128-bit registers and for any other perSample: leaves the
+        filters and levels after the last sample made in `p`, and returns how many it made. */
+    template <typename PerSample>
+    static int onFours(PairedBurstLanes& p, const float* draws, int most, float* burstOut,
+                       float* rumbleOut, PerSample&& perSample)
+    {
+        using simd::floats;
+        SvfStepper burstFilter = p.filters[0];
+        SvfStepper rumbleFilter = p.filters[1];
+        const float burstDecay = p.burstDecay;
+        const float rumbleDecay = p.rumbleDecay;
         Run burstNoise;
         Run rumbleNoise;
-        takeInTurn(draws.upcoming(), most, burstNoise, rumbleNoise);
+        takeInTurn(draws, most, burstNoise, rumbleNoise);
         auto lanes = [](float a, float b, float c, float d)
         {
             const std::array<float, 4> values{a, b, c, d};
             return floats::load_unaligned(values.data());
         };
         const floats decay = lanes(burstDecay, burstDecay, rumbleDecay, rumbleDecay);
-        floats level = lanes(burstLevel, burstLevel, rumbleLevel, rumbleLevel);
+        floats level = lanes(p.burstLevel, p.burstLevel, p.rumbleLevel, p.rumbleLevel);
         std::array<float, 4 * maxRumbleRun> levels;
         int made = 0;
         auto wanted = [&](int k)
@@ -295,12 +332,12 @@ public:
             made = k + 1;
             return true;
         };
-        auto burstScaled = [scale = burstScale](auto filtered, auto gain)
+        auto burstScaled = [scale = p.burstScale](auto filtered, auto gain)
         {
             using V = decltype(filtered);
             return filtered * V(scale) * gain;
         };
-        auto rumbleScaled = [scale = rumbleScale](auto filtered, auto gain)
+        auto rumbleScaled = [scale = p.rumbleScale](auto filtered, auto gain)
         {
             using V = decltype(filtered);
             return V(scale) * gain * filtered;
@@ -333,12 +370,11 @@ public:
         while (made < std::min(most, k + 4) && wanted(made))
         {
         }
-        burstPhases.storeInto(burstFilter, made - k);
-        rumblePhases.storeInto(rumbleFilter, made - k);
+        burstPhases.storeInto(p.filters[0], made - k);
+        rumblePhases.storeInto(p.filters[1], made - k);
         const auto last = lanesOf(level);
-        burstLevel = last[0];
-        rumbleLevel = last[2];
-        draws.pass(2 * made);
+        p.burstLevel = last[0];
+        p.rumbleLevel = last[2];
         const auto lastBandPass = lanesOf(bandPass);
         const auto lastLowPass = lanesOf(lowPass);
         for (int i = k; i < made; ++i)
@@ -360,34 +396,6 @@ public:
     }
 
 private:
-    /** bothInto with both filters in one 256-bit register, lane by lane the same arithmetic. */
-    int pairedInto(DrawnAhead& draws, int n, float* burstOut, float* rumbleOut,
-                   FallingLevel& alongside)
-    {
-        const int most = std::min({n, maxRumbleRun, draws.left() / 2});
-        // The kernel's steps read up to four samples of both past the run, zeros past the last.
-        static_assert(DrawnAhead::zerosAfter >= 2 * readAhead);
-        const float* noise = draws.upcoming();
-        PairedBurstLanes lanes{{burstFilter, rumbleFilter},
-                               burstScale,
-                               rumbleScale,
-                               burstLevel,
-                               rumbleLevel,
-                               burstDecay,
-                               rumbleDecay};
-        // A copy goes to the kernel, so that the caller's level, whose address stays its own,
-        // can live in a register in its other loops.
-        FallingLevel moved = alongside;
-        const int made = kernels().pairedBurstsInto(lanes, noise, most, burstOut, rumbleOut, moved);
-        alongside = moved;
-        burstFilter = lanes.filters[0];
-        rumbleFilter = lanes.filters[1];
-        burstLevel = lanes.burstLevel;
-        rumbleLevel = lanes.rumbleLevel;
-        draws.pass(2 * made);
-        return made;
-    }
-
     /** The next four samples' levels, burst then rumble in each, from `level` into `four`,
         and `level` moved past them, if all four still sound; else nothing moves. Decays are
         at most 1, so levels only fall, and the four sound when the last does: one check for
