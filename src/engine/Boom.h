@@ -4,9 +4,11 @@
 #include "simd/FastMath.h"
 #include "simd/Simd.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace sorrelin
 {
@@ -129,54 +131,88 @@ struct BoomLanes
     return lanes;
 }
 
+// The held phasor's eight samples a step, on the kernels' four-double registers and on the
+// compiler's vectors of four doubles, which it works as pairs on 128-bit registers. Internal
+// linkage, so that no copy built for one instruction set stands in for another's.
+namespace
+{
+
+/** The phasor's eight samples of a step (see BoomLanes) as two fours of doubles, Doubles a
+    batch of four or the compiler's vector of four, turned on by eight samples at a time. */
+template <class Doubles>
+struct EightPhasors
+{
+    explicit EightPhasors(const BoomLanes& lanes)
+        : sineLow(__builtin_shufflevector(lanes.sine0.data, lanes.sine1.data, 0, 1, 2, 3))
+        , cosineLow(__builtin_shufflevector(lanes.cosine0.data, lanes.cosine1.data, 0, 1, 2, 3))
+        , sineHigh(__builtin_shufflevector(lanes.sine2.data, lanes.sine3.data, 0, 1, 2, 3))
+        , cosineHigh(__builtin_shufflevector(lanes.cosine2.data, lanes.cosine3.data, 0, 1, 2, 3))
+        , stepSine(
+              simd::fourDoubles{lanes.stepSine, lanes.stepSine, lanes.stepSine, lanes.stepSine})
+        , stepCosine(simd::fourDoubles{lanes.stepCosine, lanes.stepCosine, lanes.stepCosine,
+                                       lanes.stepCosine})
+    {
+    }
+
+    /** The step's sines, rounded to floats, for the kernels' registers. */
+    auto sines() const { return simd::narrow(sineLow, sineHigh); }
+
+    void turn()
+    {
+        rotate(sineLow, cosineLow, stepSine, stepCosine);
+        rotate(sineHigh, cosineHigh, stepSine, stepCosine);
+    }
+
+    /** The step's eight sines and cosines into sines[0 .. 7] and cosines[0 .. 7]. */
+    void keep(double* sines, double* cosines) const
+    {
+        constexpr std::size_t four = 4 * sizeof(double);
+        std::memcpy(sines, &sineLow, four);
+        std::memcpy(sines + 4, &sineHigh, four);
+        std::memcpy(cosines, &cosineLow, four);
+        std::memcpy(cosines + 4, &cosineHigh, four);
+    }
+
+    /** The phasor where it stands at sample j of this step. */
+    void standAt(std::size_t j, Phasor& phasor) const
+    {
+        std::array<double, 8> s;
+        std::array<double, 8> c;
+        keep(s.data(), c.data());
+        phasor.sine = s[j];
+        phasor.cosine = c[j];
+    }
+
+    Doubles sineLow, cosineLow, sineHigh, cosineHigh;
+    Doubles stepSine, stepCosine;
+};
+
 /** Moves the boom's phasor, once its pitch holds, on over n samples, keeping the sine
-    and cosine after each sample's rotation, eight samples a step (see BoomLanes). */
+    and cosine after each sample's rotation, eight samples a step. */
 inline void runBoomPhasor(Boom& boom, int n, double* sines, double* cosines)
 {
     if (n <= 0)
         return;
-    using simd::doubles;
-    BoomLanes lanes = boomLanes(boom.phasor);
-    const doubles stepSine(lanes.stepSine);
-    const doubles stepCosine(lanes.stepCosine);
-    auto keepAndTurn = [&](doubles& sine, doubles& cosine, std::ptrdiff_t at)
-    {
-        sine.store_unaligned(sines + at);
-        cosine.store_unaligned(cosines + at);
-        rotate(sine, cosine, stepSine, stepCosine);
-    };
-    constexpr int step = 8;
+    EightPhasors<simd::fourDoubles> phasor(boomLanes(boom.phasor));
     int k = 0;
-    for (; k + step <= n; k += step)
+    for (; k + 8 <= n; k += 8)
     {
-        keepAndTurn(lanes.sine0, lanes.cosine0, k);
-        keepAndTurn(lanes.sine1, lanes.cosine1, k + 2);
-        keepAndTurn(lanes.sine2, lanes.cosine2, k + 4);
-        keepAndTurn(lanes.sine3, lanes.cosine3, k + 6);
+        phasor.keep(sines + k, cosines + k);
+        phasor.turn();
     }
-
     // The lanes hold the samples after the last whole step: the last few come from them.
     if (k < n)
     {
-        std::array<double, step> lastSines;
-        std::array<double, step> lastCosines;
-        auto keep = [&](const doubles& sine, const doubles& cosine, std::size_t at)
-        {
-            sine.store_unaligned(lastSines.data() + at);
-            cosine.store_unaligned(lastCosines.data() + at);
-        };
-        keep(lanes.sine0, lanes.cosine0, 0);
-        keep(lanes.sine1, lanes.cosine1, 2);
-        keep(lanes.sine2, lanes.cosine2, 4);
-        keep(lanes.sine3, lanes.cosine3, 6);
-        for (std::size_t j = 0; k < n; ++k, ++j)
-        {
-            sines[k] = lastSines[j];
-            cosines[k] = lastCosines[j];
-        }
+        std::array<double, 8> lastSines;
+        std::array<double, 8> lastCosines;
+        phasor.keep(lastSines.data(), lastCosines.data());
+        std::copy_n(lastSines.begin(), n - k, sines + k);
+        std::copy_n(lastCosines.begin(), n - k, cosines + k);
     }
     boom.phasor.sine = sines[n - 1];
     boom.phasor.cosine = cosines[n - 1];
 }
+
+} // namespace
 
 } // namespace sorrelin

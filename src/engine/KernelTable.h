@@ -45,7 +45,7 @@ constexpr Kernels wideKernels(InstructionSet set)
         dropPitchFactorsOver<Lanewise>,
         shapedAddOver<Lanewise>,
         pairedInto<Wide>,
-        vexRumbleAloneInto,
+        rumbleAloneOn,
         strokeSumsOver<Lanewise>,
         streams::fillWhite,
         scaledTanhOn<Lanewise>,

@@ -51,15 +51,16 @@ struct Kernels
     int (*shapedAdd)(const float* sums, int n, const ShapingGains& gains, bool small, float* left,
                      float* right);
 
-    // A drum's stick and rumble (NoiseBursts.h), on wide registers only.
-    /** BurstAndRumble::bothInto for the lanes from the draws taken in turn, both filters in one
-        register: moves `alongside` once a sample made, leaves the levels and the last step's
-        lanes in `lanes` and its first sample in lastStep, and returns how many it made. */
+    // A drum's stick and rumble (NoiseBursts.h).
+    /** BurstAndRumble::bothInto for the lanes from the draws taken in turn, on wide registers
+        both filters in one register: moves `alongside` once a sample made, leaves the
+       levels and the filters' integrators after the last sample made in `lanes`, and returns how
+       many it made. */
     int (*pairedBurstsInto)(PairedBurstLanes& lanes, const float* draws, int most, float* burstOut,
-                            float* rumbleOut, FallingLevel& alongside, int& lastStep);
-    /** BurstAndRumble::rumbleAloneInto in this set's encoding: for AVX, the same 128-bit
-        arithmetic in three-operand form, which needs no register copies and takes unaligned
-        operands from memory. */
+                            float* rumbleOut, FallingLevel& alongside);
+    /** BurstAndRumble::rumbleAloneInto in this set's encoding: for AVX and wider, the same
+        128-bit arithmetic in three-operand form, which needs no register copies and takes
+        unaligned operands from memory. */
     int (*rumbleAloneInto)(BurstAndRumble& bursts, DrawnAhead& draws, int n, float* out,
                            FallingLevel& alongside);
     /** strokeDrive for the samples of n in whole registers into sum, with no noise (nullptr)

@@ -4,6 +4,7 @@
 #include "engine/ImpactKernels.h"
 #include "engine/Kernels.h"
 #include "engine/MixdownKernel.h"
+#include "engine/NoiseBursts.h"
 #include "engine/PartialSums.h"
 #include "engine/RandomStreams.h"
 #include "engine/ReverbTankKernel.h"
@@ -21,8 +22,8 @@ const Kernels& sse2Kernels()
         droppingSumsOnFours,
         NoKernel<decltype(Kernels::dropPitchFactors)>::run,
         NoKernel<decltype(Kernels::shapedAdd)>::run,
-        NoKernel<decltype(Kernels::pairedBurstsInto)>::run,
-        NoKernel<decltype(Kernels::rumbleAloneInto)>::run,
+        BurstAndRumble::onFours<FallingLevel&>,
+        rumbleAloneOn,
         NoKernel<decltype(Kernels::strokeSums)>::run,
         streams::fillWhite,
         fastmath::scaledTanhInPlace<simd::Arch>,

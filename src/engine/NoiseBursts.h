@@ -85,29 +85,31 @@ struct FallingLevel
     void operator()(int) { level *= decay; }
 };
 
-/** A burst's and a rumble's filters, scaling and levels laid out for the kernel that steps both
-    in one 256-bit register: for each of four samples side by side, the burst's lane, then the
-    rumble's, as their draws come. */
+/** A burst's and a rumble's filters, scaling and levels for the kernel that steps both in one
+    256-bit register, four samples side by side, the burst's lane then the rumble's for each, as
+    their draws come. */
 struct PairedBurstLanes
 {
-    using Lanes = std::array<float, 8>;
-    // The integrators before the first four samples; afterwards, before the last step's.
-    Lanes ic1, ic2;
-    // A sample's output from the integrators and its input: the burst's band pass, the
-    // rumble's low pass.
-    Lanes fromIc1, fromInput;
-    // What moves the integrators four samples on (SvfFourStepTerms).
-    Lanes own1, other1, other2, own2;
-    std::array<Lanes, 4> inputTo1, inputTo2;
-    Lanes scale;
+    // Burst then rumble; afterwards with their integrators after the last sample made.
+    std::array<SvfStepper, 2> filters;
+    float burstScale, rumbleScale;
     float burstLevel, rumbleLevel, burstDecay, rumbleDecay;
 };
 
-/** The build of a loop for any processor: the kernels built for AVX instantiate the loops
-    they share with it for a type of their own, so that no copy of one stands in for the other. */
+/** The build of a loop that hands it to the kernel table, where that has it: each table's
+    source file instantiates the loop for a type of its own (TableBuild), so that no copy built
+    for one instruction set stands in for another's. */
 struct PortableBuild
 {
 };
+
+namespace
+{
+/** The loops built for the kernel table of the file that includes this. */
+struct TableBuild
+{
+};
+} // namespace
 
 /** A drum stroke's sum before its shaping, 1.2 (noise + partials + rumble), for one sample or
     lanes of them. */
@@ -188,14 +190,13 @@ public:
     {
         if constexpr (std::is_same_v<Build, PortableBuild> &&
                       std::is_same_v<std::remove_cvref_t<PerSample>, FallingLevel>)
-            if (kernelsRun(InstructionSet::avx))
-            {
-                // A copy, as for the paired kernel.
-                FallingLevel moved = perSample;
-                const int made = kernels().rumbleAloneInto(*this, draws, n, out, moved);
-                perSample = moved;
-                return made;
-            }
+        {
+            // A copy, as for the paired kernel.
+            FallingLevel moved = perSample;
+            const int made = kernels().rumbleAloneInto(*this, draws, n, out, moved);
+            perSample = moved;
+            return made;
+        }
         using simd::floats;
         const int most = std::min({n, maxRumbleRun, draws.left()});
         // The filter's steps read up to readAhead draws past the run, zeros past the last.
@@ -267,21 +268,58 @@ public:
     template <typename PerSample>
     int bothInto(DrawnAhead& draws, int n, float* burstOut, float* rumbleOut, PerSample&& perSample)
     {
-        if constexpr (std::is_same_v<std::remove_cvref_t<PerSample>, FallingLevel>)
-            if (kernelsRun(InstructionSet::avx))
-                return pairedInto(draws, n, burstOut, rumbleOut, perSample);
-        using simd::floats;
         const int most = std::min({n, maxRumbleRun, draws.left() / 2});
+        // The steps read up to four samples of both past the run, zeros past the last.
+        static_assert(DrawnAhead::zerosAfter >= 2 * readAhead);
+        PairedBurstLanes lanes{{burstFilter, rumbleFilter},
+                               burstScale,
+                               rumbleScale,
+                               burstLevel,
+                               rumbleLevel,
+                               burstDecay,
+                               rumbleDecay};
+        int made = 0;
+        if constexpr (std::is_same_v<std::remove_cvref_t<PerSample>, FallingLevel>)
+        {
+            // A copy goes to the kernel, so that the caller's level, whose address stays its
+            // own, can live in a register in its other loops.
+            FallingLevel moved = perSample;
+            made = kernels().pairedBurstsInto(lanes, draws.upcoming(), most, burstOut, rumbleOut,
+                                              moved);
+            perSample = moved;
+        }
+        else
+            made = onFours(lanes, draws.upcoming(), most, burstOut, rumbleOut, perSample);
+        burstFilter = lanes.filters[0];
+        rumbleFilter = lanes.filters[1];
+        burstLevel = lanes.burstLevel;
+        rumbleLevel = lanes.rumbleLevel;
+        draws.pass(2 * made);
+        return made;
+    }
+
+    /** bothInto's run on 128-bit registers, from the lanes and the draws taken in turn, for
+        the kernel table of the 128-bit registers and for any other perSample: leaves the
+        filters and levels after the last sample made in `p`, and returns how many it made. */
+    template <typename PerSample>
+    static int onFours(PairedBurstLanes& p, const float* draws, int most, float* burstOut,
+                       float* rumbleOut, PerSample&& perSample)
+    {
+        using simd::floats;
+        SvfStepper burstFilter = p.filters[0];
+        SvfStepper rumbleFilter = p.filters[1];
+        const float burstDecay = p.burstDecay;
+        const float rumbleDecay = p.rumbleDecay;
         Run burstNoise;
         Run rumbleNoise;
-        takeInTurn(draws.upcoming(), most, burstNoise, rumbleNoise);
+        takeInTurn(draws, most, burstNoise, rumbleNoise);
         auto lanes = [](float a, float b, float c, float d)
         {
             const std::array<float, 4> values{a, b, c, d};
             return floats::load_unaligned(values.data());
         };
         const floats decay = lanes(burstDecay, burstDecay, rumbleDecay, rumbleDecay);
-        floats level = lanes(burstLevel, burstLevel, rumbleLevel, rumbleLevel);
+        floats level = lanes(p.burstLevel, p.burstLevel, p.rumbleLevel, p.rumbleLevel);
         std::array<float, 4 * maxRumbleRun> levels;
         int made = 0;
         auto wanted = [&](int k)
@@ -294,12 +332,12 @@ public:
             made = k + 1;
             return true;
         };
-        auto burstScaled = [scale = burstScale](auto filtered, auto gain)
+        auto burstScaled = [scale = p.burstScale](auto filtered, auto gain)
         {
             using V = decltype(filtered);
             return filtered * V(scale) * gain;
         };
-        auto rumbleScaled = [scale = rumbleScale](auto filtered, auto gain)
+        auto rumbleScaled = [scale = p.rumbleScale](auto filtered, auto gain)
         {
             using V = decltype(filtered);
             return V(scale) * gain * filtered;
@@ -332,12 +370,11 @@ public:
         while (made < std::min(most, k + 4) && wanted(made))
         {
         }
-        burstPhases.storeInto(burstFilter, made - k);
-        rumblePhases.storeInto(rumbleFilter, made - k);
+        burstPhases.storeInto(p.filters[0], made - k);
+        rumblePhases.storeInto(p.filters[1], made - k);
         const auto last = lanesOf(level);
-        burstLevel = last[0];
-        rumbleLevel = last[2];
-        draws.pass(2 * made);
+        p.burstLevel = last[0];
+        p.rumbleLevel = last[2];
         const auto lastBandPass = lanesOf(bandPass);
         const auto lastLowPass = lanesOf(lowPass);
         for (int i = k; i < made; ++i)
@@ -359,81 +396,6 @@ public:
     }
 
 private:
-    /** bothInto with both filters in one 256-bit register, lane by lane the same arithmetic. */
-    int pairedInto(DrawnAhead& draws, int n, float* burstOut, float* rumbleOut,
-                   FallingLevel& alongside)
-    {
-        const int most = std::min({n, maxRumbleRun, draws.left() / 2});
-        // The kernel's steps read up to four samples of both past the run, zeros past the last.
-        static_assert(DrawnAhead::zerosAfter >= 2 * readAhead);
-        const float* noise = draws.upcoming();
-        PairedBurstLanes lanes = pairedLanes(noise);
-        int lastStep = 0;
-        // A copy goes to the kernel, so that the caller's level, whose address stays its own,
-        // can live in a register in its other loops.
-        FallingLevel moved = alongside;
-        const int made =
-            kernels().pairedBurstsInto(lanes, noise, most, burstOut, rumbleOut, moved, lastStep);
-        alongside = moved;
-        const auto lane = static_cast<std::size_t>(2 * (made - lastStep));
-        burstFilter.ic1 = lanes.ic1[lane];
-        burstFilter.ic2 = lanes.ic2[lane];
-        rumbleFilter.ic1 = lanes.ic1[lane + 1];
-        rumbleFilter.ic2 = lanes.ic2[lane + 1];
-        burstLevel = lanes.burstLevel;
-        rumbleLevel = lanes.rumbleLevel;
-        draws.pass(2 * made);
-        return made;
-    }
-
-    /** The paired kernel's lanes for the first four samples of the draws, taken in turn. */
-    PairedBurstLanes pairedLanes(const float* noise) const
-    {
-        PairedBurstLanes p{};
-        auto pair = [](PairedBurstLanes::Lanes& lanes, float burst, float rumble)
-        {
-            for (std::size_t j = 0; j < lanes.size(); j += 2)
-            {
-                lanes[j] = burst;
-                lanes[j + 1] = rumble;
-            }
-        };
-        // The integrators as SvfFourPhases starts them, each filter on its own draws.
-        SvfStepper burst = burstFilter;
-        SvfStepper rumble = rumbleFilter;
-        for (std::size_t j = 0; j < 4; ++j)
-        {
-            p.ic1[2 * j] = burst.ic1;
-            p.ic2[2 * j] = burst.ic2;
-            p.ic1[2 * j + 1] = rumble.ic1;
-            p.ic2[2 * j + 1] = rumble.ic2;
-            if (j < 3)
-            {
-                burst.step(noise[2 * j]);
-                rumble.step(noise[2 * j + 1]);
-            }
-        }
-        pair(p.fromIc1, burstFilter.a1, rumbleFilter.a2);
-        pair(p.fromInput, burstFilter.a2, rumbleFilter.a3);
-        const SvfFourStepTerms b = fourStepTermsOf(burstFilter);
-        const SvfFourStepTerms r = fourStepTermsOf(rumbleFilter);
-        pair(p.own1, b.own1, r.own1);
-        pair(p.other1, b.other1, r.other1);
-        pair(p.other2, b.other2, r.other2);
-        pair(p.own2, b.own2, r.own2);
-        for (std::size_t i = 0; i < 4; ++i)
-        {
-            pair(p.inputTo1[i], b.inputTo1[i], r.inputTo1[i]);
-            pair(p.inputTo2[i], b.inputTo2[i], r.inputTo2[i]);
-        }
-        pair(p.scale, burstScale, rumbleScale);
-        p.burstLevel = burstLevel;
-        p.rumbleLevel = rumbleLevel;
-        p.burstDecay = burstDecay;
-        p.rumbleDecay = rumbleDecay;
-        return p;
-    }
-
     /** The next four samples' levels, burst then rumble in each, from `level` into `four`,
         and `level` moved past them, if all four still sound; else nothing moves. Decays are
         at most 1, so levels only fall, and the four sound when the last does: one check for
@@ -508,5 +470,22 @@ private:
     float burstScale;
     float rumbleScale;
 };
+
+namespace
+{
+/** BurstAndRumble::rumbleAloneInto as a kernel table's entry, worked on copies, all in one
+    function: where the level or the filter could be reached through the output pointer, each
+    step would store them and load them back. */
+[[gnu::flatten]] inline int rumbleAloneOn(BurstAndRumble& bursts, DrawnAhead& draws, int n,
+                                          float* out, FallingLevel& alongside)
+{
+    BurstAndRumble worked = bursts;
+    FallingLevel level = alongside;
+    const int made = worked.rumbleAloneInto<TableBuild>(draws, n, out, level);
+    bursts = worked;
+    alongside = level;
+    return made;
+}
+} // namespace
 
 } // namespace sorrelin

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace sorrelin
 {
@@ -83,7 +84,7 @@ struct SvfStepper
         b2 = terms.b2;
     }
 
-    SvfOutput step(float x)
+    [[gnu::always_inline]] SvfOutput step(float x)
     {
         const SvfOutput out{bandPassFrom(x, ic1, ic2), lowPassFrom(x, ic1, ic2)};
         const float next1 = m11 * ic1 + (m12 * ic2 + b1 * x);
@@ -130,7 +131,7 @@ struct FourSteps
     worked in double so that rounding them once keeps the four-sample form within a few parts
     in 10^7 of four single steps. */
 template <typename V>
-inline FourSteps<V> fourStepsOf(V m11, V m12, V m21, V m22, V b1, V b2)
+[[gnu::always_inline]] inline FourSteps<V> fourStepsOf(V m11, V m12, V m21, V m22, V b1, V b2)
 {
     FourSteps<V> f;
     V p11 = m11, p12 = m12, p21 = m21, p22 = m22;
@@ -159,7 +160,7 @@ inline FourSteps<V> fourStepsOf(V m11, V m12, V m21, V m22, V b1, V b2)
 /** What moves SvfStepper's integrators four samples on (see SvfFourPhases), rounded to floats. */
 using SvfFourStepTerms = FourSteps<float>;
 
-inline SvfFourStepTerms fourStepTermsOf(const SvfStepper& f)
+[[gnu::always_inline]] inline SvfFourStepTerms fourStepTermsOf(const SvfStepper& f)
 {
     const FourSteps<double> d = fourStepsOf<double>(f.m11, f.m12, f.m21, f.m22, f.b1, f.b2);
     auto rounded = [](double x) { return static_cast<float>(x); };
@@ -173,65 +174,110 @@ inline SvfFourStepTerms fourStepTermsOf(const SvfStepper& f)
     return terms;
 }
 
-/** SvfStepper's integrators for four samples side by side, lane j for sample k + j, each lane
-    moved four samples on at a time. Between two samples they move as s' = M s + b x, so
-    s(t + 4) = M^4 s(t) + (the sum over i < 4 of M^(3-i) b x(t + i)): the input terms wait on
-    nothing, so from one step of four to the next each lane waits on one product and two sums,
-    where step() waits on four times that. The lanes start from the stepper's state and three
-    steps of step(); M^4 and the input terms are worked in double and rounded once, so from
-    there on this rounds differently from step(), by a few parts in 10^7 of the states. */
-class SvfFourPhases
+/** The integrators of Parts state-variable filters for four samples side by side, lane
+    Parts j + p holding filter p's before sample k + j, each lane moved four samples on at a
+    time. Between two samples they move as s' = M s + b x, so s(t + 4) = M^4 s(t) + (the sum
+    over i < 4 of M^(3-i) b x(t + i)): the input terms wait on nothing, so from one step of four
+    to the next each lane waits on one product and two sums, where a filter stepped sample by
+    sample waits on four times that. M^4 and the input terms are worked in double and rounded
+    once (fourStepTermsOf), so this rounds differently from SvfStepper::step by a few parts in
+    10^7 of the states. The wide kernels step their lanes through it too, so it and the steps
+    and terms it calls are always inlined, leaving those kernels no copy of their own. */
+template <class F, int Parts = 1>
+struct FourPhaseSvf
 {
-    using floats = simd::floats;
-
-public:
-    /** The lanes for the first four samples of the inputs x: the stepper's integrators, then
-        theirs after step() on x[0] .. x[2]. */
-    SvfFourPhases(const SvfStepper& f, const float* x)
+    /** Moves every lane four samples on, x pointing at the inputs of the first lanes' sample,
+        the parts' inputs in turn: reads 7 Parts values. */
+    [[gnu::always_inline]] void advance(const float* x)
     {
-        // Put together in registers: a load from four separate stores would wait on them all.
-        using Lanes = floats::register_type;
-        SvfStepper stepper = f;
-        const float first1 = stepper.ic1;
-        const float first2 = stepper.ic2;
-        stepper.step(x[0]);
-        const float second1 = stepper.ic1;
-        const float second2 = stepper.ic2;
-        stepper.step(x[1]);
-        const float third1 = stepper.ic1;
-        const float third2 = stepper.ic2;
-        stepper.step(x[2]);
-        ic1 = floats(Lanes{first1, second1, third1, stepper.ic1});
-        ic2 = floats(Lanes{first2, second2, third2, stepper.ic2});
-
-        const SvfFourStepTerms terms = fourStepTermsOf(f);
-        own1 = floats(terms.own1);
-        other1 = floats(terms.other1);
-        other2 = floats(terms.other2);
-        own2 = floats(terms.own2);
-        for (std::size_t i = 0; i < 4; ++i)
-        {
-            inputTo1[i] = floats(terms.inputTo1[i]);
-            inputTo2[i] = floats(terms.inputTo2[i]);
-        }
-    }
-
-    /** Moves every lane four samples on, x pointing at the input of the first lane's sample:
-        reads x[0] .. x[6]. */
-    void advance(const float* x)
-    {
-        const auto x0 = floats::load_unaligned(x);
-        const auto x1 = floats::load_unaligned(x + 1);
-        const auto x2 = floats::load_unaligned(x + 2);
-        const auto x3 = floats::load_unaligned(x + 3);
-        const floats in1 =
-            (inputTo1[0] * x0 + inputTo1[1] * x1) + (inputTo1[2] * x2 + inputTo1[3] * x3);
-        const floats in2 =
-            (inputTo2[0] * x0 + inputTo2[1] * x1) + (inputTo2[2] * x2 + inputTo2[3] * x3);
-        const floats next1 = own1 * ic1 + (other1 * ic2 + in1);
-        const floats next2 = own2 * ic2 + (other2 * ic1 + in2);
+        const F x0 = F::load_unaligned(x);
+        const F x1 = F::load_unaligned(x + Parts);
+        const F x2 = F::load_unaligned(x + 2 * Parts);
+        const F x3 = F::load_unaligned(x + 3 * Parts);
+        const F in1 = (inputTo1[0] * x0 + inputTo1[1] * x1) + (inputTo1[2] * x2 + inputTo1[3] * x3);
+        const F in2 = (inputTo2[0] * x0 + inputTo2[1] * x1) + (inputTo2[2] * x2 + inputTo2[3] * x3);
+        const F next1 = own1 * ic1 + (other1 * ic2 + in1);
+        const F next2 = own2 * ic2 + (other2 * ic1 + in2);
         ic1 = next1;
         ic2 = next2;
+    }
+
+    // The integrators before the four samples.
+    F ic1, ic2;
+    F own1, other1, other2, own2;
+    std::array<F, 4> inputTo1, inputTo2;
+};
+
+/** A register whose lane Parts j + p holds perPart[p], put together in registers: a load from
+    separate stores would wait on them all. */
+template <class F, std::size_t Parts>
+[[gnu::always_inline]] inline F partsInLanes(const std::array<float, Parts>& perPart)
+{
+    if constexpr (Parts == 1)
+        return F(perPart[0]);
+    else
+        return [&]<std::size_t... lane>(std::index_sequence<lane...>)
+        {
+            return F(typename F::register_type{perPart[lane % Parts]...});
+        }
+    (std::make_index_sequence<F::size>());
+}
+
+/** The four-sample lanes of Parts steppers for the first four samples of their inputs, taken in
+    turn (x[Parts i + p] is stepper p's at sample i): lane Parts j + p starts from stepper p's
+    integrators after step() on its first j inputs. */
+template <class F, std::size_t Parts>
+[[gnu::always_inline]] inline FourPhaseSvf<F, static_cast<int>(Parts)>
+fourPhasesOf(const std::array<SvfStepper, Parts>& filters, const float* x)
+{
+    static_assert(F::size == 4 * Parts);
+    std::array<float, 4 * Parts> ic1, ic2;
+    std::array<SvfFourStepTerms, Parts> terms;
+    for (std::size_t p = 0; p < Parts; ++p)
+    {
+        SvfStepper stepper = filters[p];
+        terms[p] = fourStepTermsOf(stepper);
+        for (std::size_t j = 0; j < 4; ++j)
+        {
+            ic1[Parts * j + p] = stepper.ic1;
+            ic2[Parts * j + p] = stepper.ic2;
+            if (j < 3)
+                stepper.step(x[Parts * j + p]);
+        }
+    }
+    auto lanes = [&]<std::size_t... lane>(const std::array<float, 4 * Parts>& v,
+                                          std::index_sequence<lane...>)
+    {
+        return F(typename F::register_type{v[lane]...});
+    };
+    auto term = [&](auto of)
+    {
+        std::array<float, Parts> perPart;
+        for (std::size_t p = 0; p < Parts; ++p)
+            perPart[p] = of(terms[p]);
+        return partsInLanes<F>(perPart);
+    };
+    using T = const SvfFourStepTerms&;
+    auto input = [&](std::size_t i, bool first)
+    { return term([i, first](T t) { return first ? t.inputTo1[i] : t.inputTo2[i]; }); };
+    return {lanes(ic1, std::make_index_sequence<4 * Parts>()),
+            lanes(ic2, std::make_index_sequence<4 * Parts>()),
+            term([](T t) { return t.own1; }),
+            term([](T t) { return t.other1; }),
+            term([](T t) { return t.other2; }),
+            term([](T t) { return t.own2; }),
+            {input(0, true), input(1, true), input(2, true), input(3, true)},
+            {input(0, false), input(1, false), input(2, false), input(3, false)}};
+}
+
+/** One SvfStepper's integrators for four samples side by side, lane j for sample k + j. */
+class SvfFourPhases : public FourPhaseSvf<simd::floats>
+{
+public:
+    /** The lanes for the first four samples of the inputs x. */
+    [[gnu::always_inline]] SvfFourPhases(const SvfStepper& f, const float* x)
+        : FourPhaseSvf<simd::floats>(fourPhasesOf<simd::floats, 1>({f}, x))
+    {
     }
 
     /** Hands one lane's integrators back to the stepper. */
@@ -244,14 +290,6 @@ public:
         ic2.store_unaligned(lanes.data());
         f.ic2 = lanes[j];
     }
-
-    // The integrators before the four samples, the first lane's and the three after it.
-    floats ic1;
-    floats ic2;
-
-private:
-    floats own1, other1, other2, own2;
-    std::array<floats, 4> inputTo1, inputTo2;
 };
 
 /** True once both integrators hold (next to) nothing. Clearing them there keeps long,

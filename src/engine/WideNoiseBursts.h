@@ -11,31 +11,18 @@ namespace sorrelin
 
 namespace
 {
-template <class A>
-xsimd::batch<float, A> lanesOf(const PairedBurstLanes::Lanes& lanes)
-{
-    return xsimd::batch<float, A>::load_unaligned(lanes.data());
-}
 
 /** The pair's filters in lanes: each lane moves exactly as SvfFourPhases moves its own. */
 template <class A>
-struct PairedFilters
+struct PairedFilters : FourPhaseSvf<xsimd::batch<float, A>, 2>
 {
     using F = xsimd::batch<float, A>;
 
-    explicit PairedFilters(const PairedBurstLanes& p)
-        : ic1(lanesOf<A>(p.ic1))
-        , ic2(lanesOf<A>(p.ic2))
-        , fromIc1(lanesOf<A>(p.fromIc1))
-        , fromInput(lanesOf<A>(p.fromInput))
-        , own1(lanesOf<A>(p.own1))
-        , other1(lanesOf<A>(p.other1))
-        , other2(lanesOf<A>(p.other2))
-        , own2(lanesOf<A>(p.own2))
-        , inputTo1{lanesOf<A>(p.inputTo1[0]), lanesOf<A>(p.inputTo1[1]), lanesOf<A>(p.inputTo1[2]),
-                   lanesOf<A>(p.inputTo1[3])}
-        , inputTo2{lanesOf<A>(p.inputTo2[0]), lanesOf<A>(p.inputTo2[1]), lanesOf<A>(p.inputTo2[2]),
-                   lanesOf<A>(p.inputTo2[3])}
+    /** The lanes for the first four samples of the draws, taken in turn. */
+    PairedFilters(const PairedBurstLanes& p, const float* draws)
+        : FourPhaseSvf<F, 2>(fourPhasesOf<F, 2>(p.filters, draws))
+        , fromIc1(partsInLanes<F>(std::array{p.filters[0].a1, p.filters[1].a2}))
+        , fromInput(partsInLanes<F>(std::array{p.filters[0].a2, p.filters[1].a3}))
     {
     }
 
@@ -44,41 +31,39 @@ struct PairedFilters
         value, so each rounds as SvfStepper's does. */
     F outputFrom(F x) const
     {
-        const F base(__builtin_shufflevector(F(-0.0f).data, ic2.data, 0, 9, 2, 11, 4, 13, 6, 15));
-        return (base + fromIc1 * ic1) + fromInput * (x - ic2);
+        const F base(
+            __builtin_shufflevector(F(-0.0f).data, this->ic2.data, 0, 9, 2, 11, 4, 13, 6, 15));
+        return (base + fromIc1 * this->ic1) + fromInput * (x - this->ic2);
     }
 
-    /** Every lane four samples on, x pointing at the first sample's draws. */
-    void advance(const float* x)
+    /** Hands the integrators of the lanes for sample j of the step back to the filters. */
+    void storeInto(std::array<SvfStepper, 2>& filters, int j) const
     {
-        const F x0 = F::load_unaligned(x);
-        const F x1 = F::load_unaligned(x + 2);
-        const F x2 = F::load_unaligned(x + 4);
-        const F x3 = F::load_unaligned(x + 6);
-        const F in1 = (inputTo1[0] * x0 + inputTo1[1] * x1) + (inputTo1[2] * x2 + inputTo1[3] * x3);
-        const F in2 = (inputTo2[0] * x0 + inputTo2[1] * x1) + (inputTo2[2] * x2 + inputTo2[3] * x3);
-        const F next1 = own1 * ic1 + (other1 * ic2 + in1);
-        const F next2 = own2 * ic2 + (other2 * ic1 + in2);
-        ic1 = next1;
-        ic2 = next2;
+        std::array<float, 8> first, second;
+        this->ic1.store_unaligned(first.data());
+        this->ic2.store_unaligned(second.data());
+        for (std::size_t part = 0; part < 2; ++part)
+        {
+            const auto lane = static_cast<std::size_t>(2 * j) + part;
+            filters[part].ic1 = first[lane];
+            filters[part].ic2 = second[lane];
+        }
     }
 
-    F ic1, ic2;
-    const F fromIc1, fromInput, own1, other1, other2, own2;
-    const std::array<F, 4> inputTo1, inputTo2;
+    const F fromIc1, fromInput;
 };
 
 template <class A>
 int pairedInto(PairedBurstLanes& p, const float* draws, int most, float* burstOut, float* rumbleOut,
-               FallingLevel& alongside, int& lastStep)
+               FallingLevel& alongside)
 {
     using F = xsimd::batch<float, A>;
     using Two = float __attribute__((vector_size(16)));
-    PairedFilters<A> filters(p);
+    PairedFilters<A> filters(p, draws);
     // A copy, which stays in a register: the caller's could be reached through the
     // outputs, and would be stored and loaded back every step.
     FallingLevel followed = alongside;
-    const F scale = lanesOf<A>(p.scale);
+    const F scale = partsInLanes<F>(std::array{p.burstScale, p.rumbleScale});
     // Two samples' levels, burst then rumble in each, moved a sample at a time as
     // BurstAndRumble moves them.
     const Two decay{p.burstDecay, p.rumbleDecay, p.burstDecay, p.rumbleDecay};
@@ -121,44 +106,22 @@ int pairedInto(PairedBurstLanes& p, const float* draws, int most, float* burstOu
     // The last step's samples up to the one either level ends on, or the end of the run.
     float burstLevel = levels[0];
     float rumbleLevel = levels[1];
-    PairedBurstLanes::Lanes last;
+    std::array<float, 8> last;
     output.store_unaligned(last.data());
-    const float burstScale = p.scale[0];
-    const float rumbleScale = p.scale[1];
     for (; made < std::min(most, k + 4) && burstLevel > silentLevel && rumbleLevel > silentLevel;
          ++made)
     {
         const auto j = static_cast<std::size_t>(2 * (made - k));
-        burstOut[made] = last[j] * burstScale * burstLevel;
-        rumbleOut[made] = rumbleScale * rumbleLevel * last[j + 1];
+        burstOut[made] = last[j] * p.burstScale * burstLevel;
+        rumbleOut[made] = p.rumbleScale * rumbleLevel * last[j + 1];
         burstLevel *= p.burstDecay;
         rumbleLevel *= p.rumbleDecay;
         followed(made);
     }
     alongside = followed;
-    filters.ic1.store_unaligned(p.ic1.data());
-    filters.ic2.store_unaligned(p.ic2.data());
+    filters.storeInto(p.filters, made - k);
     p.burstLevel = burstLevel;
     p.rumbleLevel = rumbleLevel;
-    lastStep = k;
-    return made;
-}
-
-/** The loops built here, told apart from their portable builds and from other sets' builds. */
-struct VexBuild
-{
-};
-
-// Worked on copies, all in one function: where the level or the filter could be reached
-// through the output pointer, each step would store them and load them back.
-[[gnu::flatten]] int vexRumbleAloneInto(BurstAndRumble& bursts, DrawnAhead& draws, int n,
-                                        float* out, FallingLevel& alongside)
-{
-    BurstAndRumble worked = bursts;
-    FallingLevel level = alongside;
-    const int made = worked.rumbleAloneInto<VexBuild>(draws, n, out, level);
-    bursts = worked;
-    alongside = level;
     return made;
 }
 

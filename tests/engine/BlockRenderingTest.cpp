@@ -484,11 +484,11 @@ TEST(BlockRendering, WideShapingAddsWhatEachSampleWould)
 
 TEST(BlockRendering, PairedBurstFiltersMakeWhatTheirOwnFiltersMake)
 {
-    if (!kernelsRun(InstructionSet::avx))
-        GTEST_SKIP() << "this processor has no AVX";
-    // A stick that dies away within the run and one that outlasts it, from ringing filters,
-    // over runs that end on and off a step of four: every sample, state and level as the
-    // four-lane filters leave them, and the generator where they leave it.
+    // The kernel table's run of both (on wide registers, both filters in one) against the
+    // four-sample loop any other caller takes. A stick that dies away within the run and one
+    // that outlasts it, from ringing filters, over runs that end on and off a step of four:
+    // every sample, state and level as the four-lane filters leave them, and the generator
+    // where they leave it.
     for (const float stickDecay : {0.95f, 0.9999f})
         for (const int n : {256, 83, 3})
         {
