@@ -46,8 +46,17 @@ for format in VST3 LV2; do
     grep "^session made" "$work/make-$format.log"
     sed -i "s|<Locations/>|$range|" "$session/taiko.ardour"
     for pass in 1 2; do
-        # With the instrument loaded, Ardour 7.3's export tool now and then aborts ("double free
-        # or corruption") or crashes, in about one run of six: such a run is tried again, and said.
+        # Ardour 7.3's export tool now and then aborts on a corrupted heap ("double free or
+        # corruption", "free(): invalid size"), found as it frees its own export channels or
+        # export graph, or a MIDNAM document, with none of the instrument's code on the stack.
+        # It does so without the instrument too (a MIDI track with no instrument, or with ACE
+        # Reasonable Synth): at glibc's defaults in about one run of a hundred, more often with
+        # more of Ardour's own plug-ins on the track, and with glibc's thread cache off
+        # (GLIBC_TUNABLES=glibc.malloc.tcache_count=0) as often as with the instrument. With the
+        # instrument, about one run in eleven, as often when its processBlock renders nothing.
+        # A run can also exit 1 with "X connection to :0.0 broken": with DISPLAY unset JUCE
+        # opens :0.0, and on a shared machine that may be another job's X server, gone mid-run.
+        # Such a run is tried again, and said.
         for try in 1 2 3; do
             status=0
             timeout 300 ardour7-export -b float -o "$work/$format-$pass.wav" "$session" taiko \
