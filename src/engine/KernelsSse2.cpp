@@ -19,7 +19,7 @@ const Kernels& sse2Kernels()
     static constexpr Kernels table{
         InstructionSet::sse2,
         partialSumsOn<simd::Arch>,
-        droppingSumsOnFours,
+        droppingSumsOver<simd::Arch, simd::Arch>,
         NoKernel<decltype(Kernels::dropPitchFactors)>::run,
         NoKernel<decltype(Kernels::shapedAdd)>::run,
         BurstAndRumble::onFours<FallingLevel&>,

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 namespace sorrelin::simd
 {
@@ -268,7 +269,164 @@ void deinterleave(xsimd::batch<float, A> first, xsimd::batch<float, A> second,
                                              27, 29, 31));
     }
 }
+
+/** Twice a 128-bit register's lanes in two registers that behave as one batch, for kernels
+    whose lanes are laid out for 256-bit registers: each operation works the halves in turn. */
+template <typename T>
+struct TwoRegisters
+{
+    using Half = xsimd::batch<T, Arch>;
+    using arch_type = Arch;
+    static constexpr std::size_t size = 2 * Half::size;
+
+    TwoRegisters() = default;
+    TwoRegisters(T x)
+        : low(x)
+        , high(x)
+    {
+    }
+    TwoRegisters(Half lower, Half upper)
+        : low(lower)
+        , high(upper)
+    {
+    }
+    static TwoRegisters load_aligned(const T* from)
+    {
+        return {Half::load_aligned(from), Half::load_aligned(from + Half::size)};
+    }
+    void store_aligned(T* to) const
+    {
+        low.store_aligned(to);
+        high.store_aligned(to + Half::size);
+    }
+
+    Half low, high;
+};
+
+/** Eight floats or four doubles on A's registers: one batch where it holds them, else two. */
+template <typename T, class A, std::size_t N>
+using LanesOf =
+    std::conditional_t<xsimd::batch<T, A>::size == N, xsimd::batch<T, A>, TwoRegisters<T>>;
+
+template <typename T>
+struct TwoMasks
+{
+    xsimd::batch_bool<T, Arch> low, high;
+};
+
+template <typename T>
+TwoRegisters<T> operator+(TwoRegisters<T> a, TwoRegisters<T> b)
+{
+    return {a.low + b.low, a.high + b.high};
+}
+template <typename T>
+TwoRegisters<T> operator-(TwoRegisters<T> a, TwoRegisters<T> b)
+{
+    return {a.low - b.low, a.high - b.high};
+}
+template <typename T>
+TwoRegisters<T> operator*(TwoRegisters<T> a, TwoRegisters<T> b)
+{
+    return {a.low * b.low, a.high * b.high};
+}
+template <typename T>
+TwoMasks<T> operator>=(TwoRegisters<T> a, TwoRegisters<T> b)
+{
+    return {a.low >= b.low, a.high >= b.high};
+}
+template <typename T>
+TwoMasks<T> operator<(TwoRegisters<T> a, TwoRegisters<T> b)
+{
+    return {a.low < b.low, a.high < b.high};
+}
+inline TwoRegisters<float> narrow(TwoRegisters<double> low, TwoRegisters<double> high)
+{
+    return {narrow(low.low, low.high), narrow(high.low, high.high)};
+}
+inline TwoRegisters<double> widenLow(TwoRegisters<float> x)
+{
+    return {widenLow(x.low), widenHigh(x.low)};
+}
+inline TwoRegisters<double> widenHigh(TwoRegisters<float> x)
+{
+    return {widenLow(x.high), widenHigh(x.high)};
+}
+
+/** The lanes I of a and b side by side (a's lanes first), as __builtin_shufflevector picks
+    them: a batch for as many lanes as a holds, else its register of that many. */
+template <int... I, typename T, class A>
+auto shuffle(xsimd::batch<T, A> a, xsimd::batch<T, A> b)
+{
+    if constexpr (sizeof...(I) == xsimd::batch<T, A>::size)
+        return xsimd::batch<T, A>(__builtin_shufflevector(a.data, b.data, I...));
+    else
+        return __builtin_shufflevector(a.data, b.data, I...);
+}
+
+/** Which two of four registers of `Lanes` lanes (a's halves, then b's) lanes From ..
+    From + Lanes - 1 of a shuffle draw on, and where in those two each lane is. */
+template <int Lanes, int From, int... I>
+struct HalfOfShuffle
+{
+    static constexpr std::array<int, sizeof...(I)> index{I...};
+    static constexpr int source(int j) { return index[static_cast<std::size_t>(From + j)] / Lanes; }
+    static constexpr int first = source(0);
+    static constexpr int second = []
+    {
+        for (int j = 0; j < Lanes; ++j)
+            if (source(j) != first)
+                return source(j);
+        return first;
+    }();
+    static constexpr int lane(int j)
+    {
+        return index[static_cast<std::size_t>(From + j)] % Lanes + (source(j) == first ? 0 : Lanes);
+    }
+    static constexpr bool fromTwo = []
+    {
+        for (int j = 0; j < Lanes; ++j)
+            if (source(j) != first && source(j) != second)
+                return false;
+        return true;
+    }();
+};
+
+template <int From, int... I, typename H, std::size_t... J>
+H halfOfShuffle(const std::array<H, 4>& registers, std::index_sequence<J...>)
+{
+    using S = HalfOfShuffle<static_cast<int>(H::size), From, I...>;
+    static_assert(S::fromTwo, "each register of a shuffle draws on two registers at most");
+    return H(__builtin_shufflevector(registers[S::first].data, registers[S::second].data,
+                                     S::lane(static_cast<int>(J))...));
+}
+
+/** The same shuffle of two registers' worth of lanes, a register at a time. */
+template <int... I, typename T>
+auto shuffle(TwoRegisters<T> a, TwoRegisters<T> b)
+{
+    using H = typename TwoRegisters<T>::Half;
+    constexpr int lanes = static_cast<int>(H::size);
+    const std::array<H, 4> registers{a.low, a.high, b.low, b.high};
+    const auto each = std::make_index_sequence<H::size>();
+    if constexpr (sizeof...(I) == H::size)
+        return halfOfShuffle<0, I...>(registers, each).data;
+    else
+    {
+        static_assert(sizeof...(I) == 2 * H::size);
+        return TwoRegisters<T>{halfOfShuffle<0, I...>(registers, each),
+                               halfOfShuffle<lanes, I...>(registers, each)};
+    }
+}
 } // namespace
+
+/** select on two registers' worth of lanes (outside the unnamed namespace, where a qualified
+    call would not find it beside the other forms). */
+template <typename T>
+TwoRegisters<T> select(TwoMasks<T> condition, TwoRegisters<T> a, TwoRegisters<T> b)
+{
+    return {simd::select(condition.low, a.low, b.low),
+            simd::select(condition.high, a.high, b.high)};
+}
 
 /** The sum of four lanes, as (l0 + l2) + (l1 + l3). */
 inline float laneSum(floats x)
