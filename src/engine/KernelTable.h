@@ -8,13 +8,13 @@
 #include "engine/FastBlocks.h"
 #include "engine/Kernels.h"
 #include "engine/MixdownKernel.h"
+#include "engine/NoiseBursts.h"
 #include "engine/PartialSums.h"
 #include "engine/RandomStreams.h"
 #include "engine/ReverbTankKernel.h"
 #include "engine/SoundChainKernel.h"
 #include "engine/SwellRiseKernel.h"
 #include "engine/WideImpactKernels.h"
-#include "engine/WideNoiseBursts.h"
 
 namespace sorrelin
 {
@@ -49,7 +49,7 @@ constexpr Kernels wideKernels(InstructionSet set)
         droppingSumsOver<Wide, Lanewise>,
         dropPitchFactorsOver<Lanewise>,
         shapedAddOver<Lanewise>,
-        pairedInto<Wide>,
+        pairedBurstsOn<Wide>,
         rumbleAloneOn,
         strokeSumsOver<Lanewise>,
         streams::fillWhite,

@@ -22,7 +22,7 @@ const Kernels& sse2Kernels()
         droppingSumsOver<simd::Arch, simd::Arch>,
         NoKernel<decltype(Kernels::dropPitchFactors)>::run,
         NoKernel<decltype(Kernels::shapedAdd)>::run,
-        BurstAndRumble::onFours<FallingLevel&>,
+        pairedBurstsOn<simd::Arch>,
         rumbleAloneOn,
         NoKernel<decltype(Kernels::strokeSums)>::run,
         streams::fillWhite,

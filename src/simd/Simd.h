@@ -290,14 +290,38 @@ struct TwoRegisters
         , high(upper)
     {
     }
+    /** The lanes' values, to put a batch together from. */
+    struct register_type
+    {
+        T lanes[size];
+    };
+    explicit TwoRegisters(const register_type& values)
+        : TwoRegisters(values, std::make_index_sequence<Half::size>())
+    {
+    }
+    template <std::size_t... J>
+    TwoRegisters(const register_type& values, std::index_sequence<J...>)
+        : low(typename Half::register_type{values.lanes[J]...})
+        , high(typename Half::register_type{values.lanes[Half::size + J]...})
+    {
+    }
     static TwoRegisters load_aligned(const T* from)
     {
         return {Half::load_aligned(from), Half::load_aligned(from + Half::size)};
+    }
+    static TwoRegisters load_unaligned(const T* from)
+    {
+        return {Half::load_unaligned(from), Half::load_unaligned(from + Half::size)};
     }
     void store_aligned(T* to) const
     {
         low.store_aligned(to);
         high.store_aligned(to + Half::size);
+    }
+    void store_unaligned(T* to) const
+    {
+        low.store_unaligned(to);
+        high.store_unaligned(to + Half::size);
     }
 
     Half low, high;
@@ -338,6 +362,35 @@ template <typename T>
 TwoMasks<T> operator<(TwoRegisters<T> a, TwoRegisters<T> b)
 {
     return {a.low < b.low, a.high < b.high};
+}
+template <typename T>
+TwoMasks<T> operator>(TwoRegisters<T> a, TwoRegisters<T> b)
+{
+    return {a.low > b.low, a.high > b.high};
+}
+
+/** True where every lane of a mask is. */
+template <typename T, class A>
+bool all(xsimd::batch_bool<T, A> mask)
+{
+    return xsimd::all(mask);
+}
+template <typename T>
+bool all(TwoMasks<T> mask)
+{
+    return xsimd::all(mask.low & mask.high);
+}
+
+using fourFloats = float __attribute__((vector_size(16)));
+
+/** A batch of eight floats from the registers of its lower and upper four. */
+template <class F>
+F joined(fourFloats low, fourFloats high)
+{
+    if constexpr (std::is_same_v<F, TwoRegisters<float>>)
+        return {typename F::Half(low), typename F::Half(high)};
+    else
+        return F(__builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7));
 }
 inline TwoRegisters<float> narrow(TwoRegisters<double> low, TwoRegisters<double> high)
 {
