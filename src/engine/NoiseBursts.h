@@ -84,9 +84,9 @@ struct FallingLevel
     void operator()(int) { level *= decay; }
 };
 
-/** A burst's and a rumble's filters, scaling and levels for the kernel that steps both in one
-    256-bit register, four samples side by side, the burst's lane then the rumble's for each, as
-    their draws come. */
+/** A burst's and a rumble's filters, scaling and levels for the kernel that steps both in eight
+    lanes, four samples side by side, the burst's lane then the rumble's for each, as their draws
+    come. */
 struct PairedBurstLanes
 {
     // Burst then rumble; afterwards with their integrators after the last sample made.
@@ -157,20 +157,6 @@ struct PairedFilters : FourPhaseSvf<F, 2>
     {
         const F base = simd::shuffle<0, 9, 2, 11, 4, 13, 6, 15>(F(-0.0f), this->ic2);
         return (base + fromIc1 * this->ic1) + fromInput * (x - this->ic2);
-    }
-
-    /** Hands the integrators of the lanes for sample j of the step back to the filters. */
-    void storeInto(std::array<SvfStepper, 2>& filters, int j) const
-    {
-        std::array<float, 8> first, second;
-        this->ic1.store_unaligned(first.data());
-        this->ic2.store_unaligned(second.data());
-        for (std::size_t part = 0; part < 2; ++part)
-        {
-            const auto lane = static_cast<std::size_t>(2 * j) + part;
-            filters[part].ic1 = first[lane];
-            filters[part].ic2 = second[lane];
-        }
     }
 
     const F fromIc1, fromInput;

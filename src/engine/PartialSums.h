@@ -316,20 +316,15 @@ void droppingSumsOver(Partials& partials, const float* pitchFactors, float* sums
     static_assert(Floats::size == 8 && Doubles::size == 4);
 
     // Read from the partials at the start, and written back from at the end.
-    DroppingLanes start = droppingLanes(partials);
-    const auto& amplitudes = start.amplitude;
-    auto& levels = start.level;
-    const auto& decays = start.decay;
-    const auto& increments = start.increment;
-    auto& phases = start.phase;
-    const Floats amplitude = Floats::load_aligned(amplitudes.data());
-    const Floats decay = Floats::load_aligned(decays.data());
-    const Floats increment = Floats::load_aligned(increments.data());
+    DroppingLanes lanes = droppingLanes(partials);
+    auto& levels = lanes.level;
+    auto& phases = lanes.phase;
+    const Floats amplitude = Floats::load_aligned(lanes.amplitude.data());
+    const Floats decay = Floats::load_aligned(lanes.decay.data());
+    const Floats increment = Floats::load_aligned(lanes.increment.data());
     // The phases run folded to [-0.5, 0.5] for the sines, and are stored back in [0, 1).
-    auto folded = [](Doubles phase)
-    { return phase - simd::select(phase >= Doubles(0.5), Doubles(1.0), Doubles(0.0)); };
-    Doubles lower = folded(Doubles::load_aligned(phases.data()));
-    Doubles upper = folded(Doubles::load_aligned(phases.data() + 4));
+    Doubles lower = fastmath::foldedCycles(Doubles::load_aligned(phases.data()));
+    Doubles upper = fastmath::foldedCycles(Doubles::load_aligned(phases.data() + 4));
     auto advance = [&](float factor)
     {
         const Floats step = Floats(factor) * increment;
@@ -407,12 +402,12 @@ void droppingSumsOver(Partials& partials, const float* pitchFactors, float* sums
         advance(pitchFactors[k]);
         const Floats weight = level * amplitude;
         level = level * decay;
-        alignas(32) std::array<float, 8> lanes{};
-        (fastmath::sinFolded(phase) * weight).store_aligned(lanes.data());
-        const float l0 = lanes[0] + lanes[4];
-        const float l1 = lanes[1] + lanes[5];
-        const float l2 = lanes[2] + 0.0f;
-        const float l3 = lanes[3] + 0.0f;
+        alignas(32) std::array<float, 8> weighted{};
+        (fastmath::sinFolded(phase) * weight).store_aligned(weighted.data());
+        const float l0 = weighted[0] + weighted[4];
+        const float l1 = weighted[1] + weighted[5];
+        const float l2 = weighted[2] + 0.0f;
+        const float l3 = weighted[3] + 0.0f;
         sums[k] = (l0 + l2) + (l1 + l3);
     }
 

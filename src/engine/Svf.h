@@ -202,6 +202,20 @@ struct FourPhaseSvf
         ic2 = next2;
     }
 
+    /** Hands the integrators of the lanes for sample j of the step back to the steppers. */
+    void storeInto(std::array<SvfStepper, Parts>& filters, int j) const
+    {
+        std::array<float, F::size> first, second;
+        ic1.store_unaligned(first.data());
+        ic2.store_unaligned(second.data());
+        for (std::size_t part = 0; part < Parts; ++part)
+        {
+            const auto lane = static_cast<std::size_t>(Parts * j) + part;
+            filters[part].ic1 = first[lane];
+            filters[part].ic2 = second[lane];
+        }
+    }
+
     // The integrators before the four samples.
     F ic1, ic2;
     F own1, other1, other2, own2;
@@ -283,12 +297,9 @@ public:
     /** Hands one lane's integrators back to the stepper. */
     void storeInto(SvfStepper& f, int lane) const
     {
-        const auto j = static_cast<std::size_t>(lane);
-        std::array<float, 4> lanes{};
-        ic1.store_unaligned(lanes.data());
-        f.ic1 = lanes[j];
-        ic2.store_unaligned(lanes.data());
-        f.ic2 = lanes[j];
+        std::array<SvfStepper, 1> one{f};
+        FourPhaseSvf::storeInto(one, lane);
+        f = one[0];
     }
 };
 
