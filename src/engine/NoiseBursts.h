@@ -169,11 +169,15 @@ struct PairedFilters : FourPhaseSvf<F, 2>
 template <class A, typename PerSample>
 [[gnu::always_inline]] inline int pairedInto(PairedBurstLanes& p, const float* draws, int most,
                                              float* burstOut, float* rumbleOut,
-                                             PerSample&& followed)
+                                             PerSample&& perSample)
 {
     using F = simd::LanesOf<float, A, 8>;
     using Two = simd::fourFloats;
     PairedFilters<F> filters(p, draws);
+    // A falling level is worked on a copy, which stays in a register: the caller's could be
+    // reached through the outputs, and would be stored and loaded back every step.
+    constexpr bool falling = std::is_same_v<std::remove_cvref_t<PerSample>, FallingLevel>;
+    std::conditional_t<falling, FallingLevel, PerSample&&> followed = perSample;
     const F scale = partsInLanes<F>(std::array{p.burstScale, p.rumbleScale});
     // Two samples' levels, burst then rumble in each, moved a sample at a time as
     // BurstAndRumble moves them.
@@ -226,24 +230,20 @@ template <class A, typename PerSample>
         rumbleLevel *= p.rumbleDecay;
         followed(made);
     }
+    if constexpr (falling)
+        perSample = followed;
     filters.storeInto(p.filters, made - k);
     p.burstLevel = burstLevel;
     p.rumbleLevel = rumbleLevel;
     return made;
 }
 
-/** pairedInto as a kernel table's entry, which it is inlined into, so that the level it moves
-    can stay in a register. */
+/** pairedInto as a kernel table's entry. */
 template <class A>
 int pairedBurstsOn(PairedBurstLanes& p, const float* draws, int most, float* burstOut,
                    float* rumbleOut, FallingLevel& alongside)
 {
-    // A copy, which stays in a register: the caller's could be reached through the outputs, and
-    // would be stored and loaded back every step.
-    FallingLevel followed = alongside;
-    const int made = pairedInto<A>(p, draws, most, burstOut, rumbleOut, followed);
-    alongside = followed;
-    return made;
+    return pairedInto<A>(p, draws, most, burstOut, rumbleOut, alongside);
 }
 } // namespace
 

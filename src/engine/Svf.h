@@ -297,9 +297,12 @@ public:
     /** Hands one lane's integrators back to the stepper. */
     void storeInto(SvfStepper& f, int lane) const
     {
-        std::array<SvfStepper, 1> one{f};
-        FourPhaseSvf::storeInto(one, lane);
-        f = one[0];
+        const auto j = static_cast<std::size_t>(lane);
+        std::array<float, 4> lanes{};
+        ic1.store_unaligned(lanes.data());
+        f.ic1 = lanes[j];
+        ic2.store_unaligned(lanes.data());
+        f.ic2 = lanes[j];
     }
 };
 
