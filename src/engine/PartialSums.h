@@ -60,7 +60,8 @@ D lessNearestWhole(D x)
     advances before it, folded, so that one step waits on the next only through the fourth
     sum's fold rather than through four advances one after the other. */
 template <class D>
-std::array<D, 4> fourPhasesFrom(D& phase, const std::array<D, 4>& advances)
+[[gnu::always_inline]] inline std::array<D, 4> fourPhasesFrom(D& phase,
+                                                              const std::array<D, 4>& advances)
 {
     const D first = phase;
     const D toSecond = advances[0];
