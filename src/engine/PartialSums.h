@@ -384,7 +384,7 @@ void droppingSumsOver(Partials& partials, const float* pitchFactors, float* sums
         const Floats sinesU = fastmath::sinFolded(upperQuad(simd::narrow(upper0, upper1),
                                                             simd::narrow(upper2, upper3))) *
                               weightU;
-        // Partials 4 and 5 added to 0 and 1, nothing to 2 and 3, as the 128-bit kernel does.
+        // Partials 4 and 5 added to 0 and 1, nothing to 2 and 3, as the last few samples add them.
         const Floats lanesA = sinesA + simd::shuffle<0, 1, 8, 9, 4, 5, 8, 9>(sinesU, zero);
         const Floats lanesB = sinesB + simd::shuffle<2, 3, 8, 9, 6, 7, 8, 9>(sinesU, zero);
         // (l0 + l2) + (l1 + l3) for samples k, k + 2 (lower half) and k + 1, k + 3.

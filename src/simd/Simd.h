@@ -332,6 +332,7 @@ template <typename T, class A, std::size_t N>
 using LanesOf =
     std::conditional_t<xsimd::batch<T, A>::size == N, xsimd::batch<T, A>, TwoRegisters<T>>;
 
+/** A comparison of two registers' worth of lanes. */
 template <typename T>
 struct TwoMasks
 {
@@ -369,7 +370,7 @@ TwoMasks<T> operator>(TwoRegisters<T> a, TwoRegisters<T> b)
     return {a.low > b.low, a.high > b.high};
 }
 
-/** True where every lane of a mask is. */
+/** True when every lane of a mask is set. */
 template <typename T, class A>
 bool all(xsimd::batch_bool<T, A> mask)
 {
@@ -381,6 +382,7 @@ bool all(TwoMasks<T> mask)
     return xsimd::all(mask.low & mask.high);
 }
 
+/** Four floats in the compiler's vector, as a shuffle of eight gives them. */
 using fourFloats = float __attribute__((vector_size(16)));
 
 /** A batch of eight floats from the registers of its lower and upper four. */
@@ -392,6 +394,7 @@ F joined(fourFloats low, fourFloats high)
     else
         return F(__builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7));
 }
+
 inline TwoRegisters<float> narrow(TwoRegisters<double> low, TwoRegisters<double> high)
 {
     return {narrow(low.low, low.high), narrow(high.low, high.high)};
