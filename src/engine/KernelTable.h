@@ -8,19 +8,24 @@
 #include "engine/FastBlocks.h"
 #include "engine/Kernels.h"
 #include "engine/MixdownKernel.h"
+#include "engine/NoiseBursts.h"
 #include "engine/PartialSums.h"
 #include "engine/RandomStreams.h"
 #include "engine/ReverbTankKernel.h"
 #include "engine/SoundChainKernel.h"
 #include "engine/SwellRiseKernel.h"
 #include "engine/WideImpactKernels.h"
-#include "engine/WideNoiseBursts.h"
-#include "engine/WidePartialKernels.h"
 
 namespace sorrelin
 {
 namespace
 {
+using Wide = simd::WideArch;
+
+/** The registers for work whose lanes never meet (the pitch factors, the shaping, the sums into
+    the outputs, the peak, the stroke and rumbling sums, the dropping sums' sines): AVX-512's
+    sixteen floats in the build for it, each lane worked as in eight. */
+using Lanewise = std::conditional_t<xsimd::avx512f::supported(), xsimd::avx512f, Wide>;
 
 /** The shaping and the peak on this file's registers: fastmath's own templates are inline code that
    every set shares by name, and taking its address would make a copy the linker may merge. */
@@ -41,10 +46,10 @@ constexpr Kernels wideKernels(InstructionSet set)
     return {
         set,
         partialSumsOn<Wide>,
-        droppingSumsOver<Wide>,
+        droppingSumsOver<Wide, Lanewise>,
         dropPitchFactorsOver<Lanewise>,
         shapedAddOver<Lanewise>,
-        pairedInto<Wide>,
+        pairedBurstsOn<Wide>,
         rumbleAloneOn,
         strokeSumsOver<Lanewise>,
         streams::fillWhite,

@@ -52,10 +52,9 @@ struct Kernels
                      float* right);
 
     // A drum's stick and rumble (NoiseBursts.h).
-    /** BurstAndRumble::bothInto for the lanes from the draws taken in turn, on wide registers
-        both filters in one register: moves `alongside` once a sample made, leaves the
-       levels and the filters' integrators after the last sample made in `lanes`, and returns how
-       many it made. */
+    /** BurstAndRumble::bothInto for the lanes from the draws taken in turn, both filters in
+        eight lanes: moves `alongside` once a sample made, leaves the levels and the filters'
+        integrators after the last sample made in `lanes`, and returns how many it made. */
     int (*pairedBurstsInto)(PairedBurstLanes& lanes, const float* draws, int most, float* burstOut,
                             float* rumbleOut, FallingLevel& alongside);
     /** BurstAndRumble::rumbleAloneInto in this set's encoding: for AVX and wider, the same

@@ -19,10 +19,10 @@ const Kernels& sse2Kernels()
     static constexpr Kernels table{
         InstructionSet::sse2,
         partialSumsOn<simd::Arch>,
-        droppingSumsOnFours,
+        droppingSumsOver<simd::Arch, simd::Arch>,
         NoKernel<decltype(Kernels::dropPitchFactors)>::run,
         NoKernel<decltype(Kernels::shapedAdd)>::run,
-        BurstAndRumble::onFours<FallingLevel&>,
+        pairedBurstsOn<simd::Arch>,
         rumbleAloneOn,
         NoKernel<decltype(Kernels::strokeSums)>::run,
         streams::fillWhite,

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/BatchTranspose.h"
 #include "engine/Kernels.h"
 #include "engine/RandomGenerator.h"
 #include "engine/Voice.h"
@@ -85,9 +84,9 @@ struct FallingLevel
     void operator()(int) { level *= decay; }
 };
 
-/** A burst's and a rumble's filters, scaling and levels for the kernel that steps both in one
-    256-bit register, four samples side by side, the burst's lane then the rumble's for each, as
-    their draws come. */
+/** A burst's and a rumble's filters, scaling and levels for the kernel that steps both in eight
+    lanes, four samples side by side, the burst's lane then the rumble's for each, as their draws
+    come. */
 struct PairedBurstLanes
 {
     // Burst then rumble; afterwards with their integrators after the last sample made.
@@ -136,6 +135,115 @@ int strokeSumsOver(const float* noise, const float* partial, const float* rumble
         strokeDrive(noiseLanes, at(partial), at(rumble)).store_unaligned(sum + i);
     }
     return whole;
+}
+
+/** The pair's filters in lanes: each lane moves exactly as SvfFourPhases moves its own. */
+template <class F>
+struct PairedFilters : FourPhaseSvf<F, 2>
+{
+
+    /** The lanes for the first four samples of the draws, taken in turn. */
+    PairedFilters(const PairedBurstLanes& p, const float* draws)
+        : FourPhaseSvf<F, 2>(fourPhasesOf<F, 2>(p.filters, draws))
+        , fromIc1(partsInLanes<F>(std::array{p.filters[0].a1, p.filters[1].a2}))
+        , fromInput(partsInLanes<F>(std::array{p.filters[0].a2, p.filters[1].a3}))
+    {
+    }
+
+    /** The burst's band pass in its lanes, the rumble's low pass in its own: the rumble's
+        starts from its second integrator, the burst's from -0, which adds nothing to any
+        value, so each rounds as SvfStepper's does. */
+    F outputFrom(F x) const
+    {
+        const F base = simd::shuffle<0, 9, 2, 11, 4, 13, 6, 15>(F(-0.0f), this->ic2);
+        return (base + fromIc1 * this->ic1) + fromInput * (x - this->ic2);
+    }
+
+    const F fromIc1, fromInput;
+};
+
+/** BurstAndRumble::bothInto's run for the lanes from the draws taken in turn, both filters in
+    the eight lanes of A's registers (two registers of four where they hold four): calls
+    followed(k) once a sample made, leaves the levels and the filters' integrators after the last
+    sample made in `p`, and returns how many it made. */
+template <class A, typename PerSample>
+[[gnu::always_inline]] inline int pairedInto(PairedBurstLanes& p, const float* draws, int most,
+                                             float* burstOut, float* rumbleOut,
+                                             PerSample&& perSample)
+{
+    using F = simd::LanesOf<float, A, 8>;
+    using Two = simd::fourFloats;
+    PairedFilters<F> filters(p, draws);
+    // A falling level is worked on a copy, which stays in a register: the caller's could be
+    // reached through the outputs, and would be stored and loaded back every step.
+    constexpr bool falling = std::is_same_v<std::remove_cvref_t<PerSample>, FallingLevel>;
+    std::conditional_t<falling, FallingLevel, PerSample&&> followed = perSample;
+    const F scale = partsInLanes<F>(std::array{p.burstScale, p.rumbleScale});
+    // Two samples' levels, burst then rumble in each, moved a sample at a time as
+    // BurstAndRumble moves them.
+    const Two decay{p.burstDecay, p.rumbleDecay, p.burstDecay, p.rumbleDecay};
+    Two levels{p.burstLevel, p.rumbleLevel, p.burstLevel * p.burstDecay,
+               p.rumbleLevel * p.rumbleDecay};
+    // The burst's output rounds as filtered * scale * level, the rumble's as
+    // scale * level * filtered.
+    auto scaled = [&scale](F filtered, F gain)
+    {
+        const F first = simd::shuffle<0, 9, 2, 11, 4, 13, 6, 15>(filtered, gain);
+        const F second = simd::shuffle<0, 9, 2, 11, 4, 13, 6, 15>(gain, filtered);
+        return (scale * first) * second;
+    };
+    F output;
+    int made = 0;
+    int k = 0;
+    for (;; k += 4)
+    {
+        output = filters.outputFrom(F::load_unaligned(draws + 2 * k));
+        const Two later = levels * decay * decay;
+        const F gain = simd::joined<F>(levels, later);
+        if (!(k + 4 <= most && simd::all(gain > F(silentLevel))))
+            break;
+        const F y = scaled(output, gain);
+        const Two low = simd::shuffle<0, 1, 2, 3>(y, y);
+        const Two high = simd::shuffle<4, 5, 6, 7>(y, y);
+        const Two burst = __builtin_shufflevector(low, high, 0, 2, 4, 6);
+        const Two rumble = __builtin_shufflevector(low, high, 1, 3, 5, 7);
+        __builtin_memcpy(burstOut + k, &burst, sizeof burst);
+        __builtin_memcpy(rumbleOut + k, &rumble, sizeof rumble);
+        for (int j = k; j < k + 4; ++j)
+            followed(j);
+        made = k + 4;
+        levels = later * decay * decay;
+        filters.advance(draws + 2 * k);
+    }
+    // The last step's samples up to the one either level ends on, or the end of the run.
+    float burstLevel = levels[0];
+    float rumbleLevel = levels[1];
+    std::array<float, 8> last;
+    output.store_unaligned(last.data());
+    for (; made < std::min(most, k + 4) && burstLevel > silentLevel && rumbleLevel > silentLevel;
+         ++made)
+    {
+        const auto j = static_cast<std::size_t>(2 * (made - k));
+        burstOut[made] = last[j] * p.burstScale * burstLevel;
+        rumbleOut[made] = p.rumbleScale * rumbleLevel * last[j + 1];
+        burstLevel *= p.burstDecay;
+        rumbleLevel *= p.rumbleDecay;
+        followed(made);
+    }
+    if constexpr (falling)
+        perSample = followed;
+    filters.storeInto(p.filters, made - k);
+    p.burstLevel = burstLevel;
+    p.rumbleLevel = rumbleLevel;
+    return made;
+}
+
+/** pairedInto as a kernel table's entry. */
+template <class A>
+int pairedBurstsOn(PairedBurstLanes& p, const float* draws, int most, float* burstOut,
+                   float* rumbleOut, FallingLevel& alongside)
+{
+    return pairedInto<A>(p, draws, most, burstOut, rumbleOut, alongside);
 }
 } // namespace
 
@@ -289,101 +397,13 @@ public:
             perSample = moved;
         }
         else
-            made = onFours(lanes, draws.upcoming(), most, burstOut, rumbleOut, perSample);
+            made = pairedInto<simd::Arch>(lanes, draws.upcoming(), most, burstOut, rumbleOut,
+                                          perSample);
         burstFilter = lanes.filters[0];
         rumbleFilter = lanes.filters[1];
         burstLevel = lanes.burstLevel;
         rumbleLevel = lanes.rumbleLevel;
         draws.pass(2 * made);
-        return made;
-    }
-
-    /** bothInto's run on 128-bit registers, from the lanes and the draws taken in turn, for
-        the kernel table of the 128-bit registers and for any other perSample: leaves the
-        filters and levels after the last sample made in `p`, and returns how many it made. */
-    template <typename PerSample>
-    static int onFours(PairedBurstLanes& p, const float* draws, int most, float* burstOut,
-                       float* rumbleOut, PerSample&& perSample)
-    {
-        using simd::floats;
-        SvfStepper burstFilter = p.filters[0];
-        SvfStepper rumbleFilter = p.filters[1];
-        const float burstDecay = p.burstDecay;
-        const float rumbleDecay = p.rumbleDecay;
-        Run burstNoise;
-        Run rumbleNoise;
-        takeInTurn(draws, most, burstNoise, rumbleNoise);
-        auto lanes = [](float a, float b, float c, float d)
-        {
-            const std::array<float, 4> values{a, b, c, d};
-            return floats::load_unaligned(values.data());
-        };
-        const floats decay = lanes(burstDecay, burstDecay, rumbleDecay, rumbleDecay);
-        floats level = lanes(p.burstLevel, p.burstLevel, p.rumbleLevel, p.rumbleLevel);
-        std::array<float, 4 * maxRumbleRun> levels;
-        int made = 0;
-        auto wanted = [&](int k)
-        {
-            if (!xsimd::all(level > floats(silentLevel)))
-                return false;
-            level.store_unaligned(levels.data() + 4 * k);
-            level = level * decay;
-            perSample(k);
-            made = k + 1;
-            return true;
-        };
-        auto burstScaled = [scale = p.burstScale](auto filtered, auto gain)
-        {
-            using V = decltype(filtered);
-            return filtered * V(scale) * gain;
-        };
-        auto rumbleScaled = [scale = p.rumbleScale](auto filtered, auto gain)
-        {
-            using V = decltype(filtered);
-            return V(scale) * gain * filtered;
-        };
-        SvfFourPhases burstPhases(burstFilter, burstNoise.data());
-        SvfFourPhases rumblePhases(rumbleFilter, rumbleNoise.data());
-        // Four samples a step, as rumbleAloneInto takes them.
-        floats bandPass;
-        floats lowPass;
-        int k = 0;
-        for (;; k += 4)
-        {
-            bandPass = burstFilter.bandPassFrom(floats::load_unaligned(burstNoise.data() + k),
-                                                burstPhases.ic1, burstPhases.ic2);
-            lowPass = rumbleFilter.lowPassFrom(floats::load_unaligned(rumbleNoise.data() + k),
-                                               rumblePhases.ic1, rumblePhases.ic2);
-            std::array<floats, 4> four;
-            if (!(k + 4 <= most && fourWanted(level, decay, four)))
-                break;
-            // Turned, four[0] holds the four samples' burst levels and four[2] their rumble's.
-            batches::transposeQuads(four[0], four[1], four[2], four[3]);
-            burstScaled(bandPass, four[0]).store_unaligned(burstOut + k);
-            rumbleScaled(lowPass, four[2]).store_unaligned(rumbleOut + k);
-            for (int i = k; i < k + 4; ++i)
-                perSample(i);
-            made = k + 4;
-            burstPhases.advance(burstNoise.data() + k);
-            rumblePhases.advance(rumbleNoise.data() + k);
-        }
-        while (made < std::min(most, k + 4) && wanted(made))
-        {
-        }
-        burstPhases.storeInto(p.filters[0], made - k);
-        rumblePhases.storeInto(p.filters[1], made - k);
-        const auto last = lanesOf(level);
-        p.burstLevel = last[0];
-        p.rumbleLevel = last[2];
-        const auto lastBandPass = lanesOf(bandPass);
-        const auto lastLowPass = lanesOf(lowPass);
-        for (int i = k; i < made; ++i)
-        {
-            const auto j = static_cast<std::size_t>(i);
-            const auto step = static_cast<std::size_t>(i - k);
-            burstOut[i] = burstScaled(lastBandPass[step], levels[4 * j]);
-            rumbleOut[i] = rumbleScaled(lastLowPass[step], levels[4 * j + 2]);
-        }
         return made;
     }
 
@@ -396,23 +416,6 @@ public:
     }
 
 private:
-    /** The next four samples' levels, burst then rumble in each, from `level` into `four`,
-        and `level` moved past them, if all four still sound; else nothing moves. Decays are
-        at most 1, so levels only fall, and the four sound when the last does: one check for
-        four samples. */
-    static bool fourWanted(simd::floats& level, simd::floats decay,
-                           std::array<simd::floats, 4>& four)
-    {
-        four[0] = level;
-        four[1] = four[0] * decay;
-        four[2] = four[1] * decay;
-        four[3] = four[2] * decay;
-        if (!sounds(four[3]))
-            return false;
-        level = four[3] * decay;
-        return true;
-    }
-
     /** True when every lane's level still sounds. */
     static bool sounds(simd::floats level) { return xsimd::all(level > simd::floats(silentLevel)); }
 
@@ -434,32 +437,8 @@ private:
     }
 
     static constexpr int maxRumbleRun = 256;
-    // A run's draws, with room for the filters' steps of four, which read up to readAhead
-    // samples past its end.
+    // The filters' steps of four read up to readAhead samples past a run's end.
     static constexpr int readAhead = 4;
-    using Run = std::array<float, maxRumbleRun + readAhead>;
-
-    /** n pairs of draws, taken in turn by two parts, into one run each, with zeros after. */
-    static void takeInTurn(const float* draws, int n, Run& first, Run& second)
-    {
-        using simd::floats;
-        int k = 0;
-        for (; k + simd::floatLanes <= n; k += simd::floatLanes)
-        {
-            const auto x0 = floats::load_unaligned(draws + 2 * k).data;
-            const auto x1 = floats::load_unaligned(draws + 2 * k + 4).data;
-            floats(__builtin_shufflevector(x0, x1, 0, 2, 4, 6)).store_unaligned(first.data() + k);
-            floats(__builtin_shufflevector(x0, x1, 1, 3, 5, 7)).store_unaligned(second.data() + k);
-        }
-        for (; k < n; ++k)
-        {
-            const auto j = static_cast<std::size_t>(k);
-            first[j] = draws[2 * j];
-            second[j] = draws[2 * j + 1];
-        }
-        std::fill_n(first.begin() + n, readAhead, 0.0f);
-        std::fill_n(second.begin() + n, readAhead, 0.0f);
-    }
 
     SvfStepper burstFilter;
     SvfStepper rumbleFilter;

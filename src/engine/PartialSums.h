@@ -1,11 +1,9 @@
 #pragma once
 
-// The phasor partial sums' one kernel, a template over the register width, and the dropping
-// sums on 128-bit registers; each instruction set's kernel table (Kernels.h) instantiates
-// them. Everything here has internal linkage, so that no function compiled for the wider
-// registers can stand in for its 128-bit twin at link time.
+// The partial kernels, templates over the register width, which each instruction set's kernel
+// table (Kernels.h) instantiates. Everything here has internal linkage, so that no function
+// compiled for the wider registers can stand in for its 128-bit twin at link time.
 
-#include "engine/BatchTranspose.h"
 #include "engine/PartialKernels.h"
 #include "engine/Voice.h"
 #include "simd/FastMath.h"
@@ -62,7 +60,8 @@ D lessNearestWhole(D x)
     advances before it, folded, so that one step waits on the next only through the fourth
     sum's fold rather than through four advances one after the other. */
 template <class D>
-std::array<D, 4> fourPhasesFrom(D& phase, const std::array<D, 4>& advances)
+[[gnu::always_inline]] inline std::array<D, 4> fourPhasesFrom(D& phase,
+                                                              const std::array<D, 4>& advances)
 {
     const D first = phase;
     const D toSecond = advances[0];
@@ -233,9 +232,6 @@ void partialSumsOn(const Partials& p, int partials, float* sums, int count)
         partialSumsOver<Arch, 6>(p, sums, count);
 }
 
-using simd::doubles;
-using simd::floats;
-
 /** The shaped add (Kernels.h) over the whole registers of n, on any width. */
 template <class A>
 int shapedAddOver(const float* sums, int n, const ShapingGains& gains, bool small,
@@ -286,127 +282,146 @@ int dropPitchFactorsOver(const PitchDrop& drop, int t0, float* factors, int n)
     return whole;
 }
 
-/** The phases and levels of a pitch drop's six partials, in registers: partials 0 to 3 in the
-    "low" ones, 4 and 5 in the "high" ones. */
-struct DropPartials
+/** sinFolded of two registers of eight phases: one evaluation where Sines holds sixteen floats
+    (AVX-512), each lane worked as in eight, and two where it holds fewer. */
+template <class Sines, class Floats>
+void foldedSinesOfTwo(Floats first, Floats second, Floats& firstSines, Floats& secondSines)
 {
-    doubles phase0, phase1, phase2; // folded, two partials each
-    floats levelLow, levelHigh;
-    floats amplitudeLow, amplitudeHigh, decayLow, decayHigh, incrementLow, incrementHigh;
-
-    /** The phases of the lower four partials as floats, then every phase moves on. */
-    floats stepLow(float factor, doubles& upper)
+    if constexpr (Sines::size == 2 * Floats::size)
     {
-        const floats low = simd::narrow(phase0, phase1);
-        upper = phase2;
-        const floats f(factor);
-        const floats advanceLow = f * incrementLow;
-        advanceFolded(phase0, simd::widenLow(advanceLow));
-        advanceFolded(phase1, simd::widenHigh(advanceLow));
-        advanceFolded(phase2, simd::widenLow(f * incrementHigh));
-        return low;
+        const Sines sines = fastmath::sinFolded(Sines(__builtin_shufflevector(
+            first.data, second.data, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)));
+        firstSines =
+            Floats(__builtin_shufflevector(sines.data, sines.data, 0, 1, 2, 3, 4, 5, 6, 7));
+        secondSines =
+            Floats(__builtin_shufflevector(sines.data, sines.data, 8, 9, 10, 11, 12, 13, 14, 15));
     }
-
-    /** This sample's weights, then the levels decay. */
-    void weigh(floats& low, floats& high)
+    else
     {
-        low = levelLow * amplitudeLow;
-        high = levelHigh * amplitudeHigh;
-        levelLow = levelLow * decayLow;
-        levelHigh = levelHigh * decayHigh;
+        firstSines = fastmath::sinFolded(first);
+        secondSines = fastmath::sinFolded(second);
     }
+}
 
-    /** One sample's weighted sines, spread over the four lanes. */
-    floats sample(float factor)
-    {
-        doubles upper;
-        const floats low = stepLow(factor, upper);
-        floats weightLow, weightHigh;
-        weigh(weightLow, weightHigh);
-        return fastmath::sinFolded(low) * weightLow +
-               fastmath::sinFolded(simd::narrow(upper, doubles(0.0))) * weightHigh;
-    }
-
-    /** Two samples' weighted sines from their phases, the same values as two calls of sample():
-        the two upper partials of both samples share one sine evaluation. */
-    void weighedPair(doubles lower0, doubles middle0, doubles upper0, doubles lower1,
-                     doubles middle1, doubles upper1, floats& first, floats& second)
-    {
-        floats weightLow0, weightHigh0, weightLow1, weightHigh1;
-        weigh(weightLow0, weightHigh0);
-        weigh(weightLow1, weightHigh1);
-        const floats weightedHigh = fastmath::sinFolded(simd::narrow(upper0, upper1)) *
-                                    simd::lowHalves(weightHigh0, weightHigh1);
-        const floats zero(0.0f);
-        first = fastmath::sinFolded(simd::narrow(lower0, middle0)) * weightLow0 +
-                simd::lowHalves(weightedHigh, zero);
-        second = fastmath::sinFolded(simd::narrow(lower1, middle1)) * weightLow1 +
-                 simd::highHalves(weightedHigh, zero);
-    }
-
-    /** Four samples' weighted sines, one register each, the phases moved on past them as
-        fourPhasesFrom moves them. */
-    void fourSamples(const float* factors, floats& s0, floats& s1, floats& s2, floats& s3)
-    {
-        std::array<doubles, 4> lowerAdvances, middleAdvances, upperAdvances;
-        for (std::size_t j = 0; j < 4; ++j)
-        {
-            const floats f(factors[j]);
-            const floats advanceLow = f * incrementLow;
-            lowerAdvances[j] = simd::widenLow(advanceLow);
-            middleAdvances[j] = simd::widenHigh(advanceLow);
-            upperAdvances[j] = simd::widenLow(f * incrementHigh);
-        }
-        const auto lower = fourPhasesFrom(phase0, lowerAdvances);
-        const auto middle = fourPhasesFrom(phase1, middleAdvances);
-        const auto upper = fourPhasesFrom(phase2, upperAdvances);
-        weighedPair(lower[0], middle[0], upper[0], lower[1], middle[1], upper[1], s0, s1);
-        weighedPair(lower[2], middle[2], upper[2], lower[3], middle[3], upper[3], s2, s3);
-    }
-};
-
-/** The dropping partial sums on 128-bit registers, phases and levels in registers for the
-    run. */
-inline void droppingSumsOnFours(Partials& partials, const float* pitchFactors, float* sums, int n)
+/** The dropping partial sums on eight float lanes, on any register width (two registers for
+    each eight where they hold four), with the sines worked on Sines' registers: four samples a
+    step, their sines in three registers, the lower four partials of two samples in each of two
+    and the upper two partials of all four in the third, whose samples sit in the order k, k + 2, k
+   + 1, k + 3 so that every rearrangement stays within a register's halves. Each partial's level
+   runs on in a lane of its own. */
+template <class A, class Sines>
+void droppingSumsOver(Partials& partials, const float* pitchFactors, float* sums, int n)
 {
+    using Floats = simd::LanesOf<float, A, 8>;
+    using Doubles = simd::LanesOf<double, A, 4>;
+    static_assert(Floats::size == 8 && Doubles::size == 4);
+
     // Read from the partials at the start, and written back from at the end.
-    DroppingLanes start = droppingLanes(partials);
-    const auto& amplitudes = start.amplitude;
-    auto& levels = start.level;
-    const auto& decays = start.decay;
-    const auto& increments = start.increment;
-    auto fourOf = [](const std::array<float, 8>& values, std::size_t from)
-    { return floats::load_aligned(values.data() + from); };
-    auto foldedPair = [&partials](std::size_t from)
-    { return fastmath::foldedCycles(doubles::load_aligned(partials.phase.data() + from)); };
+    DroppingLanes lanes = droppingLanes(partials);
+    auto& levels = lanes.level;
+    auto& phases = lanes.phase;
+    const Floats amplitude = Floats::load_aligned(lanes.amplitude.data());
+    const Floats decay = Floats::load_aligned(lanes.decay.data());
+    const Floats increment = Floats::load_aligned(lanes.increment.data());
     // The phases run folded to [-0.5, 0.5] for the sines, and are stored back in [0, 1).
-    DropPartials p{foldedPair(0),         foldedPair(2),        foldedPair(4),
-                   fourOf(levels, 0),     fourOf(levels, 4),    fourOf(amplitudes, 0),
-                   fourOf(amplitudes, 4), fourOf(decays, 0),    fourOf(decays, 4),
-                   fourOf(increments, 0), fourOf(increments, 4)};
+    Doubles lower = fastmath::foldedCycles(Doubles::load_aligned(phases.data()));
+    Doubles upper = fastmath::foldedCycles(Doubles::load_aligned(phases.data() + 4));
+    auto advance = [&](float factor)
+    {
+        const Floats step = Floats(factor) * increment;
+        advanceFolded(lower, simd::widenLow(step));
+        advanceFolded(upper, simd::widenHigh(step));
+    };
+
+    // Lanes of two samples' lower partials, and of four samples' upper ones.
+    auto lowerPair = [](Floats first, Floats second)
+    { return simd::shuffle<0, 1, 2, 3, 8, 9, 10, 11>(first, second); };
+    auto upperQuad = [](Floats firstPair, Floats secondPair)
+    { return simd::shuffle<0, 1, 8, 9, 4, 5, 12, 13>(firstPair, secondPair); };
+    Floats level0 = Floats::load_aligned(levels.data());
+    const Floats level1 = level0 * decay;
+    const Floats level2 = level1 * decay;
+    const Floats level3 = level2 * decay;
+    Floats levelA = lowerPair(level0, level1);
+    Floats levelB = lowerPair(level2, level3);
+    // The upper partials' levels in lanes 4 and 5 of each, moved down to 0 and 1.
+    auto upperDown = [](Floats x) { return simd::shuffle<4, 5, 6, 7, 4, 5, 6, 7>(x, x); };
+    Floats levelU = upperQuad(lowerPair(upperDown(level0), upperDown(level1)),
+                              lowerPair(upperDown(level2), upperDown(level3)));
+    const Floats decayA = lowerPair(decay, decay);
+    const Floats decayU = upperQuad(lowerPair(upperDown(decay), upperDown(decay)),
+                                    lowerPair(upperDown(decay), upperDown(decay)));
+    const Floats amplitudeA = lowerPair(amplitude, amplitude);
+    const Floats amplitudeU = upperQuad(lowerPair(upperDown(amplitude), upperDown(amplitude)),
+                                        lowerPair(upperDown(amplitude), upperDown(amplitude)));
+    const Floats zero(0.0f);
 
     int k = 0;
     for (; k + 4 <= n; k += 4)
     {
-        // Four samples' lanes turned into one register per lane, summed in the same order as
-        // laneSum.
-        floats s0, s1, s2, s3;
-        p.fourSamples(pitchFactors + k, s0, s1, s2, s3);
-        batches::transposeQuads(s0, s1, s2, s3);
-        ((s0 + s2) + (s1 + s3)).store_unaligned(sums + k);
-    }
-    for (; k < n; ++k)
-        sums[k] = simd::laneSum(p.sample(pitchFactors[k]));
+        std::array<Doubles, 4> lowerAdvances, upperAdvances;
+        for (std::size_t j = 0; j < 4; ++j)
+        {
+            const Floats step = Floats(pitchFactors[k + static_cast<int>(j)]) * increment;
+            lowerAdvances[j] = simd::widenLow(step);
+            upperAdvances[j] = simd::widenHigh(step);
+        }
+        const auto [lower0, lower1, lower2, lower3] = fourPhasesFrom(lower, lowerAdvances);
+        const auto [upper0, upper1, upper2, upper3] = fourPhasesFrom(upper, upperAdvances);
 
-    auto unfolded = [](doubles phase)
-    { return phase + simd::select(phase < doubles(0.0), doubles(1.0), doubles(0.0)); };
-    unfolded(p.phase0).store_aligned(partials.phase.data());
-    unfolded(p.phase1).store_aligned(partials.phase.data() + 2);
-    unfolded(p.phase2).store_aligned(partials.phase.data() + 4);
-    p.levelLow.store_aligned(levels.data());
-    p.levelHigh.store_aligned(levels.data() + 4);
+        const Floats weightA = levelA * amplitudeA;
+        const Floats weightB = levelB * amplitudeA;
+        const Floats weightU = levelU * amplitudeU;
+        levelA = levelB * decayA * decayA;
+        levelB = levelA * decayA * decayA;
+        levelU = levelU * decayU * decayU * decayU * decayU;
+
+        Floats sinesA, sinesB;
+        foldedSinesOfTwo<xsimd::batch<float, Sines>>(simd::narrow(lower0, lower1),
+                                                     simd::narrow(lower2, lower3), sinesA, sinesB);
+        sinesA = sinesA * weightA;
+        sinesB = sinesB * weightB;
+        const Floats sinesU = fastmath::sinFolded(upperQuad(simd::narrow(upper0, upper1),
+                                                            simd::narrow(upper2, upper3))) *
+                              weightU;
+        // Partials 4 and 5 added to 0 and 1, nothing to 2 and 3, as the last few samples add them.
+        const Floats lanesA = sinesA + simd::shuffle<0, 1, 8, 9, 4, 5, 8, 9>(sinesU, zero);
+        const Floats lanesB = sinesB + simd::shuffle<2, 3, 8, 9, 6, 7, 8, 9>(sinesU, zero);
+        // (l0 + l2) + (l1 + l3) for samples k, k + 2 (lower half) and k + 1, k + 3.
+        const Floats halves = simd::shuffle<0, 1, 8, 9, 4, 5, 12, 13>(lanesA, lanesB) +
+                              simd::shuffle<2, 3, 10, 11, 6, 7, 14, 15>(lanesA, lanesB);
+        const auto four =
+            simd::shuffle<0, 4, 2, 6>(halves, halves) + simd::shuffle<1, 5, 3, 7>(halves, halves);
+        __builtin_memcpy(sums + k, &four, sizeof four);
+    }
+
+    // The levels of sample k, partials 0 to 5 in lanes 0 to 5, for the last few samples.
+    Floats level = lowerPair(levelA, levelU);
+    for (; k < n; ++k)
+    {
+        const Floats phase = simd::narrow(lower, upper);
+        advance(pitchFactors[k]);
+        const Floats weight = level * amplitude;
+        level = level * decay;
+        alignas(32) std::array<float, 8> weighted{};
+        (fastmath::sinFolded(phase) * weight).store_aligned(weighted.data());
+        const float l0 = weighted[0] + weighted[4];
+        const float l1 = weighted[1] + weighted[5];
+        const float l2 = weighted[2] + 0.0f;
+        const float l3 = weighted[3] + 0.0f;
+        sums[k] = (l0 + l2) + (l1 + l3);
+    }
+
+    auto unfolded = [](Doubles phase)
+    { return phase + simd::select(phase < Doubles(0.0), Doubles(1.0), Doubles(0.0)); };
+    unfolded(lower).store_aligned(phases.data());
+    unfolded(upper).store_aligned(phases.data() + 4);
+    level.store_aligned(levels.data());
     for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
+    {
+        partials.phase[j] = phases[j];
         partials.level[j] = levels[j];
+    }
 }
 
 } // namespace

@@ -1,10 +1,8 @@
 #include "engine/ReverbStage.h"
 
 #include "engine/FastBlocks.h"
-#include "simd/Simd.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace sorrelin
@@ -19,28 +17,13 @@ constexpr float inaudibleTail = 1.0e-5f;
 constexpr float dormancySeconds = 0.1f;   // longer than any of the reverb's delay lines
 constexpr float smoothingSeconds = 0.02f; // longer than the reverb's own parameter glide
 
-/** out += level * in over a buffer; returns the largest magnitude in `in`. */
+/** out += level * in over a buffer (a loop the compiler vectorises); returns the largest
+    magnitude in `in`. */
 float addScaledFindingPeak(float* __restrict out, const float* __restrict in, float level, int n)
 {
-    using simd::floats;
-    const floats gain(level);
-    floats peaks(0.0f);
-    int i = 0;
-    for (; i + simd::floatLanes <= n; i += simd::floatLanes)
-    {
-        const floats x = floats::load_unaligned(in + i);
-        (floats::load_unaligned(out + i) + gain * x).store_unaligned(out + i);
-        peaks = xsimd::max(peaks, xsimd::abs(x));
-    }
-    alignas(16) std::array<float, simd::floatLanes> lanes{};
-    peaks.store_aligned(lanes.data());
-    float peak = *std::max_element(lanes.begin(), lanes.end());
-    for (; i < n; ++i)
-    {
+    for (int i = 0; i < n; ++i)
         out[i] += level * in[i];
-        peak = std::max(peak, std::abs(in[i]));
-    }
-    return peak;
+    return fastmath::peakMagnitude(in, n);
 }
 
 bool sameParameters(const juce::Reverb::Parameters& a, const juce::Reverb::Parameters& b)

@@ -81,18 +81,10 @@ void holdCrushed(SoundChainState& state, const CrushSettings& settings, const fl
     }
 }
 
-/** x + (held - x) * mix over a stretch, in place. */
+/** x + (held - x) * mix over a stretch, in place (a loop the compiler vectorises). */
 void mixCrushed(float* __restrict x, const float* __restrict held, int n, float mix)
 {
-    using simd::floats;
-    const floats amount(mix);
-    int i = 0;
-    for (; i + simd::floatLanes <= n; i += simd::floatLanes)
-    {
-        const floats clean = floats::load_unaligned(x + i);
-        (clean + (floats::load_unaligned(held + i) - clean) * amount).store_unaligned(x + i);
-    }
-    for (; i < n; ++i)
+    for (int i = 0; i < n; ++i)
         x[i] += (held[i] - x[i]) * mix;
 }
 

@@ -202,6 +202,20 @@ struct FourPhaseSvf
         ic2 = next2;
     }
 
+    /** Hands the integrators of the lanes for sample j of the step back to the steppers. */
+    void storeInto(std::array<SvfStepper, Parts>& filters, int j) const
+    {
+        std::array<float, F::size> first, second;
+        ic1.store_unaligned(first.data());
+        ic2.store_unaligned(second.data());
+        for (std::size_t part = 0; part < Parts; ++part)
+        {
+            const auto lane = static_cast<std::size_t>(Parts * j) + part;
+            filters[part].ic1 = first[lane];
+            filters[part].ic2 = second[lane];
+        }
+    }
+
     // The integrators before the four samples.
     F ic1, ic2;
     F own1, other1, other2, own2;

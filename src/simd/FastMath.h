@@ -101,6 +101,13 @@ inline V sinFolded(V p)
     return x * fastmath::horner(x * x, series::sineFloat);
 }
 
+/** sinFolded of two registers' worth of phases, a register at a time. */
+template <typename T>
+inline simd::TwoRegisters<T> sinFolded(simd::TwoRegisters<T> p)
+{
+    return {sinFolded(p.low), sinFolded(p.high)};
+}
+
 /** A phase in [0, 1) cycles as the same point in [-0.5, 0.5), where sinFolded wants it. */
 template <typename V>
 inline V foldedCycles(V phase)

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 namespace sorrelin::simd
 {
@@ -268,7 +269,220 @@ void deinterleave(xsimd::batch<float, A> first, xsimd::batch<float, A> second,
                                              27, 29, 31));
     }
 }
+
+/** Twice a 128-bit register's lanes in two registers that behave as one batch, for kernels
+    whose lanes are laid out for 256-bit registers: each operation works the halves in turn. */
+template <typename T>
+struct TwoRegisters
+{
+    using Half = xsimd::batch<T, Arch>;
+    using arch_type = Arch;
+    static constexpr std::size_t size = 2 * Half::size;
+
+    TwoRegisters() = default;
+    TwoRegisters(T x)
+        : low(x)
+        , high(x)
+    {
+    }
+    TwoRegisters(Half lower, Half upper)
+        : low(lower)
+        , high(upper)
+    {
+    }
+    /** The lanes' values, to put a batch together from. */
+    struct register_type
+    {
+        T lanes[size];
+    };
+    explicit TwoRegisters(const register_type& values)
+        : TwoRegisters(values, std::make_index_sequence<Half::size>())
+    {
+    }
+    template <std::size_t... J>
+    TwoRegisters(const register_type& values, std::index_sequence<J...>)
+        : low(typename Half::register_type{values.lanes[J]...})
+        , high(typename Half::register_type{values.lanes[Half::size + J]...})
+    {
+    }
+    static TwoRegisters load_aligned(const T* from)
+    {
+        return {Half::load_aligned(from), Half::load_aligned(from + Half::size)};
+    }
+    static TwoRegisters load_unaligned(const T* from)
+    {
+        return {Half::load_unaligned(from), Half::load_unaligned(from + Half::size)};
+    }
+    void store_aligned(T* to) const
+    {
+        low.store_aligned(to);
+        high.store_aligned(to + Half::size);
+    }
+    void store_unaligned(T* to) const
+    {
+        low.store_unaligned(to);
+        high.store_unaligned(to + Half::size);
+    }
+
+    Half low, high;
+};
+
+/** Eight floats or four doubles on A's registers: one batch where it holds them, else two. */
+template <typename T, class A, std::size_t N>
+using LanesOf =
+    std::conditional_t<xsimd::batch<T, A>::size == N, xsimd::batch<T, A>, TwoRegisters<T>>;
+
+/** A comparison of two registers' worth of lanes. */
+template <typename T>
+struct TwoMasks
+{
+    xsimd::batch_bool<T, Arch> low, high;
+};
+
+template <typename T>
+TwoRegisters<T> operator+(TwoRegisters<T> a, TwoRegisters<T> b)
+{
+    return {a.low + b.low, a.high + b.high};
+}
+template <typename T>
+TwoRegisters<T> operator-(TwoRegisters<T> a, TwoRegisters<T> b)
+{
+    return {a.low - b.low, a.high - b.high};
+}
+template <typename T>
+TwoRegisters<T> operator*(TwoRegisters<T> a, TwoRegisters<T> b)
+{
+    return {a.low * b.low, a.high * b.high};
+}
+template <typename T>
+TwoMasks<T> operator>=(TwoRegisters<T> a, TwoRegisters<T> b)
+{
+    return {a.low >= b.low, a.high >= b.high};
+}
+template <typename T>
+TwoMasks<T> operator<(TwoRegisters<T> a, TwoRegisters<T> b)
+{
+    return {a.low < b.low, a.high < b.high};
+}
+template <typename T>
+TwoMasks<T> operator>(TwoRegisters<T> a, TwoRegisters<T> b)
+{
+    return {a.low > b.low, a.high > b.high};
+}
+
+/** True when every lane of a mask is set. */
+template <typename T, class A>
+bool all(xsimd::batch_bool<T, A> mask)
+{
+    return xsimd::all(mask);
+}
+template <typename T>
+bool all(TwoMasks<T> mask)
+{
+    return xsimd::all(mask.low & mask.high);
+}
+
+/** Four floats in the compiler's vector, as a shuffle of eight gives them. */
+using fourFloats = float __attribute__((vector_size(16)));
+
+/** A batch of eight floats from the registers of its lower and upper four. */
+template <class F>
+F joined(fourFloats low, fourFloats high)
+{
+    if constexpr (std::is_same_v<F, TwoRegisters<float>>)
+        return {typename F::Half(low), typename F::Half(high)};
+    else
+        return F(__builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+inline TwoRegisters<float> narrow(TwoRegisters<double> low, TwoRegisters<double> high)
+{
+    return {narrow(low.low, low.high), narrow(high.low, high.high)};
+}
+inline TwoRegisters<double> widenLow(TwoRegisters<float> x)
+{
+    return {widenLow(x.low), widenHigh(x.low)};
+}
+inline TwoRegisters<double> widenHigh(TwoRegisters<float> x)
+{
+    return {widenLow(x.high), widenHigh(x.high)};
+}
+
+/** The lanes I of a and b side by side (a's lanes first), as __builtin_shufflevector picks
+    them: a batch for as many lanes as a holds, else its register of that many. */
+template <int... I, typename T, class A>
+auto shuffle(xsimd::batch<T, A> a, xsimd::batch<T, A> b)
+{
+    if constexpr (sizeof...(I) == xsimd::batch<T, A>::size)
+        return xsimd::batch<T, A>(__builtin_shufflevector(a.data, b.data, I...));
+    else
+        return __builtin_shufflevector(a.data, b.data, I...);
+}
+
+/** Which two of four registers of `Lanes` lanes (a's halves, then b's) lanes From ..
+    From + Lanes - 1 of a shuffle draw on, and where in those two each lane is. */
+template <int Lanes, int From, int... I>
+struct HalfOfShuffle
+{
+    static constexpr std::array<int, sizeof...(I)> index{I...};
+    static constexpr int source(int j) { return index[static_cast<std::size_t>(From + j)] / Lanes; }
+    static constexpr int first = source(0);
+    static constexpr int second = []
+    {
+        for (int j = 0; j < Lanes; ++j)
+            if (source(j) != first)
+                return source(j);
+        return first;
+    }();
+    static constexpr int lane(int j)
+    {
+        return index[static_cast<std::size_t>(From + j)] % Lanes + (source(j) == first ? 0 : Lanes);
+    }
+    static constexpr bool fromTwo = []
+    {
+        for (int j = 0; j < Lanes; ++j)
+            if (source(j) != first && source(j) != second)
+                return false;
+        return true;
+    }();
+};
+
+template <int From, int... I, typename H, std::size_t... J>
+H halfOfShuffle(const std::array<H, 4>& registers, std::index_sequence<J...>)
+{
+    using S = HalfOfShuffle<static_cast<int>(H::size), From, I...>;
+    static_assert(S::fromTwo, "each register of a shuffle draws on two registers at most");
+    return H(__builtin_shufflevector(registers[S::first].data, registers[S::second].data,
+                                     S::lane(static_cast<int>(J))...));
+}
+
+/** The same shuffle of two registers' worth of lanes, a register at a time. */
+template <int... I, typename T>
+auto shuffle(TwoRegisters<T> a, TwoRegisters<T> b)
+{
+    using H = typename TwoRegisters<T>::Half;
+    constexpr int lanes = static_cast<int>(H::size);
+    const std::array<H, 4> registers{a.low, a.high, b.low, b.high};
+    const auto each = std::make_index_sequence<H::size>();
+    if constexpr (sizeof...(I) == H::size)
+        return halfOfShuffle<0, I...>(registers, each).data;
+    else
+    {
+        static_assert(sizeof...(I) == 2 * H::size);
+        return TwoRegisters<T>{halfOfShuffle<0, I...>(registers, each),
+                               halfOfShuffle<lanes, I...>(registers, each)};
+    }
+}
 } // namespace
+
+/** select on two registers' worth of lanes (outside the unnamed namespace, where a qualified
+    call would not find it beside the other forms). */
+template <typename T>
+TwoRegisters<T> select(TwoMasks<T> condition, TwoRegisters<T> a, TwoRegisters<T> b)
+{
+    return {simd::select(condition.low, a.low, b.low),
+            simd::select(condition.high, a.high, b.high)};
+}
 
 /** The sum of four lanes, as (l0 + l2) + (l1 + l3). */
 inline float laneSum(floats x)
