@@ -131,31 +131,90 @@ struct BoomLanes
     return lanes;
 }
 
-// The held phasor's eight samples a step, on the kernels' four-double registers and on the
-// compiler's vectors of four doubles, which it works as pairs on 128-bit registers. Internal
-// linkage, so that no copy built for one instruction set stands in for another's.
+// The held phasor's eight samples a step, on every register width. Internal linkage, so that no
+// copy built for one instruction set stands in for another's.
 namespace
 {
 
-/** The phasor's eight samples of a step (see BoomLanes) as two fours of doubles, Doubles a
-    batch of four or the compiler's vector of four, turned on by eight samples at a time. */
-template <class Doubles>
-struct EightPhasors
+/** Two registers side by side as one batch of twice their lanes, where a step works four
+    doubles or eight floats on 128-bit registers: each lane's arithmetic is the register's. */
+template <class B>
+struct Twice
 {
-    explicit EightPhasors(const BoomLanes& lanes)
-        : sineLow(__builtin_shufflevector(lanes.sine0.data, lanes.sine1.data, 0, 1, 2, 3))
-        , cosineLow(__builtin_shufflevector(lanes.cosine0.data, lanes.cosine1.data, 0, 1, 2, 3))
-        , sineHigh(__builtin_shufflevector(lanes.sine2.data, lanes.sine3.data, 0, 1, 2, 3))
-        , cosineHigh(__builtin_shufflevector(lanes.cosine2.data, lanes.cosine3.data, 0, 1, 2, 3))
-        , stepSine(
-              simd::fourDoubles{lanes.stepSine, lanes.stepSine, lanes.stepSine, lanes.stepSine})
-        , stepCosine(simd::fourDoubles{lanes.stepCosine, lanes.stepCosine, lanes.stepCosine,
-                                       lanes.stepCosine})
+    using value_type = typename B::value_type;
+    static constexpr std::size_t size = 2 * B::size;
+
+    Twice(B lower, B upper) : low(lower), high(upper) {}
+    explicit Twice(value_type x) : low(x), high(x) {}
+
+    static Twice load_aligned(const value_type* p)
+    {
+        return {B::load_aligned(p), B::load_aligned(p + B::size)};
+    }
+    void store_unaligned(value_type* p) const
+    {
+        low.store_unaligned(p);
+        high.store_unaligned(p + B::size);
+    }
+    void store_aligned(value_type* p) const
+    {
+        low.store_aligned(p);
+        high.store_aligned(p + B::size);
+    }
+
+    friend Twice operator+(Twice a, Twice b) { return {a.low + b.low, a.high + b.high}; }
+    friend Twice operator-(Twice a, Twice b) { return {a.low - b.low, a.high - b.high}; }
+    friend Twice operator*(Twice a, Twice b) { return {a.low * b.low, a.high * b.high}; }
+
+    B low, high;
+};
+
+/** A's batch of `lanes` values, or two of its registers standing in for one. */
+template <typename T, class A, std::size_t lanes>
+using LanesOf = std::conditional_t<xsimd::batch<T, A>::size == lanes, xsimd::batch<T, A>,
+                                   Twice<xsimd::batch<T, A>>>;
+
+/** The floats of two fours of doubles, the first in the lower half, rounded. */
+template <class A>
+auto narrowFours(LanesOf<double, A, 4> low, LanesOf<double, A, 4> high)
+{
+    if constexpr (xsimd::batch<double, A>::size == 4)
+        return simd::narrow(low, high);
+    else
+        return LanesOf<float, A, 8>(simd::narrow(low.low, low.high),
+                                    simd::narrow(high.low, high.high));
+}
+
+/** Eight floats from their values, in registers. */
+template <class A>
+LanesOf<float, A, 8> eightFloats(const std::array<float, 8>& l)
+{
+    if constexpr (xsimd::batch<float, A>::size == 8)
+        return xsimd::batch<float, A>{l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]};
+    else
+        return {xsimd::batch<float, A>{l[0], l[1], l[2], l[3]},
+                xsimd::batch<float, A>{l[4], l[5], l[6], l[7]}};
+}
+
+/** The phasor's eight samples of a step (see BoomLanes) as two fours of doubles on A's
+    registers, turned on by eight samples at a time. */
+template <class A>
+struct HeldPhasor
+{
+    using Doubles = LanesOf<double, A, 4>;
+
+    explicit HeldPhasor(const BoomLanes& lanes)
+        : sineLow(joined(lanes.sine0, lanes.sine1))
+        , cosineLow(joined(lanes.cosine0, lanes.cosine1))
+        , sineHigh(joined(lanes.sine2, lanes.sine3))
+        , cosineHigh(joined(lanes.cosine2, lanes.cosine3))
+        , stepSine(lanes.stepSine)
+        , stepCosine(lanes.stepCosine)
     {
     }
 
-    /** The step's sines, rounded to floats, for the kernels' registers. */
-    auto sines() const { return simd::narrow(sineLow, sineHigh); }
+    /** The step's sines, rounded to floats. */
+    auto sines() const { return narrowFours<A>(sineLow, sineHigh); }
 
     void turn()
     {
@@ -163,55 +222,31 @@ struct EightPhasors
         rotate(sineHigh, cosineHigh, stepSine, stepCosine);
     }
 
-    /** The step's eight sines and cosines into sines[0 .. 7] and cosines[0 .. 7]. */
-    void keep(double* sines, double* cosines) const
-    {
-        constexpr std::size_t four = 4 * sizeof(double);
-        std::memcpy(sines, &sineLow, four);
-        std::memcpy(sines + 4, &sineHigh, four);
-        std::memcpy(cosines, &cosineLow, four);
-        std::memcpy(cosines + 4, &cosineHigh, four);
-    }
-
     /** The phasor where it stands at sample j of this step. */
     void standAt(std::size_t j, Phasor& phasor) const
     {
-        std::array<double, 8> s;
-        std::array<double, 8> c;
-        keep(s.data(), c.data());
+        alignas(32) std::array<double, 8> s{};
+        alignas(32) std::array<double, 8> c{};
+        sineLow.store_aligned(s.data());
+        sineHigh.store_aligned(s.data() + 4);
+        cosineLow.store_aligned(c.data());
+        cosineHigh.store_aligned(c.data() + 4);
         phasor.sine = s[j];
         phasor.cosine = c[j];
     }
 
     Doubles sineLow, cosineLow, sineHigh, cosineHigh;
     Doubles stepSine, stepCosine;
-};
 
-/** Moves the boom's phasor, once its pitch holds, on over n samples, keeping the sine
-    and cosine after each sample's rotation, eight samples a step. */
-inline void runBoomPhasor(Boom& boom, int n, double* sines, double* cosines)
-{
-    if (n <= 0)
-        return;
-    EightPhasors<simd::fourDoubles> phasor(boomLanes(boom.phasor));
-    int k = 0;
-    for (; k + 8 <= n; k += 8)
+private:
+    static Doubles joined(simd::doubles low, simd::doubles high)
     {
-        phasor.keep(sines + k, cosines + k);
-        phasor.turn();
+        if constexpr (xsimd::batch<double, A>::size == 4)
+            return Doubles(__builtin_shufflevector(low.data, high.data, 0, 1, 2, 3));
+        else
+            return {low, high};
     }
-    // The lanes hold the samples after the last whole step: the last few come from them.
-    if (k < n)
-    {
-        std::array<double, 8> lastSines;
-        std::array<double, 8> lastCosines;
-        phasor.keep(lastSines.data(), lastCosines.data());
-        std::copy_n(lastSines.begin(), n - k, sines + k);
-        std::copy_n(lastCosines.begin(), n - k, cosines + k);
-    }
-    boom.phasor.sine = sines[n - 1];
-    boom.phasor.cosine = cosines[n - 1];
-}
+};
 
 } // namespace
 

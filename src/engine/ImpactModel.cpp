@@ -5,7 +5,6 @@
 #include "engine/FastBlocks.h"
 #include "engine/ImpactKernels.h"
 #include "engine/Kernels.h"
-#include "engine/WideImpactKernels.h"
 
 #include <cmath>
 
@@ -29,21 +28,6 @@ void startMetalPhasors(Partials& metal)
         metal.gainDecay[j] = metal.decay[j];
     }
     metal.rotating = true;
-}
-
-/** The boom's shapes, rounded to floats, from n sines and cosines of its held phasor. */
-void boomShapes(const double* sines, const double* cosines, float* shape, int n)
-{
-    int k = 0;
-    for (; k + 4 <= n; k += 4)
-    {
-        auto at = [k](const double* x, int j) { return simd::doubles::load_unaligned(x + k + j); };
-        simd::narrow(impact::boomOf(at(sines, 0), at(cosines, 0)),
-                     impact::boomOf(at(sines, 2), at(cosines, 2)))
-            .store_unaligned(shape + k);
-    }
-    for (; k < n; ++k)
-        shape[k] = static_cast<float>(impact::boomOf(sines[k], cosines[k]));
 }
 
 /** The boom's shape (sine plus second and third harmonic) while its pitch still falls, for
@@ -291,20 +275,8 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
 
     // The boom's shape for every sample of the block: while it glides, then from its phasor.
     if (rotates)
-    {
-        const int held = limit - gliding;
-        float* shape = glide.data() + gliding;
-        if (!kernels().boomPhasorShapes(boom, held, shape, ringsWithBoom ? &levels : nullptr,
-                                        ringing.data()))
-        {
-            if (ringsWithBoom)
-                impact::stepRinging(levels, held, ringing.data());
-            std::array<double, 256> sines;
-            std::array<double, 256> cosines;
-            runBoomPhasor(boom, held, sines.data(), cosines.data());
-            boomShapes(sines.data(), cosines.data(), shape, held);
-        }
-    }
+        kernels().boomPhasorShapes(boom, limit - gliding, glide.data() + gliding,
+                                   ringsWithBoom ? &levels : nullptr, ringing.data());
     bool finished = false;
     const int rung = onlyRings ? ringingEnd(impact, levels, limit, finished) : 0;
 

@@ -13,7 +13,7 @@
 #include "engine/ReverbTankKernel.h"
 #include "engine/SoundChainKernel.h"
 #include "engine/SwellRiseKernel.h"
-#include "engine/WideImpactKernels.h"
+#include "engine/ImpactKernels.h"
 #include "engine/WideNoiseBursts.h"
 #include "engine/WidePartialKernels.h"
 

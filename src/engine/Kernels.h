@@ -97,13 +97,13 @@ struct Kernels
     int (*bandRetunes)(const float* shapes, int count, float octaves, float sampleRate, float* a1,
                        float* a2, float* a3);
     /** The landing boom's sine, rounded to floats, for the n samples on from where its held
-        phasor stands, moved on as runBoomPhasor moves it; false where it did nothing. */
-    bool (*boomSines)(Phasor& phasor, int n, float* sine);
+        phasor stands, which it moves on eight samples a step. */
+    void (*boomSines)(Phasor& phasor, int n, float* sine);
     /** The landing boom alone, once its noise has died away and its pitch holds: each sample's
         landingSum, without noise, into `shaped` for up to n samples, its phasor and envelope
         moved on over them. The envelope falls a sample at a time; when it may end, the sample
         that takes it under silentLevel is the last one made, and `finished` is set. Returns how
-        many it made, or 0 where it does nothing. */
+        many it made. */
     int (*heldBoom)(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished);
 
     // The Impact's kernels (ImpactKernels.h); those that return a count work the samples of n
@@ -112,10 +112,10 @@ struct Kernels
         single precision, through boomOf; on the widest registers of doubles. */
     int (*glideShapes)(const double* phases, int n, float* shape);
     /** The boom's shapes from its phasor over n samples, once its pitch holds, which it moves on
-        as runBoomPhasor does; all n of them, and true, or nothing and false. With `ringing` it
-        steps those levels over the same samples as stepRinging, into `envelope`, in the same
-        loop, where their multiplies' wait hides the phasor's work. */
-    bool (*boomPhasorShapes)(Boom& boom, int n, float* shape, impact::RingingLevels* ringing,
+        as boomSines does. With `ringing` it steps those levels over the same samples as
+        stepRinging, into `envelope`, in the same loop, where their multiplies' wait hides the
+        phasor's work. */
+    void (*boomPhasorShapes)(Boom& boom, int n, float* shape, impact::RingingLevels* ringing,
                              float* envelope);
     /** rumblingSum for each sample, without a rumble (null) one of 0. */
     int (*rumblingSums)(const float* metal, const float* boom, const float* envelope, float sub,

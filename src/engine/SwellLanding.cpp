@@ -36,13 +36,7 @@ void boomSines(SwellVoice& v, int h0, int n, float* sine)
         return;
     if (!v.boom.rotating)
         startBoomPhasor(v.boom);
-    if (kernels().boomSines(v.boom.phasor, n - gliding, sine + gliding))
-        return;
-    std::array<double, swellChunk> sines;
-    std::array<double, swellChunk> cosines;
-    runBoomPhasor(v.boom, n - gliding, sines.data(), cosines.data());
-    for (int k = gliding; k < n; ++k)
-        sine[k] = static_cast<float>(sines[static_cast<std::size_t>(k - gliding)]);
+    kernels().boomSines(v.boom.phasor, n - gliding, sine + gliding);
 }
 
 /** A hit without level makes no sound, so only its length counts, and with it its draws: up
@@ -209,8 +203,7 @@ int hitSamples(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, fl
             startBoomPhasor(v.boom);
         count = kernels().heldBoom(v.boom, mayEnd, n, hit, finished);
     }
-    // Where the kernels have no held boom, the sums make it as they do once the noise is over.
-    if (count == 0)
+    else
         count = hitSums(v, h0, n, mayEnd, noise, hit, finished);
 
     kernels().scaledTanhInPlace(hit, count, 1.0f, v.hitAmount);

@@ -5,7 +5,7 @@
 // compiles it for its own registers. Everything here has internal linkage.
 
 #include "engine/SwellModel.h"
-#include "engine/WideSwellKernels.h"
+#include "engine/SwellKernels.h"
 
 #include <optional>
 #include <type_traits>

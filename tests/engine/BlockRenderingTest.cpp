@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 namespace sorrelin::test
@@ -569,13 +570,11 @@ TEST(BlockRendering, WidePitchFactorsAreWhatEachSampleMakes)
     }
 }
 
-TEST(BlockRendering, WideHeldBoomMovesOnAsItsPhasorAndEnvelopeWould)
+TEST(BlockRendering, HeldBoomMovesOnAsItsPhasorAndEnvelopeWould)
 {
-    if (!kernelsRun(InstructionSet::avx))
-        GTEST_SKIP() << "the kernels run on 128-bit registers";
     // A boom ringing alone for steps that are not whole eights: each sample's sum, and where its
-    // phasor and envelope stand after them, as the phasor's own run and a sample-by-sample fall
-    // give them; and, when it may end, the sample that takes it under silence is its last.
+    // phasor and envelope stand after them, as the phasor's own run, which turns by its pitch each
+    // sample, and a sample-by-sample fall give them; and, when it may end, the sample that takes it under silence is its last.
     Boom start;
     start.phase = 0.3;
     start.glideEnd = 42.0f / 48000.0f;
@@ -591,15 +590,20 @@ TEST(BlockRendering, WideHeldBoomMovesOnAsItsPhasorAndEnvelopeWould)
         bool finished = false;
         const int made = kernels().heldBoom(wide, true, n, shaped.data(), finished);
 
-        std::vector<double> sines(n);
-        std::vector<double> cosines(n);
-        runBoomPhasor(narrow, n, sines.data(), cosines.data());
+        std::vector<float> sines(n);
+        kernels().boomSines(narrow.phasor, n, sines.data());
+        for (int k = 0; k < n; ++k)
+            EXPECT_NEAR(sines[static_cast<std::size_t>(k)],
+                        std::sin(2.0 * std::numbers::pi *
+                                 (start.phase + (k + 1) * static_cast<double>(start.glideEnd))),
+                        1e-6)
+                << k;
         float envelope = narrow.level;
         int expected = n;
         for (int k = 0; k < n; ++k)
         {
             const auto at = static_cast<std::size_t>(k);
-            EXPECT_EQ(shaped[at], swell::landingSum(static_cast<float>(sines[at]), envelope, 0.0f))
+            EXPECT_EQ(shaped[at], swell::landingSum(sines[at], envelope, 0.0f))
                 << k;
             envelope *= narrow.decay;
             if (envelope < silentLevel)
