@@ -144,8 +144,16 @@ struct Twice
     using value_type = typename B::value_type;
     static constexpr std::size_t size = 2 * B::size;
 
-    Twice(B lower, B upper) : low(lower), high(upper) {}
-    explicit Twice(value_type x) : low(x), high(x) {}
+    Twice(B lower, B upper)
+        : low(lower)
+        , high(upper)
+    {
+    }
+    explicit Twice(value_type x)
+        : low(x)
+        , high(x)
+    {
+    }
 
     static Twice load_aligned(const value_type* p)
     {

@@ -6,6 +6,7 @@
 // internal linkage, so that no function compiled for one set can stand in for another's.
 
 #include "engine/FastBlocks.h"
+#include "engine/ImpactKernels.h"
 #include "engine/Kernels.h"
 #include "engine/MixdownKernel.h"
 #include "engine/PartialSums.h"
@@ -13,7 +14,6 @@
 #include "engine/ReverbTankKernel.h"
 #include "engine/SoundChainKernel.h"
 #include "engine/SwellRiseKernel.h"
-#include "engine/ImpactKernels.h"
 #include "engine/WideNoiseBursts.h"
 #include "engine/WidePartialKernels.h"
 
@@ -54,9 +54,6 @@ constexpr Kernels wideKernels(InstructionSet set)
         tank::runChunkOn<Wide>,
         swell::riseShapesOn<Lanewise>,
         swell::riseBlocksOn<Wide, Lanewise>,
-        swell::riserStepsOver<Lanewise>,
-        swell::riseMixOn<Lanewise>,
-        swell::bandRetunesOver<Wide>,
         swell::boomSinesOn<Wide>,
         swell::heldBoomOn<Wide>,
         impact::glideShapesOver<Lanewise>,

@@ -78,24 +78,12 @@ struct Kernels
     void (*mixInto)(float* to, const MixGroup& group, int n, bool scaled, bool accumulate);
     void (*reverbTankChunk)(const TankChunk& chunk);
 
-    // The Swell's kernels (SwellKernels.h), which work the samples of n in whole eights and
-    // return how many they took.
+    // The Swell's kernels (SwellKernels.h): every sample on each set.
     /** riseShapeAt for voice times t0, t0 + 1, ... */
-    int (*riseShapes)(const swell::RiseShape& shape, int t0, int n, float* x);
+    void (*riseShapes)(const swell::RiseShape& shape, int t0, int n, float* x);
     /** The rises of `count` voices (SwellModel.h), side by side as far as the registers take
-        them: every sample on each set. */
+        them. */
     void (*riseBlocks)(const swell::RiseJob* jobs, int count, float sampleRate);
-    /** riserStepAt for each shape. */
-    int (*riserSteps)(float startHz, float sampleRate, const float* shapes, int n, float* steps);
-    /** The rise's outputs, riseMixAt for each sample, from its bands' (lower, upper) outputs,
-        its shapes and the riser's tone at each phase in [0, 1) cycles, or without phases
-        silent. */
-    int (*riseMix)(const float* bands, const float* shapes, const double* phases, float amount,
-                   int n, float* left, float* right);
-    /** The bands' coefficients for `count` retunes at these shapes, (lower, upper) for retune r
-        at 2 r of a1, a2 and a3, in whole fours of retunes. */
-    int (*bandRetunes)(const float* shapes, int count, float octaves, float sampleRate, float* a1,
-                       float* a2, float* a3);
     /** The landing boom's sine, rounded to floats, for the n samples on from where its held
         phasor stands, which it moves on eight samples a step. */
     void (*boomSines)(Phasor& phasor, int n, float* sine);

@@ -42,12 +42,14 @@ inline V riseShapeAt(const RiseShape& s, V time)
     return fastmath::powUnit(riseProgressAt(s, time), V(s.curve));
 }
 
-/** riseShapeAt for voice times t0, t0 + 1, ... for the samples of n in whole batches of A's
-    width; returns how many it made. powUnit's two halves take a pass each: the whole of its
-    chain in one would keep more waiting than the core holds, and the passes overlap their
-    iterations instead. */
+namespace
+{
+/** riseShapeAt for voice times t0, t0 + 1, ... over n samples: in whole batches of A's width,
+    then one by one. powUnit's two halves take a pass each: the whole of its chain in one would
+    keep more waiting than the core holds, and the passes overlap their iterations instead.
+    Internal, as every kernel is. */
 template <class A>
-inline int riseShapesOf(const RiseShape& shape, int t0, int n, float* x)
+void riseShapesOn(const RiseShape& shape, int t0, int n, float* x)
 {
     using Floats = xsimd::batch<float, A>;
     using Ints = xsimd::batch<std::int32_t, A>;
@@ -64,8 +66,10 @@ inline int riseShapesOf(const RiseShape& shape, int t0, int n, float* x)
     for (int k = 0; k < whole; k += lanes)
         fastmath::powUnitOfExponent(progressAt(k), Floats::load_unaligned(x + k))
             .store_unaligned(x + k);
-    return whole;
+    for (int k = whole; k < n; ++k)
+        x[k] = riseShapeAt(shape, static_cast<float>(t0 + k));
 }
+} // namespace
 
 /** The rising tone's step in cycles at shape x over its usual two octaves: the start pitch
     times the sweep, over the rate. */
@@ -190,12 +194,11 @@ int fourStepsOver(const float* a1, const float* a2, const float* a3, int from, i
     return end;
 }
 
-/** riseMixAt over the whole registers of n, from the bands' (lower, upper) outputs, the shapes
-    and, with the tone, the riser's phases in [0, 1) cycles; on any width, internal as every
-    kernel is. */
+/** riseMixAt for n samples, from the bands' (lower, upper) outputs, the shapes and, with the
+    tone, the riser's phases in [0, 1) cycles: in whole registers of A, then one by one. */
 template <class A, bool withTone>
-int riseMixOver(const float* bands, const float* shapes, const double* phases, float amount, int n,
-                float* left, float* right)
+void riseMixOver(const float* bands, const float* shapes, const double* phases, float amount, int n,
+                 float* left, float* right)
 {
     using Floats = xsimd::batch<float, A>;
     using Doubles = xsimd::batch<double, A>;
@@ -221,28 +224,24 @@ int riseMixOver(const float* bands, const float* shapes, const double* phases, f
         l.store_unaligned(left + k);
         r.store_unaligned(right + k);
     }
-    return whole;
+    for (int k = whole; k < n; ++k)
+    {
+        const float tone = withTone
+                               ? riserToneAt(static_cast<float>(fastmath::foldedCycles(phases[k])),
+                                             shapes[k], amount)
+                               : 0.0f;
+        riseMixAt(bands[2 * k], bands[2 * k + 1], shapes[k], tone, left[k], right[k]);
+    }
 }
 
 template <class A>
-int riseMixOn(const float* bands, const float* shapes, const double* phases, float amount, int n,
-              float* left, float* right)
+void riseMixOn(const float* bands, const float* shapes, const double* phases, float amount, int n,
+               float* left, float* right)
 {
     if (phases != nullptr)
-        return riseMixOver<A, true>(bands, shapes, phases, amount, n, left, right);
-    return riseMixOver<A, false>(bands, shapes, phases, amount, n, left, right);
-}
-
-template <class A>
-int riserStepsOver(float startHz, float sampleRate, const float* shapes, int n, float* steps)
-{
-    using Floats = xsimd::batch<float, A>;
-    constexpr int lanes = static_cast<int>(Floats::size);
-    const int whole = n - n % lanes;
-    for (int k = 0; k < whole; k += lanes)
-        riserStepAt(startHz, sampleRate, Floats::load_unaligned(shapes + k))
-            .store_unaligned(steps + k);
-    return whole;
+        riseMixOver<A, true>(bands, shapes, phases, amount, n, left, right);
+    else
+        riseMixOver<A, false>(bands, shapes, phases, amount, n, left, right);
 }
 
 /** The bands' coefficients for `count` retunes at these shapes, (lower, upper) for retune r
@@ -376,12 +375,6 @@ int heldBoomOver(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished)
 }
 
 /** The kernels as the table holds them. */
-template <class A>
-int riseShapesOn(const RiseShape& shape, int t0, int n, float* x)
-{
-    return riseShapesOf<A>(shape, t0, n, x);
-}
-
 template <class A>
 void boomSinesOn(Phasor& phasor, int n, float* sine)
 {

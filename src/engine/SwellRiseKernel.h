@@ -4,8 +4,9 @@
 // written once for the kernel table of every instruction set (Kernels.h), each of which
 // compiles it for its own registers. Everything here has internal linkage.
 
-#include "engine/SwellModel.h"
+#include "engine/FastBlocks.h"
 #include "engine/SwellKernels.h"
+#include "engine/SwellModel.h"
 
 #include <optional>
 #include <type_traits>
@@ -263,10 +264,8 @@ void riserSteps(const SwellVoice& v, const float* x, int n, float sampleRate, fl
             steps[k] = start * riserSweep(v, x[k]) / sampleRate;
         return;
     }
-    int k = riserStepsOver<Lanewise>(start, sampleRate, x, n, steps);
-    k += riserStepsOver<simd::Arch>(start, sampleRate, x + k, n - k, steps + k);
-    for (; k < n; ++k)
-        steps[k] = riserStepAt(start, sampleRate, x[k]);
+    fastmath::mapInto<Lanewise>(x, steps, n,
+                                [=](auto shape) { return riserStepAt(start, sampleRate, shape); });
 }
 
 /** The bands retune every 16 samples of voice time; a chunk holds at most this many. */
@@ -565,30 +564,6 @@ void segmentsSideBySide(const std::array<Run*, lanes>& runs, std::size_t real, i
     }
 }
 
-/** The rise's outputs for n samples from its bands' (lower, upper) outputs and shapes x, with
-    the riser's tone at its phases, or without phases silent. */
-template <class Lanewise>
-void riseOutputs(const BandOutputs& bands, const float* x, const double* phases, float amount,
-                 int n, float* __restrict outLeft, float* __restrict outRight)
-{
-    // The widest registers first, then fours, then single samples, all with the same values.
-    int k = 0;
-    if constexpr (!std::is_same_v<Lanewise, simd::Arch>)
-        k = riseMixOn<Lanewise>(bands.data(), x, phases, amount, n, outLeft, outRight);
-    k +=
-        riseMixOn<simd::Arch>(bands.data() + 2 * k, x + k, phases != nullptr ? phases + k : nullptr,
-                              amount, n - k, outLeft + k, outRight + k);
-    for (; k < n; ++k)
-    {
-        const auto at = static_cast<std::size_t>(2 * k);
-        const float tone =
-            phases != nullptr
-                ? riserToneAt(static_cast<float>(fastmath::foldedCycles(phases[k])), x[k], amount)
-                : 0.0f;
-        riseMixAt(bands[at], bands[at + 1], x[k], tone, outLeft[k], outRight[k]);
-    }
-}
-
 /** Up to as many rises as Lanewise holds band pairs: each one's first segment alone, then the
     whole segments they all have side by side, then what is left of each alone. */
 template <class Wide, class Lanewise>
@@ -636,9 +611,9 @@ void riseGroup(const RiseJob* jobs, std::size_t count, float sampleRate)
             all[j]->segment();
         all[j]->finish();
         const bool withTone = job.voice->riserAmount != 0.0f;
-        riseOutputs<Lanewise>(scratch[j].bands, job.x,
-                              withTone ? scratch[j].phases.data() : nullptr, job.voice->riserAmount,
-                              job.n, job.outLeft, job.outRight);
+        riseMixOn<Lanewise>(scratch[j].bands.data(), job.x,
+                            withTone ? scratch[j].phases.data() : nullptr, job.voice->riserAmount,
+                            job.n, job.outLeft, job.outRight);
     }
 }
 
