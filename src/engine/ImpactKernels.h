@@ -88,10 +88,11 @@ struct RingingLevels
 
 namespace
 {
-/** rumblingSum over the whole registers of n, on any width; internal, as every kernel is. */
+/** rumblingSum for n samples, in whole registers of A, then one by one; internal, as every
+    kernel is. */
 template <class A, bool withRumble>
-int rumblingSumsOver(const float* metal, const float* boom, const float* envelope, float sub,
-                     const float* rumble, float* sums, int n)
+void rumblingSumsOver(const float* metal, const float* boom, const float* envelope, float sub,
+                      const float* rumble, float* sums, int n)
 {
     using Floats = xsimd::batch<float, A>;
     constexpr int lanes = static_cast<int>(Floats::size);
@@ -102,16 +103,18 @@ int rumblingSumsOver(const float* metal, const float* boom, const float* envelop
         const Floats r = withRumble ? at(rumble) : Floats(0.0f);
         rumblingSum(at(metal), at(boom), at(envelope), sub, r).store_unaligned(sums + k);
     }
-    return whole;
+    for (int k = whole; k < n; ++k)
+        sums[k] = rumblingSum(metal[k], boom[k], envelope[k], sub, withRumble ? rumble[k] : 0.0f);
 }
 
 template <class A>
-int rumblingSumsOn(const float* metal, const float* boom, const float* envelope, float sub,
-                   const float* rumble, float* sums, int n)
+void rumblingSumsOn(const float* metal, const float* boom, const float* envelope, float sub,
+                    const float* rumble, float* sums, int n)
 {
     if (rumble != nullptr)
-        return rumblingSumsOver<A, true>(metal, boom, envelope, sub, rumble, sums, n);
-    return rumblingSumsOver<A, false>(metal, boom, envelope, sub, rumble, sums, n);
+        rumblingSumsOver<A, true>(metal, boom, envelope, sub, rumble, sums, n);
+    else
+        rumblingSumsOver<A, false>(metal, boom, envelope, sub, rumble, sums, n);
 }
 
 /** Doubles rounded to single precision and back, as the boom's glide keeps its sines and
@@ -136,10 +139,10 @@ xsimd::batch<double, A> throughFloats(xsimd::batch<double, A> x)
         return simd::widenLow(simd::narrow(x, x));
 }
 
-/** The boom's shapes while it glides, from its phases, in whole pairs of A's registers of
-    doubles; returns how many it made. */
+/** The boom's shapes while it glides, from its phases: in whole pairs of A's registers of
+    doubles, then one by one. */
 template <class A>
-int glideShapesOver(const double* phases, int n, float* shape)
+[[gnu::flatten]] void glideShapesOver(const double* phases, int n, float* shape)
 {
     using Doubles = xsimd::batch<double, A>;
     constexpr int lanes = static_cast<int>(Doubles::size);
@@ -153,7 +156,10 @@ int glideShapesOver(const double* phases, int n, float* shape)
     const int whole = n - n % (2 * lanes);
     for (int k = 0; k < whole; k += 2 * lanes)
         simd::narrow(shapesAt(k), shapesAt(k + lanes)).store_unaligned(shape + k);
-    return whole;
+    for (int k = whole; k < n; ++k)
+        shape[k] =
+            static_cast<float>(boomOf(static_cast<double>(fastmath::sinCycles(phases[k])),
+                                      static_cast<double>(fastmath::sinCycles(phases[k] + 0.25))));
 }
 
 /** The boom's shapes of the phasor's eight samples of a step. */
@@ -192,9 +198,11 @@ void boomPhasorShapesOver(Boom& boom, int n, float* shape, RingingLevels* ringin
     phasor.standAt(static_cast<std::size_t>(last - 1), boom.phasor);
 }
 
+/** The voice's summed parts saturated and spread, added into the sound's buffers with gain and
+    pan as a voice without a release adds them: in whole registers of A, then one by one. */
 template <class A, bool small>
-int spreadOutputOver(const float* shaped, const float* metal, int n, const OutputGains& gains,
-                     float* left, float* right)
+void spreadOutputOver(const float* shaped, const float* metal, int n, const OutputGains& gains,
+                      float* left, float* right)
 {
     using Floats = xsimd::batch<float, A>;
     const Floats gain(gains.gain);
@@ -211,7 +219,14 @@ int spreadOutputOver(const float* shaped, const float* metal, int n, const Outpu
         (Floats::load_unaligned(left + k) + gain * l * panLeft).store_unaligned(left + k);
         (Floats::load_unaligned(right + k) + gain * r * panRight).store_unaligned(right + k);
     }
-    return whole;
+    for (int k = whole; k < n; ++k)
+    {
+        float l = 0.0f;
+        float r = 0.0f;
+        spreadOf(saturated(shaped[k], small), metal[k], l, r);
+        left[k] += gains.gain * l * gains.left;
+        right[k] += gains.gain * r * gains.right;
+    }
 }
 
 /** The kernels as the table holds them. */
@@ -225,12 +240,13 @@ void boomPhasorShapesOn(Boom& boom, int n, float* shape, RingingLevels* ringing,
 }
 
 template <class A>
-int spreadOutputOn(const float* shaped, const float* metal, int n, bool small,
-                   const OutputGains& gains, float* left, float* right)
+void spreadOutputOn(const float* shaped, const float* metal, int n, bool small,
+                    const OutputGains& gains, float* left, float* right)
 {
     if (small)
-        return spreadOutputOver<A, true>(shaped, metal, n, gains, left, right);
-    return spreadOutputOver<A, false>(shaped, metal, n, gains, left, right);
+        spreadOutputOver<A, true>(shaped, metal, n, gains, left, right);
+    else
+        spreadOutputOver<A, false>(shaped, metal, n, gains, left, right);
 }
 } // namespace
 

@@ -32,37 +32,13 @@ void startMetalPhasors(Partials& metal)
 
 /** The boom's shape (sine plus second and third harmonic) while its pitch still falls, for
     at most `limit` samples from voice time t0; returns how many. The phase moves on over
-    them all: a voice that ends sooner is not played again. The widest registers first, then
-    fours, then single samples, all with the same values. */
+    them all: a voice that ends sooner is not played again. */
 int glideShapes(Boom& boom, int t0, int limit, float* shape)
 {
     std::array<double, 256> phases;
     const int gliding = fallingBoomPhases(boom, t0, limit, phases.data());
-    int k = kernels().glideShapes(phases.data(), gliding, shape);
-    k += impact::glideShapesOver<simd::Arch>(phases.data() + k, gliding - k, shape + k);
-    for (; k < gliding; ++k)
-    {
-        const double phase = phases[static_cast<std::size_t>(k)];
-        shape[k] = static_cast<float>(
-            impact::boomOf(static_cast<double>(fastmath::sinCycles(phase)),
-                           static_cast<double>(fastmath::sinCycles(phase + 0.25))));
-    }
+    kernels().glideShapes(phases.data(), gliding, shape);
     return gliding;
-}
-
-/** impact::rumblingSum over n samples: the sum the Impact shapes once only its rumble is left
-    of the noise; with no rumble (null), once that is over too. */
-void shapeRumbling(const float* metal, const float* glide, const float* envelope, float sub,
-                   const float* rumble, float* shaped, int n)
-{
-    // The widest registers first, then fours, then single samples, all with the same values.
-    int i = kernels().rumblingSums(metal, glide, envelope, sub, rumble, shaped, n);
-    i += impact::rumblingSumsOn<simd::Arch>(metal + i, glide + i, envelope + i, sub,
-                                            rumble != nullptr ? rumble + i : nullptr, shaped + i,
-                                            n - i);
-    for (; i < n; ++i)
-        shaped[i] = impact::rumblingSum(metal[i], glide[i], envelope[i], sub,
-                                        rumble != nullptr ? rumble[i] : 0.0f);
 }
 
 /** The crack while it sounds, with the rumble beside it, from the start of `shaped`, up to n
@@ -148,7 +124,8 @@ int rumbleSamples(ImpactVoice& impact, BurstAndRumble& bursts, DrawnAhead& draws
                                                 level0 *= decay0;
                                                 level1 *= decay1;
                                             });
-    shapeRumbling(metal, glide, envelope.data(), impact.subAmount, rumble.data(), shaped, made);
+    kernels().rumblingSums(metal, glide, envelope.data(), impact.subAmount, rumble.data(), shaped,
+                           made);
     impact.boom.level = level0;
     impact.metal.level[0] = level1;
     finished = level0 < silentLevel && !bursts.rumbleSounds() && level1 < silentLevel;
@@ -201,46 +178,43 @@ int ringingSamples(ImpactVoice& impact, const float* metal, const float* glide, 
 {
     std::array<float, 256> envelope;
     const int made = ringingEnvelope(impact, n, envelope.data(), finished);
-    shapeRumbling(metal, glide, envelope.data(), impact.subAmount, nullptr, shaped, made);
+    kernels().rumblingSums(metal, glide, envelope.data(), impact.subAmount, nullptr, shaped, made);
     return made;
 }
 
 /** The voice's summed parts saturated, the metal spread wider than the boom, and the voice's
-    gain, release and pan, into the sound's buffers: without a release running, eight samples
-    a step where the wide kernels run. The saturation takes its series when the whole block
+    gain, release and pan, into the sound's buffers: without a release running, all in one
+    kernel. The saturation takes its series when the whole block
     stays where that holds. */
 void addSpreadOutput(Voice& v, float* shaped, const float* metal, int count, float* left,
                      float* right)
 {
     const bool small = kernels().peakMagnitude(shaped, count) <= fastmath::smallTanhBound;
-    const bool releasing = v.releaseFactor != 1.0f || v.releaseLevel != 1.0f;
-    const int wide = releasing
-                         ? 0
-                         : kernels().spreadOutput(shaped, metal, count, small,
-                                                  {v.gain, v.gainLeft, v.gainRight}, left, right);
-    const int rest = count - wide;
+    if (v.releaseFactor == 1.0f && v.releaseLevel == 1.0f)
+    {
+        kernels().spreadOutput(shaped, metal, count, small, {v.gain, v.gainLeft, v.gainRight}, left,
+                               right);
+        return;
+    }
     std::array<float, 256> spreadLeft;
     std::array<float, 256> spreadRight;
-    auto spreadAt = [&](int i)
+    int i = 0;
+    for (; i + simd::floatLanes <= count; i += simd::floatLanes)
     {
-        auto at = [i, wide](const float* p) { return simd::floats::load_unaligned(p + wide + i); };
+        auto at = [i](const float* p) { return simd::floats::load_unaligned(p + i); };
         simd::floats l;
         simd::floats r;
         impact::spreadOf(impact::saturated(at(shaped), small), at(metal), l, r);
         l.store_unaligned(spreadLeft.data() + i);
         r.store_unaligned(spreadRight.data() + i);
-    };
-    int i = 0;
-    for (; i + simd::floatLanes <= rest; i += simd::floatLanes)
-        spreadAt(i);
-    for (; i < rest; ++i)
+    }
+    for (; i < count; ++i)
     {
         const auto k = static_cast<std::size_t>(i);
-        const auto j = static_cast<std::size_t>(wide + i);
-        impact::spreadOf(impact::saturated(shaped[j], small), metal[j], spreadLeft[k],
+        impact::spreadOf(impact::saturated(shaped[k], small), metal[k], spreadLeft[k],
                          spreadRight[k]);
     }
-    addReleased(v, spreadLeft.data(), spreadRight.data(), left + wide, right + wide, rest);
+    addReleased(v, spreadLeft.data(), spreadRight.data(), left, right, count);
 }
 
 } // namespace
@@ -285,8 +259,8 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
     std::array<float, 256> shaped;
     int count = rung;
     if (onlyRings)
-        shapeRumbling(metal.data(), glide.data(), ringing.data(), impact.subAmount, nullptr,
-                      shaped.data(), rung);
+        kernels().rumblingSums(metal.data(), glide.data(), ringing.data(), impact.subAmount,
+                               nullptr, shaped.data(), rung);
     else
     {
         BurstAndRumble bursts(impact.crack, impact.rumble);

@@ -94,11 +94,10 @@ struct Kernels
         many it made. */
     int (*heldBoom)(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished);
 
-    // The Impact's kernels (ImpactKernels.h); those that return a count work the samples of n
-    // in whole registers and return how many they took.
+    // The Impact's kernels (ImpactKernels.h): every sample on each set.
     /** The boom's shapes while it glides, from its phases: the sine and cosine of each, kept in
         single precision, through boomOf; on the widest registers of doubles. */
-    int (*glideShapes)(const double* phases, int n, float* shape);
+    void (*glideShapes)(const double* phases, int n, float* shape);
     /** The boom's shapes from its phasor over n samples, once its pitch holds, which it moves on
         as boomSines does. With `ringing` it steps those levels over the same samples as
         stepRinging, into `envelope`, in the same loop, where their multiplies' wait hides the
@@ -106,15 +105,15 @@ struct Kernels
     void (*boomPhasorShapes)(Boom& boom, int n, float* shape, impact::RingingLevels* ringing,
                              float* envelope);
     /** rumblingSum for each sample, without a rumble (null) one of 0. */
-    int (*rumblingSums)(const float* metal, const float* boom, const float* envelope, float sub,
-                        const float* rumble, float* sums, int n);
+    void (*rumblingSums)(const float* metal, const float* boom, const float* envelope, float sub,
+                         const float* rumble, float* sums, int n);
     /** The largest magnitude among all n values (0 for none), as fastmath::peakMagnitude. */
     float (*peakMagnitude)(const float* x, int n);
     /** The voice's summed parts saturated (the series when `small`), spread with the metal and
         added into the sound's buffers with gain and pan, as a voice without a release adds
         them. */
-    int (*spreadOutput)(const float* shaped, const float* metal, int n, bool small,
-                        const impact::OutputGains& gains, float* left, float* right);
+    void (*spreadOutput)(const float* shaped, const float* metal, int n, bool small,
+                         const impact::OutputGains& gains, float* left, float* right);
 };
 
 const Kernels& sse2Kernels();

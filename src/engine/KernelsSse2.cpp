@@ -34,11 +34,11 @@ const Kernels& sse2Kernels()
         swell::riseBlocksOn<simd::Arch, simd::Arch>,
         swell::boomSinesOn<simd::Arch>,
         swell::heldBoomOn<simd::Arch>,
-        NoKernel<decltype(Kernels::glideShapes)>::run,
+        impact::glideShapesOver<simd::Arch>,
         impact::boomPhasorShapesOn<simd::Arch>,
-        NoKernel<decltype(Kernels::rumblingSums)>::run,
+        impact::rumblingSumsOn<simd::Arch>,
         fastmath::peakMagnitude<simd::Arch>,
-        NoKernel<decltype(Kernels::spreadOutput)>::run,
+        impact::spreadOutputOn<simd::Arch>,
     };
     return table;
 }
