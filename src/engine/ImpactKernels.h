@@ -68,6 +68,13 @@ struct RingingLevels
         boom *= boomDecay;
         metal *= metalDecay;
     }
+
+    /** The boom's envelope before a step, into `envelope`, and the step. */
+    void stepInto(float& envelope)
+    {
+        envelope = boom;
+        step();
+    }
 };
 
 /** Steps the levels over n samples, unchecked, keeping the boom's envelope before each step.

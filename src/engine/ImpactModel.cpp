@@ -41,6 +41,19 @@ int glideShapes(Boom& boom, int t0, int limit, float* shape)
     return gliding;
 }
 
+/** The boom's envelope and the metal's first partial's level, which with it decides when the
+    voice ends, as they stand: the levels every part of the voice steps. */
+impact::RingingLevels ringingLevels(const ImpactVoice& impact)
+{
+    return {impact.boom.level, impact.metal.level[0], impact.boom.decay, impact.metal.decay[0]};
+}
+
+void keepLevels(ImpactVoice& impact, const impact::RingingLevels& levels)
+{
+    impact.boom.level = levels.boom;
+    impact.metal.level[0] = levels.metal;
+}
+
 /** The crack while it sounds, with the rumble beside it, from the start of `shaped`, up to n
     samples; returns how many, and sets finished on the last of the voice. While both sound
     they are worked a run at a time, as the Drum's stick and rumble are; a crack outlasting its
@@ -52,20 +65,14 @@ int crackSamples(ImpactVoice& impact, BurstAndRumble& bursts, DrawnAhead& draws,
     int count = 0;
     if (bursts.rumbleSounds())
     {
-        float level0 = boom.level;
-        float level1 = impact.metal.level[0];
-        const float decay0 = boom.decay;
-        const float decay1 = impact.metal.decay[0];
+        // The metal's level still decides when the voice ends.
+        auto levels = ringingLevels(impact);
         std::array<float, 256> crack;
         std::array<float, 256> rumble;
         std::array<float, 256> envelope;
-        count = bursts.bothInto(draws, n, crack.data(), rumble.data(),
-                                [&](int j)
-                                {
-                                    envelope[static_cast<std::size_t>(j)] = level0;
-                                    level0 *= decay0;
-                                    level1 *= decay1; // still decides when the voice ends
-                                });
+        count =
+            bursts.bothInto(draws, n, crack.data(), rumble.data(),
+                            [&](int j) { levels.stepInto(envelope[static_cast<std::size_t>(j)]); });
         auto sum = [sub = impact.subAmount](auto m, auto g, auto e, auto c, auto r)
         {
             using V = decltype(m);
@@ -83,8 +90,7 @@ int crackSamples(ImpactVoice& impact, BurstAndRumble& bursts, DrawnAhead& draws,
             const auto j = static_cast<std::size_t>(i);
             shaped[i] = sum(metal[i], glide[i], envelope[j], crack[j], rumble[j]);
         }
-        boom.level = level0;
-        impact.metal.level[0] = level1;
+        keepLevels(impact, levels);
         finished = count > 0 && boom.level < silentLevel && !bursts.burstSounds() &&
                    !bursts.rumbleSounds() && impact.metal.level[0] < silentLevel;
     }
@@ -111,31 +117,17 @@ int crackSamples(ImpactVoice& impact, BurstAndRumble& bursts, DrawnAhead& draws,
 int rumbleSamples(ImpactVoice& impact, BurstAndRumble& bursts, DrawnAhead& draws,
                   const float* metal, const float* glide, float* shaped, int n, bool& finished)
 {
-    float level0 = impact.boom.level;
-    float level1 = impact.metal.level[0];
-    const float decay0 = impact.boom.decay;
-    const float decay1 = impact.metal.decay[0];
+    auto levels = ringingLevels(impact);
     std::array<float, 256> rumble;
     std::array<float, 256> envelope;
-    const int made = bursts.rumbleAloneInto(draws, n, rumble.data(),
-                                            [&](int j)
-                                            {
-                                                envelope[static_cast<std::size_t>(j)] = level0;
-                                                level0 *= decay0;
-                                                level1 *= decay1;
-                                            });
+    const int made = bursts.rumbleAloneInto(
+        draws, n, rumble.data(),
+        [&](int j) { levels.stepInto(envelope[static_cast<std::size_t>(j)]); });
     kernels().rumblingSums(metal, glide, envelope.data(), impact.subAmount, rumble.data(), shaped,
                            made);
-    impact.boom.level = level0;
-    impact.metal.level[0] = level1;
-    finished = level0 < silentLevel && !bursts.rumbleSounds() && level1 < silentLevel;
+    keepLevels(impact, levels);
+    finished = levels.boom < silentLevel && !bursts.rumbleSounds() && levels.metal < silentLevel;
     return made;
-}
-
-/** The levels the voice's last part steps, as they stand. */
-impact::RingingLevels ringingLevels(const ImpactVoice& impact)
-{
-    return {impact.boom.level, impact.metal.level[0], impact.boom.decay, impact.metal.decay[0]};
 }
 
 /** After a run of n samples of the voice's last part stepped unchecked to `levels`: how many
@@ -157,8 +149,7 @@ int ringingEnd(ImpactVoice& impact, impact::RingingLevels levels, int n, bool& f
             finished = levels.boom < silentLevel && levels.metal < silentLevel;
         }
     }
-    impact.boom.level = levels.boom;
-    impact.metal.level[0] = levels.metal;
+    keepLevels(impact, levels);
     return made;
 }
 

@@ -140,42 +140,20 @@ int hitSums(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, float
         }
         filter.storeInto(v.hitNoise.filter);
     }
-    float level0 = levels.boom;
-    const float decay0 = levels.boomDecay;
-    const float level = levels.noise;
     // The noise has died away under both its thresholds, where falling further changes
-    // nothing, so only the boom's envelope runs on, each sample's boom shaped as it goes. That
-    // only falls too: four samples that have not ended the hit by their last have not ended it
-    // before, and the four that do are worked again one at a time.
-    auto boomAlone = [&](int k, float envelope)
+    // nothing, so only the boom's envelope runs on, each sample's boom shaped from it.
+    if (!finished)
     {
-        const auto at = static_cast<std::size_t>(k);
-        shaped[at] = swell::landingSum(sine[at], envelope, 0.0f);
-    };
-    while (count + 4 <= n && !finished)
-    {
-        const float before = level0;
-        for (int j = 0; j < 4; ++j)
-        {
-            boomAlone(count + j, level0);
-            level0 *= decay0;
-        }
-        if (mayEnd && level0 < silentLevel)
-        {
-            level0 = before;
-            break;
-        }
-        count += 4;
+        std::array<float, swellChunk> envelope;
+        const int made = swell::fallingLevels(levels.boom, levels.boomDecay, mayEnd, n - count,
+                                              envelope.data(), finished);
+        for (int j = 0; j < made; ++j)
+            shaped[count + j] = swell::landingSum(sine[static_cast<std::size_t>(count + j)],
+                                                  envelope[static_cast<std::size_t>(j)], 0.0f);
+        count += made;
     }
-    while (count < n && !finished)
-    {
-        boomAlone(count, level0);
-        level0 *= decay0;
-        ++count;
-        finished = mayEnd && level0 < silentLevel;
-    }
-    v.boom.level = level0;
-    v.hitNoise.level = level;
+    v.boom.level = levels.boom;
+    v.hitNoise.level = levels.noise;
     return count;
 }
 
