@@ -153,6 +153,20 @@ inline V bandCutoffs(V shapesTwice, float octaves)
 /** The bands' damping, 1 / q. */
 inline constexpr float bandQ = 1.2f;
 
+/** The FourSteps of f's results for each share of the given FourSteps in turn. */
+template <typename F, typename... Steps>
+auto eachShare(F&& f, Steps&&... steps)
+{
+    FourSteps<decltype(f(steps.own1...))> made{
+        f(steps.own1...), f(steps.other1...), f(steps.other2...), f(steps.own2...), {}, {}};
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        made.inputTo1[i] = f(steps.inputTo1[i]...);
+        made.inputTo2[i] = f(steps.inputTo2[i]...);
+    }
+    return made;
+}
+
 namespace
 {
 /** FourSteps for filters of coefficients a1, a2 and a3 lane by lane, from the matrix their
@@ -179,17 +193,13 @@ int fourStepsOver(const float* a1, const float* a2, const float* a3, int from, i
         const auto b2 = widen(terms.b2);
         const auto low = fourStepsOf(m11[0], m12[0], m21[0], m22[0], m21[0], b2[0]);
         const auto high = fourStepsOf(m11[1], m12[1], m21[1], m22[1], m21[1], b2[1]);
-        auto store = [&](float* row, auto lower, auto upper)
-        { simd::narrow(lower, upper).store_unaligned(row + q); };
-        store(rows.own1, low.own1, high.own1);
-        store(rows.other1, low.other1, high.other1);
-        store(rows.other2, low.other2, high.other2);
-        store(rows.own2, low.own2, high.own2);
-        for (std::size_t i = 0; i < 4; ++i)
-        {
-            store(rows.inputTo1[i], low.inputTo1[i], high.inputTo1[i]);
-            store(rows.inputTo2[i], low.inputTo2[i], high.inputTo2[i]);
-        }
+        eachShare(
+            [q](float* row, auto lower, auto upper)
+            {
+                simd::narrow(lower, upper).store_unaligned(row + q);
+                return 0;
+            },
+            rows, low, high);
     }
     return end;
 }

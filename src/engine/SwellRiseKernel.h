@@ -139,6 +139,78 @@ struct BandLanes
         return lanes;
     }
 
+    BandLanes() = default;
+
+    /** One rise's two bands, in one register of four lanes, and their outputs two samples at a
+        time, interleaved: (lower, upper, next lower, next upper). */
+    BandLanes(const SvfCoefficients& low, const SvfCoefficients& high)
+    {
+        const SvfStepper l(low);
+        const SvfStepper h(high);
+        state = floats{l.ic1, h.ic1, l.ic2, h.ic2};
+        own = floats{l.m11, h.m11, l.m22, h.m22};
+        cross = floats{l.m12, h.m12, l.m21, h.m21};
+        drive = floats{l.b1, h.b1, l.b2, h.b2};
+        a1 = floats{l.a1, h.a1, l.a1, h.a1};
+        a2 = floats{l.a2, h.a2, l.a2, h.a2};
+        gains = floats{low.k, high.k, low.k, high.k};
+    }
+
+    /** New coefficients for both bands, each given as (lower, upper) in the low two lanes,
+        turned into the steppers' the way SvfStepper does; the states stay. */
+    void retune(floats newA1, floats newA2, floats newA3, float k)
+    {
+        a1 = simd::lowHalves(newA1, newA1);
+        a2 = simd::lowHalves(newA2, newA2);
+        const auto terms = svfTermsOf(newA1, newA2, newA3);
+        own = simd::lowHalves(terms.m11, terms.m22);
+        cross = simd::lowHalves(terms.m12, terms.m21);
+        drive = simd::lowHalves(terms.m21, terms.b2);
+        gains = floats(k);
+    }
+
+    /** How both bands move four samples on at the coefficients they have, each share given as
+        (lower, upper) in the low two lanes. */
+    void moveFourWith(const FourSteps<floats>& f)
+    {
+        fourOwn = simd::lowHalves(f.own1, f.own2);
+        fourCross = simd::lowHalves(f.other1, f.other2);
+        for (std::size_t i = 0; i < 4; ++i)
+            fourDrive[i] = simd::lowHalves(f.inputTo1[i], f.inputTo2[i]);
+    }
+
+    /** Two samples of both bands from their four draws, (lower, upper) for each. */
+    floats twoSamples(const float* noise)
+    {
+        const floats drawn = floats::load_unaligned(noise);
+        const floats first = state;
+        advance(simd::lowHalves(drawn, drawn));
+        const floats second = state;
+        advance(simd::highHalves(drawn, drawn));
+        return scaledBands(first, second, drawn);
+    }
+
+    /** One sample, in the low two lanes. */
+    floats oneSample(const float* noise)
+    {
+        const floats drawn{noise[0], noise[1], noise[0], noise[1]};
+        const floats first = state;
+        advance(drawn);
+        return scaledBands(first, first, drawn);
+    }
+
+    void storeInto(SvfCoefficients& low, SvfCoefficients& high) const
+    {
+        alignas(16) std::array<float, 4> lanes{};
+        state.store_aligned(lanes.data());
+        low.ic1eq = lanes[0];
+        high.ic1eq = lanes[1];
+        low.ic2eq = lanes[2];
+        high.ic2eq = lanes[3];
+    }
+
+    void advance(floats drawn) { state = stepped(state, drawn); }
+
     /** Rise r's four lanes of x. */
     template <std::size_t r>
     static floats part(V x)
@@ -168,88 +240,6 @@ struct BandLanes
                                              13, 14, 15));
         }
     }
-};
-
-/** One rise's two noise bands in one register's four lanes (see BandLanes), and their outputs
-    two samples at a time, interleaved: (lower, upper, next lower, next upper). */
-class BandPair
-{
-public:
-    BandPair(const SvfCoefficients& low, const SvfCoefficients& high)
-    {
-        const SvfStepper l(low);
-        const SvfStepper h(high);
-        r.state = floats{l.ic1, h.ic1, l.ic2, h.ic2};
-        r.own = floats{l.m11, h.m11, l.m22, h.m22};
-        r.cross = floats{l.m12, h.m12, l.m21, h.m21};
-        r.drive = floats{l.b1, h.b1, l.b2, h.b2};
-        r.a1 = floats{l.a1, h.a1, l.a1, h.a1};
-        r.a2 = floats{l.a2, h.a2, l.a2, h.a2};
-        r.gains = floats{low.k, high.k, low.k, high.k};
-    }
-
-    /** New coefficients for both bands, each given as (lower, upper) in the low two lanes,
-        turned into the steppers' the way SvfStepper does; the states stay. */
-    void retune(floats newA1, floats newA2, floats newA3, float k)
-    {
-        r.a1 = simd::lowHalves(newA1, newA1);
-        r.a2 = simd::lowHalves(newA2, newA2);
-        const auto terms = svfTermsOf(newA1, newA2, newA3);
-        r.own = simd::lowHalves(terms.m11, terms.m22);
-        r.cross = simd::lowHalves(terms.m12, terms.m21);
-        r.drive = simd::lowHalves(terms.m21, terms.b2);
-        r.gains = floats(k);
-    }
-
-    /** How both bands move four samples on at the coefficients they have, each share given as
-        (lower, upper) in the low two lanes. */
-    void moveFourWith(const FourSteps<floats>& f)
-    {
-        r.fourOwn = simd::lowHalves(f.own1, f.own2);
-        r.fourCross = simd::lowHalves(f.other1, f.other2);
-        for (std::size_t i = 0; i < 4; ++i)
-            r.fourDrive[i] = simd::lowHalves(f.inputTo1[i], f.inputTo2[i]);
-    }
-
-    /** Four samples of both bands from their eight draws into `out`, as twoSamples gives two
-        pairs of them. */
-    void fourSamples(const float* noise, float* out) { r.fourSamples({noise}, {out}); }
-
-    /** Two samples of both bands from their four draws, (lower, upper) for each. */
-    floats twoSamples(const float* noise)
-    {
-        const floats drawn = floats::load_unaligned(noise);
-        const floats first = r.state;
-        advance(simd::lowHalves(drawn, drawn));
-        const floats second = r.state;
-        advance(simd::highHalves(drawn, drawn));
-        return r.scaledBands(first, second, drawn);
-    }
-
-    /** One sample, in the low two lanes. */
-    floats oneSample(const float* noise)
-    {
-        const floats drawn{noise[0], noise[1], noise[0], noise[1]};
-        const floats first = r.state;
-        advance(drawn);
-        return r.scaledBands(first, first, drawn);
-    }
-
-    void storeInto(SvfCoefficients& low, SvfCoefficients& high) const
-    {
-        alignas(16) std::array<float, 4> lanes{};
-        r.state.store_aligned(lanes.data());
-        low.ic1eq = lanes[0];
-        high.ic1eq = lanes[1];
-        low.ic2eq = lanes[2];
-        high.ic2eq = lanes[3];
-    }
-
-    /** The registers, which several rises' pairs step side by side. */
-    BandLanes<floats> r;
-
-private:
-    void advance(floats drawn) { r.state = r.stepped(r.state, drawn); }
 };
 
 /** The rising tone's step in cycles for each of n samples of shape x: the start pitch times
@@ -297,17 +287,7 @@ public:
     /** Tuning e's four-sample shares (lower, upper) in the low two lanes. */
     FourSteps<floats> fourStepsOf(int e) const
     {
-        FourSteps<floats> f;
-        f.own1 = load(own1, e);
-        f.other1 = load(other1, e);
-        f.other2 = load(other2, e);
-        f.own2 = load(own2, e);
-        for (std::size_t i = 0; i < 4; ++i)
-        {
-            f.inputTo1[i] = load(inputTo1[i], e);
-            f.inputTo2[i] = load(inputTo2[i], e);
-        }
-        return f;
+        return eachShare([e](const Lanes& lanes) { return load(lanes, e); }, shares);
     }
 
 private:
@@ -352,12 +332,7 @@ private:
     /** The four-sample shares of the lanes of n, and of those up to the next whole four. */
     void fourStepsUpTo(int n)
     {
-        FourSteps<float*> rows{own1.data(), other1.data(), other2.data(), own2.data(), {}, {}};
-        for (std::size_t i = 0; i < 4; ++i)
-        {
-            rows.inputTo1[i] = inputTo1[i].data();
-            rows.inputTo2[i] = inputTo2[i].data();
-        }
+        const auto rows = eachShare([](Lanes& lanes) { return lanes.data(); }, shares);
         int done = 0;
         if constexpr (!std::is_same_v<Wide, simd::Arch>)
             done = fourStepsOver<Wide>(a1.data(), a2.data(), a3.data(), 0, n, rows);
@@ -367,8 +342,7 @@ private:
     int retunes;
     Lanes a1{}, a2{}, a3{};
     // Worked for every lane a load reads, so never read unset.
-    Lanes own1, other1, other2, own2;
-    std::array<Lanes, 4> inputTo1, inputTo2;
+    FourSteps<Lanes> shares;
 };
 
 /** Room for a block's band outputs, (lower, upper) a sample, and the two a last single
@@ -443,7 +417,7 @@ public:
         for (; k + 4 <= end; k += 4)
         {
             fourPhases();
-            pair.fourSamples(noise + 2 * k, out + 2 * k);
+            pair.fourSamples({noise + 2 * k}, {out + 2 * k});
         }
         if (k + 2 <= end)
         {
@@ -480,7 +454,7 @@ public:
     }
 
     // The parts that segmentsSideBySide steps, four samples at a time.
-    BandLanes<floats>& registers() { return pair.r; }
+    BandLanes<floats>& registers() { return pair; }
     const float* nextDraws() const { return noise + 2 * k; }
     float* nextBands() const { return out + 2 * k; }
     void fourPhases()
@@ -523,7 +497,7 @@ private:
     float* out;
     bool withTone;
     BandTunings<Wide> tunings;
-    BandPair pair;
+    BandLanes<floats> pair;
     RiserPhase riser;
     int k = 0;
     int e = 1;
