@@ -155,26 +155,20 @@ void finishSwellBlock(SwellBlock& b)
 void renderSwellVoice(Voice& v, float* __restrict left, float* __restrict right, int n,
                       float sampleRate, RandomGenerator& random)
 {
-    SwellBlock b;
+    SwellLanes lanes;
     for (int i = 0; i < n && v.active;)
     {
-        i += prepareSwellBlock(b, v, left + i, right + i, n - i, random);
-        const auto rise = riseOf(b);
-        if (rise.n > 0)
-            kernels().riseBlocks(&rise, 1, sampleRate);
-        finishSwellBlock(b);
+        i += lanes.add(v, left + i, right + i, n - i, sampleRate, random);
+        lanes.flush();
     }
 }
 
-void SwellLanes::add(Voice& v, float* left, float* right, int n, float rate,
-                     RandomGenerator& random)
+int SwellLanes::add(Voice& v, float* left, float* right, int n, float rate, RandomGenerator& random)
 {
     if (count == capacity)
         flush();
     sampleRate = rate;
-    auto& b = blocks[static_cast<std::size_t>(count)];
-    prepareSwellBlock(b, v, left, right, n, random);
-    ++count;
+    return prepareSwellBlock(blocks[static_cast<std::size_t>(count++)], v, left, right, n, random);
 }
 
 void SwellLanes::flush()

@@ -290,6 +290,20 @@ public:
         return eachShare([e](const Lanes& lanes) { return load(lanes, e); }, shares);
     }
 
+    /** The last tuning's coefficients into both bands' filters, at gain k. */
+    void lastInto(SvfCoefficients& low, SvfCoefficients& high, float k) const
+    {
+        const auto e = static_cast<std::size_t>(2 * retunes);
+        for (std::size_t band = 0; band < 2; ++band)
+        {
+            auto& f = band == 0 ? low : high;
+            f.k = k;
+            f.a1 = a1[e + band];
+            f.a2 = a2[e + band];
+            f.a3 = a3[e + band];
+        }
+    }
+
 private:
     // Room for the tunings, the one past an odd count of retunes, and the two lanes a last
     // load reads past them.
@@ -470,21 +484,8 @@ public:
         if (withTone)
             v.riserPhase = riser.now;
         pair.storeInto(v.lowerBand, v.upperBand);
-        if (tunings.retuneCount() == 0)
-            return;
-        alignas(16) std::array<float, 4> a1{}, a2{}, a3{};
-        const auto last = tunings.at(tunings.retuneCount());
-        last.a1.store_aligned(a1.data());
-        last.a2.store_aligned(a2.data());
-        last.a3.store_aligned(a3.data());
-        for (std::size_t band = 0; band < 2; ++band)
-        {
-            auto& f = band == 0 ? v.lowerBand : v.upperBand;
-            f.k = gain;
-            f.a1 = a1[band];
-            f.a2 = a2[band];
-            f.a3 = a3[band];
-        }
+        if (tunings.retuneCount() > 0)
+            tunings.lastInto(v.lowerBand, v.upperBand, gain);
     }
 
 private:
