@@ -28,6 +28,28 @@ inline void startBoomPhasor(Boom& boom)
     boom.rotating = true;
 }
 
+/** A boom's envelope and the level that, once both are under silence, ends its voice with it
+    (the Impact's metal, the Swell landing's noise), falling a sample at a time. */
+struct BoomLevels
+{
+    float boom = 1.0f;
+    float other = 1.0f;
+    float boomDecay = 1.0f;
+    float otherDecay = 1.0f;
+
+    /** Moves both on by a sample; returns the boom's envelope before it. */
+    float step()
+    {
+        const float envelope = boom;
+        boom *= boomDecay;
+        other *= otherDecay;
+        return envelope;
+    }
+
+    /** Whether both stand under silence. */
+    bool silent() const { return boom < silentLevel && other < silentLevel; }
+};
+
 /** A boom's phase moved on sample by sample from voice time t0, for at most `limit` samples
     while its pitch still falls from glideStart to glideEnd cycles per sample over
     glideSamples, along (1 - t / glideSamples)^2; the phase after each goes to `phases`.

@@ -53,44 +53,20 @@ struct OutputGains
     float right = 1.0f;
 };
 
-/** The two levels the voice's last part, when only its boom and metal ring, steps sample by
-    sample: the boom's envelope, and the metal's first partial's, which with it decides when
-    the voice ends. */
-struct RingingLevels
-{
-    float boom = 1.0f;
-    float metal = 1.0f;
-    float boomDecay = 1.0f;
-    float metalDecay = 1.0f;
-
-    void step()
-    {
-        boom *= boomDecay;
-        metal *= metalDecay;
-    }
-
-    /** The boom's envelope before a step, into `envelope`, and the step. */
-    void stepInto(float& envelope)
-    {
-        envelope = boom;
-        step();
-    }
-};
-
 /** Steps the levels over n samples, unchecked, keeping the boom's envelope before each step.
     The two share a register, which leaves the others to the work their wait hides. Always
     inlined, so that the wide kernels keep no copy of their own. */
-[[gnu::always_inline]] inline void stepRinging(RingingLevels& levels, int n, float* envelope)
+[[gnu::always_inline]] inline void stepRinging(BoomLevels& levels, int n, float* envelope)
 {
-    simd::floats both{levels.boom, levels.metal, 1.0f, 1.0f};
-    const simd::floats decays{levels.boomDecay, levels.metalDecay, 1.0f, 1.0f};
+    simd::floats both{levels.boom, levels.other, 1.0f, 1.0f};
+    const simd::floats decays{levels.boomDecay, levels.otherDecay, 1.0f, 1.0f};
     for (int k = 0; k < n; ++k)
     {
         envelope[k] = both.data[0];
         both = both * decays;
     }
     levels.boom = both.data[0];
-    levels.metal = both.data[1];
+    levels.other = both.data[1];
 }
 
 namespace
@@ -178,9 +154,9 @@ LanesOf<float, A, 8> shapesOf(const HeldPhasor<A>& phasor)
 }
 
 template <class A, bool withRinging>
-void boomPhasorShapesOver(Boom& boom, int n, float* shape, RingingLevels* ringing, float* envelope)
+void boomPhasorShapesOver(Boom& boom, int n, float* shape, BoomLevels* ringing, float* envelope)
 {
-    RingingLevels levels = withRinging ? *ringing : RingingLevels{};
+    BoomLevels levels = withRinging ? *ringing : BoomLevels{};
     HeldPhasor<A> phasor(boomLanes(boom.phasor));
     int k = 0;
     for (; k + 8 < n; k += 8)
@@ -238,7 +214,7 @@ void spreadOutputOver(const float* shaped, const float* metal, int n, const Outp
 
 /** The kernels as the table holds them. */
 template <class A>
-void boomPhasorShapesOn(Boom& boom, int n, float* shape, RingingLevels* ringing, float* envelope)
+void boomPhasorShapesOn(Boom& boom, int n, float* shape, BoomLevels* ringing, float* envelope)
 {
     if (ringing != nullptr)
         boomPhasorShapesOver<A, true>(boom, n, shape, ringing, envelope);

@@ -43,15 +43,15 @@ int glideShapes(Boom& boom, int t0, int limit, float* shape)
 
 /** The boom's envelope and the metal's first partial's level, which with it decides when the
     voice ends, as they stand: the levels every part of the voice steps. */
-impact::RingingLevels ringingLevels(const ImpactVoice& impact)
+BoomLevels ringingLevels(const ImpactVoice& impact)
 {
     return {impact.boom.level, impact.metal.level[0], impact.boom.decay, impact.metal.decay[0]};
 }
 
-void keepLevels(ImpactVoice& impact, const impact::RingingLevels& levels)
+void keepLevels(ImpactVoice& impact, const BoomLevels& levels)
 {
     impact.boom.level = levels.boom;
-    impact.metal.level[0] = levels.metal;
+    impact.metal.level[0] = levels.other;
 }
 
 /** The crack while it sounds, with the rumble beside it, from the start of `shaped`, up to n
@@ -72,7 +72,7 @@ int crackSamples(ImpactVoice& impact, BurstAndRumble& bursts, DrawnAhead& draws,
         std::array<float, 256> envelope;
         count =
             bursts.bothInto(draws, n, crack.data(), rumble.data(),
-                            [&](int j) { levels.stepInto(envelope[static_cast<std::size_t>(j)]); });
+                            [&](int j) { envelope[static_cast<std::size_t>(j)] = levels.step(); });
         auto sum = [sub = impact.subAmount](auto m, auto g, auto e, auto c, auto r)
         {
             using V = decltype(m);
@@ -122,11 +122,11 @@ int rumbleSamples(ImpactVoice& impact, BurstAndRumble& bursts, DrawnAhead& draws
     std::array<float, 256> envelope;
     const int made = bursts.rumbleAloneInto(
         draws, n, rumble.data(),
-        [&](int j) { levels.stepInto(envelope[static_cast<std::size_t>(j)]); });
+        [&](int j) { envelope[static_cast<std::size_t>(j)] = levels.step(); });
     kernels().rumblingSums(metal, glide, envelope.data(), impact.subAmount, rumble.data(), shaped,
                            made);
     keepLevels(impact, levels);
-    finished = levels.boom < silentLevel && !bursts.rumbleSounds() && levels.metal < silentLevel;
+    finished = levels.silent() && !bursts.rumbleSounds();
     return made;
 }
 
@@ -135,10 +135,10 @@ int rumbleSamples(ImpactVoice& impact, BurstAndRumble& bursts, DrawnAhead& draws
     leaves. Levels only fall, so a run that ends above silence was never silent on the way;
     only the run the voice ends in is stepped again, sample by sample, to find its last
     sample. */
-int ringingEnd(ImpactVoice& impact, impact::RingingLevels levels, int n, bool& finished)
+int ringingEnd(ImpactVoice& impact, BoomLevels levels, int n, bool& finished)
 {
     int made = n;
-    if (levels.boom < silentLevel && levels.metal < silentLevel)
+    if (levels.silent())
     {
         levels = ringingLevels(impact);
         made = 0;
@@ -146,7 +146,7 @@ int ringingEnd(ImpactVoice& impact, impact::RingingLevels levels, int n, bool& f
         {
             ++made;
             levels.step();
-            finished = levels.boom < silentLevel && levels.metal < silentLevel;
+            finished = levels.silent();
         }
     }
     keepLevels(impact, levels);

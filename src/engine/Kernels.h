@@ -11,6 +11,7 @@ namespace sorrelin
 class BurstAndRumble;
 class DrawnAhead;
 struct Boom;
+struct BoomLevels;
 struct DistanceFilters;
 struct FallingLevel;
 struct MixGroup;
@@ -20,7 +21,6 @@ struct TankChunk;
 namespace impact
 {
 struct OutputGains;
-struct RingingLevels;
 } // namespace impact
 namespace swell
 {
@@ -102,8 +102,7 @@ struct Kernels
         as boomSines does. With `ringing` it steps those levels over the same samples as
         stepRinging, into `envelope`, in the same loop, where their multiplies' wait hides the
         phasor's work. */
-    void (*boomPhasorShapes)(Boom& boom, int n, float* shape, impact::RingingLevels* ringing,
-                             float* envelope);
+    void (*boomPhasorShapes)(Boom& boom, int n, float* shape, BoomLevels* ringing, float* envelope);
     /** rumblingSum for each sample, without a rumble (null) one of 0. */
     void (*rumblingSums)(const float* metal, const float* boom, const float* envelope, float sub,
                          const float* rumble, float* sums, int n);

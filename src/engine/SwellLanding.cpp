@@ -49,24 +49,12 @@ int silentHit(int n, bool mayEnd, float* out, bool& finished)
     return samples;
 }
 
-/** The landing hit's two envelopes, the boom's and its noise's, falling a sample at a time. */
-struct HitLevels
-{
-    float boom;
-    float noise;
-    float boomDecay;
-    float noiseDecay;
-
-    /** Whether the hit has finished with the sample that left these levels. */
-    bool ended(bool mayEnd) const { return mayEnd && boom < silentLevel && noise < silentLevel; }
-};
-
 /** The landing hit's noise filtered four samples a step while it stays audible through all
     four and the hit does not end before their last, from the first of n samples and the draws
     `noise` on, each sample's boom and noise summed into `shaped`. The envelopes still fall a
     sample at a time; the filter's lanes start from its state and run only while their steps
     read draws of the block. Returns the samples it made. */
-int hitNoiseInFours(SvfStepper& filter, float gain, HitLevels& levels, int n, bool mayEnd,
+int hitNoiseInFours(SvfStepper& filter, float gain, BoomLevels& levels, int n, bool mayEnd,
                     const float* noise, const float* sine, float* shaped, bool& finished)
 {
     int count = 0;
@@ -76,17 +64,14 @@ int hitNoiseInFours(SvfStepper& filter, float gain, HitLevels& levels, int n, bo
     while (count + 7 <= n && !finished)
     {
         alignas(16) std::array<float, 4> envelope{}, q{};
-        HitLevels next = levels;
+        BoomLevels next = levels;
         for (std::size_t j = 0; j < 4; ++j)
         {
-            envelope[j] = next.boom;
-            next.boom *= next.boomDecay;
-            q[j] = next.noise;
-            next.noise *= next.noiseDecay;
+            q[j] = next.other;
+            envelope[j] = next.step();
         }
         // Falling, the levels before the last sample are the least of the four's.
-        const HitLevels beforeLast{envelope[3], q[3], 0.0f, 0.0f};
-        if (!(q[3] > inaudibleNoise) || beforeLast.ended(mayEnd))
+        if (!(q[3] > inaudibleNoise) || (mayEnd && BoomLevels{envelope[3], q[3]}.silent()))
             break;
         levels = next;
         const auto k = static_cast<std::size_t>(count);
@@ -99,7 +84,7 @@ int hitNoiseInFours(SvfStepper& filter, float gain, HitLevels& levels, int n, bo
             .store_unaligned(shaped + k);
         lanes.advance(noise + k);
         count += 4;
-        finished = levels.ended(mayEnd);
+        finished = mayEnd && levels.silent();
     }
     lanes.storeInto(filter, 0);
     return count;
@@ -118,25 +103,23 @@ int hitSums(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, float
     boomSines(v, h0, n, sine.data());
 
     // Each sample's sum of boom and noise; without the noise, first the boom's envelope.
-    HitLevels levels{v.boom.level, v.hitNoise.level, v.boom.decay, v.hitNoise.decay};
+    BoomLevels levels{v.boom.level, v.hitNoise.level, v.boom.decay, v.hitNoise.decay};
     int count = 0;
-    if (levels.noise > inaudibleNoise)
+    if (levels.other > inaudibleNoise)
     {
         SvfStepper filter(v.hitNoise.filter);
         const float gain = v.hitNoise.filter.k;
         count =
             hitNoiseInFours(filter, gain, levels, n, mayEnd, noise, sine.data(), shaped, finished);
-        while (count < n && !finished && levels.noise > inaudibleNoise)
+        while (count < n && !finished && levels.other > inaudibleNoise)
         {
             const auto k = static_cast<std::size_t>(count);
-            const float envelope = levels.boom;
-            levels.boom *= levels.boomDecay;
-            const float q = levels.noise;
-            levels.noise *= levels.noiseDecay;
+            const float q = levels.other;
+            const float envelope = levels.step();
             const float filtered = 1.5f * q * (filter.step(noise[k]).bandPass * gain);
             shaped[k] = swell::landingSum(sine[k], envelope, filtered);
             ++count;
-            finished = levels.ended(mayEnd);
+            finished = mayEnd && levels.silent();
         }
         filter.storeInto(v.hitNoise.filter);
     }
@@ -153,7 +136,7 @@ int hitSums(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, float
         count += made;
     }
     v.boom.level = levels.boom;
-    v.hitNoise.level = levels.noise;
+    v.hitNoise.level = levels.other;
     return count;
 }
 
