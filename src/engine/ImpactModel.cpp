@@ -61,12 +61,11 @@ void keepLevels(ImpactVoice& impact, const BoomLevels& levels)
 int crackSamples(ImpactVoice& impact, BurstAndRumble& bursts, DrawnAhead& draws, const float* metal,
                  const float* glide, float* shaped, int n, bool& finished)
 {
-    auto& boom = impact.boom;
+    // The metal's level still decides when the voice ends.
+    auto levels = ringingLevels(impact);
     int count = 0;
     if (bursts.rumbleSounds())
     {
-        // The metal's level still decides when the voice ends.
-        auto levels = ringingLevels(impact);
         std::array<float, 256> crack;
         std::array<float, 256> rumble;
         std::array<float, 256> envelope;
@@ -90,15 +89,11 @@ int crackSamples(ImpactVoice& impact, BurstAndRumble& bursts, DrawnAhead& draws,
             const auto j = static_cast<std::size_t>(i);
             shaped[i] = sum(metal[i], glide[i], envelope[j], crack[j], rumble[j]);
         }
-        keepLevels(impact, levels);
-        finished = count > 0 && boom.level < silentLevel && !bursts.burstSounds() &&
-                   !bursts.rumbleSounds() && impact.metal.level[0] < silentLevel;
+        finished = count > 0 && levels.silent() && !bursts.burstSounds() && !bursts.rumbleSounds();
     }
     while (count < n && !finished && bursts.burstSounds())
     {
-        const float envelope = boom.level;
-        boom.level *= boom.decay;
-        impact.metal.level[0] *= impact.metal.decay[0];
+        const float envelope = levels.step();
         const float shape = glide[count];
         const float crack = bursts.burst(draws);
         // The rumble draws its noise until it has decayed, even with Sub at 0.
@@ -106,9 +101,9 @@ int crackSamples(ImpactVoice& impact, BurstAndRumble& bursts, DrawnAhead& draws,
         shaped[count] =
             1.3f * (metal[count] + shape * envelope * impact.subAmount + crack + rumble);
         ++count;
-        finished = boom.level < silentLevel && !bursts.burstSounds() && !bursts.rumbleSounds() &&
-                   impact.metal.level[0] < silentLevel;
+        finished = levels.silent() && !bursts.burstSounds() && !bursts.rumbleSounds();
     }
+    keepLevels(impact, levels);
     return count;
 }
 
@@ -153,30 +148,22 @@ int ringingEnd(ImpactVoice& impact, BoomLevels levels, int n, bool& finished)
     return made;
 }
 
-/** The last of the voice, when only the boom and the metal ring on: up to n samples of the
-    boom's envelope; returns how many, as ringingEnd. */
-int ringingEnvelope(ImpactVoice& impact, int n, float* envelope, bool& finished)
-{
-    auto levels = ringingLevels(impact);
-    impact::stepRinging(levels, n, envelope);
-    return ringingEnd(impact, levels, n, finished);
-}
-
 /** The last of the voice: only the boom and the metal ring on; up to n samples, as
     crackSamples. */
 int ringingSamples(ImpactVoice& impact, const float* metal, const float* glide, float* shaped,
                    int n, bool& finished)
 {
     std::array<float, 256> envelope;
-    const int made = ringingEnvelope(impact, n, envelope.data(), finished);
+    auto levels = ringingLevels(impact);
+    impact::stepRinging(levels, n, envelope.data());
+    const int made = ringingEnd(impact, levels, n, finished);
     kernels().rumblingSums(metal, glide, envelope.data(), impact.subAmount, nullptr, shaped, made);
     return made;
 }
 
 /** The voice's summed parts saturated, the metal spread wider than the boom, and the voice's
     gain, release and pan, into the sound's buffers: without a release running, all in one
-    kernel. The saturation takes its series when the whole block
-    stays where that holds. */
+    kernel. The saturation takes its series when the whole block stays where that holds. */
 void addSpreadOutput(Voice& v, float* shaped, const float* metal, int count, float* left,
                      float* right)
 {
