@@ -104,55 +104,6 @@ template <typename V>
     sine = rotated;
 }
 
-/** Eight neighbouring samples of the boom's phasor side by side, the first eight from where it
-    stands, as pairs of lanes (samples 0 and 1 in sine0, 2 and 3 in sine1, ...), and the
-    rotation by eight samples that moves each on to its next eight, so that the rotations wait
-    on one another an eighth as often; they round differently from single steps by parts in
-    10^16. Each pair of lanes is a variable of its own, as the compiler would leave an array of
-    them in memory. The wide kernels start from them too, so this and the rotations it calls are
-    always inlined, leaving those kernels no copy of their own. */
-struct BoomLanes
-{
-    simd::doubles sine0, cosine0, sine1, cosine1, sine2, cosine2, sine3, cosine3;
-    double stepSine = 0.0;
-    double stepCosine = 1.0;
-};
-
-[[gnu::always_inline]] inline BoomLanes boomLanes(const Phasor& phasor)
-{
-    using simd::doubles;
-    const double rs = phasor.rotationSine;
-    const double rc = phasor.rotationCosine;
-    double twiceSine = rs;
-    double twiceCosine = rc;
-    doubleRotation(twiceSine, twiceCosine);
-    double fourSine = twiceSine;
-    double fourCosine = twiceCosine;
-    doubleRotation(fourSine, fourCosine);
-    double eightSine = fourSine;
-    double eightCosine = fourCosine;
-    doubleRotation(eightSine, eightCosine);
-
-    // One and two rotations on from where the phasor stands, two on from those, then four on
-    // from all four.
-    BoomLanes lanes;
-    lanes.sine0 = doubles(phasor.sine);
-    lanes.cosine0 = doubles(phasor.cosine);
-    rotate(lanes.sine0, lanes.cosine0, doubles{rs, twiceSine}, doubles{rc, twiceCosine});
-    lanes.sine1 = lanes.sine0;
-    lanes.cosine1 = lanes.cosine0;
-    rotate(lanes.sine1, lanes.cosine1, doubles(twiceSine), doubles(twiceCosine));
-    lanes.sine2 = lanes.sine0;
-    lanes.cosine2 = lanes.cosine0;
-    rotate(lanes.sine2, lanes.cosine2, doubles(fourSine), doubles(fourCosine));
-    lanes.sine3 = lanes.sine1;
-    lanes.cosine3 = lanes.cosine1;
-    rotate(lanes.sine3, lanes.cosine3, doubles(fourSine), doubles(fourCosine));
-    lanes.stepSine = eightSine;
-    lanes.stepCosine = eightCosine;
-    return lanes;
-}
-
 // The held phasor's eight samples a step, on every register width. Internal linkage, so that no
 // copy built for one instruction set stands in for another's.
 namespace
@@ -166,6 +117,7 @@ struct Twice
     using value_type = typename B::value_type;
     static constexpr std::size_t size = 2 * B::size;
 
+    Twice() = default;
     Twice(B lower, B upper)
         : low(lower)
         , high(upper)
@@ -226,21 +178,51 @@ LanesOf<float, A, 8> eightFloats(const std::array<float, 8>& l)
                 xsimd::batch<float, A>{l[4], l[5], l[6], l[7]}};
 }
 
-/** The phasor's eight samples of a step (see BoomLanes) as two fours of doubles on A's
-    registers, turned on by eight samples at a time. */
+/** Eight neighbouring samples of the boom's phasor side by side, the first eight from where it
+    stands, as two fours of doubles on A's registers, and the rotation by eight samples that
+    moves each on to its next eight, so that the rotations wait on one another an eighth as
+    often; they round differently from single steps by parts in 10^16. */
 template <class A>
 struct HeldPhasor
 {
     using Doubles = LanesOf<double, A, 4>;
 
-    explicit HeldPhasor(const BoomLanes& lanes)
-        : sineLow(joined(lanes.sine0, lanes.sine1))
-        , cosineLow(joined(lanes.cosine0, lanes.cosine1))
-        , sineHigh(joined(lanes.sine2, lanes.sine3))
-        , cosineHigh(joined(lanes.cosine2, lanes.cosine3))
-        , stepSine(lanes.stepSine)
-        , stepCosine(lanes.stepCosine)
+    explicit HeldPhasor(const Phasor& phasor)
     {
+        using simd::doubles;
+        const double rs = phasor.rotationSine;
+        const double rc = phasor.rotationCosine;
+        double twiceSine = rs;
+        double twiceCosine = rc;
+        doubleRotation(twiceSine, twiceCosine);
+        double fourSine = twiceSine;
+        double fourCosine = twiceCosine;
+        doubleRotation(fourSine, fourCosine);
+        double eightSine = fourSine;
+        double eightCosine = fourCosine;
+        doubleRotation(eightSine, eightCosine);
+
+        // One and two rotations on from where the phasor stands, two on from those, then four on
+        // from all four, a pair of lanes at a time; each pair is a variable of its own, as the
+        // compiler would leave an array of them in memory.
+        doubles sine0(phasor.sine);
+        doubles cosine0(phasor.cosine);
+        rotate(sine0, cosine0, doubles{rs, twiceSine}, doubles{rc, twiceCosine});
+        doubles sine1 = sine0;
+        doubles cosine1 = cosine0;
+        rotate(sine1, cosine1, doubles(twiceSine), doubles(twiceCosine));
+        doubles sine2 = sine0;
+        doubles cosine2 = cosine0;
+        rotate(sine2, cosine2, doubles(fourSine), doubles(fourCosine));
+        doubles sine3 = sine1;
+        doubles cosine3 = cosine1;
+        rotate(sine3, cosine3, doubles(fourSine), doubles(fourCosine));
+        sineLow = joined(sine0, sine1);
+        cosineLow = joined(cosine0, cosine1);
+        sineHigh = joined(sine2, sine3);
+        cosineHigh = joined(cosine2, cosine3);
+        stepSine = Doubles(eightSine);
+        stepCosine = Doubles(eightCosine);
     }
 
     /** The step's sines, rounded to floats. */

@@ -157,7 +157,7 @@ template <class A, bool withRinging>
 void boomPhasorShapesOver(Boom& boom, int n, float* shape, BoomLevels* ringing, float* envelope)
 {
     BoomLevels levels = withRinging ? *ringing : BoomLevels{};
-    HeldPhasor<A> phasor(boomLanes(boom.phasor));
+    HeldPhasor<A> phasor(boom.phasor);
     int k = 0;
     for (; k + 8 < n; k += 8)
     {

@@ -296,7 +296,7 @@ int bandRetunesOver(const float* shapes, int count, float octaves, float sampleR
 template <class A>
 void boomSinesOver(Phasor& phasor, int n, float* sine)
 {
-    HeldPhasor<A> held(boomLanes(phasor));
+    HeldPhasor<A> held(phasor);
     int k = 0;
     for (; k + 8 < n; k += 8)
     {
@@ -348,7 +348,7 @@ template <class A>
 int heldBoomOver(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished)
 {
     using Floats = LanesOf<float, A, 8>;
-    HeldPhasor<A> held(boomLanes(boom.phasor));
+    HeldPhasor<A> held(boom.phasor);
     const float decay = boom.decay;
     float level = boom.level;
     finished = false;
