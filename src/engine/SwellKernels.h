@@ -106,8 +106,8 @@ inline V landingSum(V sine, V envelope, V noise)
     return V(1.3f) * (sine * envelope + noise);
 }
 
-/** The coefficients a1, a2 and a3 setSvf gives filters of damping 1 / q at these cutoffs,
-    lane by lane: its arithmetic, with the tangent worked by `tangent` on the batch's width. */
+/** The coefficients a1, a2 and a3 setSvf gives filters of damping 1 / q at some cutoffs, lane
+    by lane: its arithmetic, with the tangent worked on the batch's own width. */
 template <typename V>
 struct SvfLanes
 {
@@ -131,12 +131,6 @@ inline SvfLanes<V> svfLanesOfTangent(V g, float q)
     const V a1 = simd::divide(one, one + g * (g + V(1.0f / q)));
     const V a2 = g * a1;
     return {a1, a2, g * a2};
-}
-
-template <typename V, typename Tangent>
-inline SvfLanes<V> svfLanes(V cutoff, float sampleRate, float q, Tangent&& tangent)
-{
-    return svfLanesOfTangent(tangent(svfAngle(cutoff, sampleRate)), q);
 }
 
 /** The rise's noise bands' cutoffs at their retunes' shapes, given twice each, lower and

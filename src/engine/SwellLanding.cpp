@@ -16,22 +16,13 @@ namespace
 
 using simd::floats;
 
-/** The sine of the landing boom while its pitch still falls, for at most `limit` samples from
-    hit time h0; returns how many. The phase moves on over them all: a voice that ends sooner
-    is not played again. */
-int glideSines(SwellVoice& v, int h0, int limit, float* sines)
-{
-    std::array<double, swellChunk> phases;
-    const int gliding = fallingBoomPhases(v.boom, h0, limit, phases.data());
-    fastmath::sinCyclesOf(phases.data(), sines, gliding);
-    return gliding;
-}
-
-/** The landing boom's sine for n samples from hit time h0: while it glides, then from its
-    phasor once its pitch holds. */
+/** The landing boom's sine for n samples from hit time h0: while its pitch still falls, from
+    its phase, then from its phasor once its pitch holds. */
 void boomSines(SwellVoice& v, int h0, int n, float* sine)
 {
-    const int gliding = glideSines(v, h0, n, sine);
+    std::array<double, swellChunk> phases;
+    const int gliding = fallingBoomPhases(v.boom, h0, n, phases.data());
+    fastmath::sinCyclesOf(phases.data(), sine, gliding);
     if (gliding == n)
         return;
     if (!v.boom.rotating)

@@ -696,8 +696,9 @@ TEST(BlockRendering, SwellKernelsWorkWhatEachSampleWould)
     {
         const float shape = shapes[static_cast<std::size_t>(r)];
         const auto lanes =
-            swell::svfLanes(swell::bandCutoffs(simd::floats(shape), 5.0f), 48000.0f, swell::bandQ,
-                            [](simd::floats a) { return fastmath::tanOfAngle(a); });
+            swell::svfLanesOfTangent(fastmath::tanOfAngle(swell::svfAngle(
+                                         swell::bandCutoffs(simd::floats(shape), 5.0f), 48000.0f)),
+                                     swell::bandQ);
         for (std::size_t band = 0; band < 2; ++band)
         {
             const auto k = static_cast<std::size_t>(2 * r) + band;
