@@ -164,18 +164,16 @@ auto eachShare(F&& f, Steps&&... steps)
 namespace
 {
 /** FourSteps for filters of coefficients a1, a2 and a3 lane by lane, from the matrix their
-    SvfSteppers step by, for the lanes from `from` up to n in whole batches of A's width into
-    `rows`, each batch's halves worked as doubles; returns the lane it stopped at. Internal, as
-    every kernel is. */
+    SvfSteppers step by, for the lanes of n and those past them up to a whole batch of A's width
+    into `rows`, each batch's halves worked as doubles. Internal, as every kernel is. */
 template <class A>
-int fourStepsOver(const float* a1, const float* a2, const float* a3, int from, int n,
-                  const FourSteps<float*>& rows)
+void fourStepsOver(const float* a1, const float* a2, const float* a3, int n,
+                   const FourSteps<float*>& rows)
 {
     using Floats = xsimd::batch<float, A>;
     constexpr int lanes = static_cast<int>(Floats::size);
     auto widen = [](Floats x) { return std::array{simd::widenLow(x), simd::widenHigh(x)}; };
-    const int end = from + (n - from) / lanes * lanes;
-    for (int q = from; q < end; q += lanes)
+    for (int q = 0; q < n; q += lanes)
     {
         const auto terms =
             svfTermsOf(Floats::load_unaligned(a1 + q), Floats::load_unaligned(a2 + q),
@@ -195,7 +193,6 @@ int fourStepsOver(const float* a1, const float* a2, const float* a3, int from, i
             },
             rows, low, high);
     }
-    return end;
 }
 
 /** riseMixAt for n samples, from the bands' (lower, upper) outputs, the shapes and, with the
@@ -249,11 +246,12 @@ void riseMixOn(const float* bands, const float* shapes, const double* phases, fl
 }
 
 /** The bands' coefficients for `count` retunes at these shapes, (lower, upper) for retune r
-    at 2 r of a1, a2 and a3, in whole registers of A, each of which holds half as many retunes
-    as lanes; returns how many it made. */
+    at 2 r of a1, a2 and a3, in registers of A, each of which holds half as many retunes as
+    lanes: those past the count up to a whole register are worked too, from the shapes past it,
+    into the room past the count's. */
 template <class A>
-int bandRetunesOver(const float* shapes, int count, float octaves, float sampleRate, float* a1,
-                    float* a2, float* a3)
+void bandRetunesOver(const float* shapes, int count, float octaves, float sampleRate, float* a1,
+                     float* a2, float* a3)
 {
     using Floats = xsimd::batch<float, A>;
     constexpr int lanes = static_cast<int>(Floats::size);
@@ -262,7 +260,7 @@ int bandRetunesOver(const float* shapes, int count, float octaves, float sampleR
         return simd::narrow(fastmath::tanOfAngleWide(simd::widenLow(angle)),
                             fastmath::tanOfAngleWide(simd::widenHigh(angle)));
     };
-    const int whole = count - count % (lanes / 2);
+    const int whole = (count + lanes / 2 - 1) / (lanes / 2) * (lanes / 2);
     // Each pass waits on a part of the chain only, so that its retunes overlap, where the whole
     // of it in one would keep more waiting than the core holds. The angles and the tangents
     // wait in a1 and a2 until the last pass.
@@ -283,7 +281,6 @@ int bandRetunesOver(const float* shapes, int count, float octaves, float sampleR
         coefficients.a2.store_unaligned(a2 + q);
         coefficients.a3.store_unaligned(a3 + q);
     }
-    return whole;
 }
 
 /** The boom's phasor eight samples a step, its sines rounded to floats as they go. */

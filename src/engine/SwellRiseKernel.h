@@ -9,7 +9,6 @@
 #include "engine/SwellModel.h"
 
 #include <optional>
-#include <type_traits>
 #include <utility>
 
 namespace sorrelin::swell
@@ -305,9 +304,11 @@ public:
     }
 
 private:
-    // Room for the tunings, the one past an odd count of retunes, and the two lanes a last
-    // load reads past them.
-    using Lanes = std::array<float, 2 * mostRetunes + 6>;
+    static constexpr int wideLanes = static_cast<int>(xsimd::batch<float, Wide>::size);
+
+    // Room for the tunings, those worked past them up to a whole register, and the two lanes a
+    // last load reads past them.
+    using Lanes = std::array<float, 2 * mostRetunes + wideLanes + 4>;
 
     static floats load(const Lanes& lanes, int e)
     {
@@ -327,30 +328,18 @@ private:
     /** The retunes' coefficients, from tuning 1 on. */
     void retuneAt(const SwellVoice& v, int first, const float* x, float sampleRate)
     {
-        std::array<float, mostRetunes + 1> shapes{};
+        std::array<float, mostRetunes + wideLanes / 2> shapes{};
         for (int r = 0; r < retunes; ++r)
             shapes[static_cast<std::size_t>(r)] = x[first + 16 * r];
-        const float octaves = fastmath::log2f(v.riseCutoff / 250.0f);
-        float* to1 = a1.data() + 2;
-        float* to2 = a2.data() + 2;
-        float* to3 = a3.data() + 2;
-        // The widest registers first, then pairs of retunes, the last one's lanes in the room
-        // past them.
-        int r = 0;
-        if constexpr (!std::is_same_v<Wide, simd::Arch>)
-            r = bandRetunesOver<Wide>(shapes.data(), retunes, octaves, sampleRate, to1, to2, to3);
-        bandRetunesOver<simd::Arch>(shapes.data() + r, (retunes - r + 1) & ~1, octaves, sampleRate,
-                                    to1 + 2 * r, to2 + 2 * r, to3 + 2 * r);
+        bandRetunesOver<Wide>(shapes.data(), retunes, fastmath::log2f(v.riseCutoff / 250.0f),
+                              sampleRate, a1.data() + 2, a2.data() + 2, a3.data() + 2);
     }
 
-    /** The four-sample shares of the lanes of n, and of those up to the next whole four. */
+    /** The four-sample shares of the lanes of n, and of those up to the next whole register. */
     void fourStepsUpTo(int n)
     {
-        const auto rows = eachShare([](Lanes& lanes) { return lanes.data(); }, shares);
-        int done = 0;
-        if constexpr (!std::is_same_v<Wide, simd::Arch>)
-            done = fourStepsOver<Wide>(a1.data(), a2.data(), a3.data(), 0, n, rows);
-        fourStepsOver<simd::Arch>(a1.data(), a2.data(), a3.data(), done, n + (-n & 3), rows);
+        fourStepsOver<Wide>(a1.data(), a2.data(), a3.data(), n,
+                            eachShare([](Lanes& lanes) { return lanes.data(); }, shares));
     }
 
     int retunes;

@@ -684,15 +684,14 @@ TEST(BlockRendering, SwellKernelsWorkWhatEachSampleWould)
     }
 
     // The bands' retunes: each one's lower and upper coefficients side by side, as the 128-bit
-    // lanes give them, for the whole pairs of seven.
+    // lanes give them, for seven and the one past them that makes up the last register.
     const int retunes = 7;
-    std::vector<float> a1(2 * retunes, -1.0f);
+    std::vector<float> a1(2 * retunes + 2, -1.0f);
     auto a2 = a1;
     auto a3 = a1;
-    EXPECT_EQ(swell::bandRetunesOver<simd::Arch>(shapes.data(), retunes, 5.0f, 48000.0f, a1.data(),
-                                                 a2.data(), a3.data()),
-              6);
-    for (int r = 0; r < retunes; ++r)
+    swell::bandRetunesOver<simd::Arch>(shapes.data(), retunes, 5.0f, 48000.0f, a1.data(), a2.data(),
+                                       a3.data());
+    for (int r = 0; r <= retunes; ++r)
     {
         const float shape = shapes[static_cast<std::size_t>(r)];
         const auto lanes =
@@ -702,9 +701,9 @@ TEST(BlockRendering, SwellKernelsWorkWhatEachSampleWould)
         for (std::size_t band = 0; band < 2; ++band)
         {
             const auto k = static_cast<std::size_t>(2 * r) + band;
-            EXPECT_EQ(a1[k], r < 6 ? lanes.a1.get(band) : -1.0f) << r;
-            EXPECT_EQ(a2[k], r < 6 ? lanes.a2.get(band) : -1.0f) << r;
-            EXPECT_EQ(a3[k], r < 6 ? lanes.a3.get(band) : -1.0f) << r;
+            EXPECT_EQ(a1[k], lanes.a1.get(band)) << r;
+            EXPECT_EQ(a2[k], lanes.a2.get(band)) << r;
+            EXPECT_EQ(a3[k], lanes.a3.get(band)) << r;
         }
     }
 }
