@@ -30,6 +30,17 @@ void startMetalPhasors(Partials& metal)
     metal.rotating = true;
 }
 
+/** The boom's shape (sine plus second and third harmonic) while its pitch still falls, for
+    at most `limit` samples from voice time t0; returns how many. The phase moves on over
+    them all: a voice that ends sooner is not played again. */
+int glideShapes(Boom& boom, int t0, int limit, float* shape)
+{
+    std::array<double, 256> phases;
+    const int gliding = fallingBoomPhases(boom, t0, limit, phases.data());
+    kernels().glideShapes(phases.data(), gliding, shape);
+    return gliding;
+}
+
 /** The boom's envelope and the metal's first partial's level, which with it decides when the
     voice ends, as they stand: the levels every part of the voice steps. */
 BoomLevels ringingLevels(const ImpactVoice& impact)
@@ -208,16 +219,13 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
 
     std::array<float, 260> metal; // room for a last four sums
     metalPartialSums(impact.metal, metal.data(), limit);
-    // The boom's shape (sine plus second and third harmonic) for every sample of the block:
-    // while its pitch still falls, from its phase, which moves on over them all (a voice that
-    // ends sooner is not played again), then from its phasor.
-    std::array<double, 256> phases;
-    const int gliding = fallingBoomPhases(boom, v.age, limit, phases.data());
     std::array<float, 256> glide;
-    kernels().glideShapes(phases.data(), gliding, glide.data());
+    const int gliding = glideShapes(boom, v.age, limit, glide.data());
     const bool rotates = gliding < limit;
     if (rotates && !boom.rotating)
         startBoomPhasor(boom);
+
+    // The boom's shape for every sample of the block: while it glides, then from its phasor.
     if (rotates)
         kernels().boomPhasorShapes(boom, limit - gliding, glide.data() + gliding,
                                    ringsWithBoom ? &levels : nullptr, ringing.data());
