@@ -129,6 +129,10 @@ struct Twice
     {
     }
 
+    static Twice load_aligned(const value_type* p)
+    {
+        return {B::load_aligned(p), B::load_aligned(p + B::size)};
+    }
     void store_unaligned(value_type* p) const
     {
         low.store_unaligned(p);
@@ -161,6 +165,17 @@ auto narrowFours(LanesOf<double, A, 4> low, LanesOf<double, A, 4> high)
     else
         return LanesOf<float, A, 8>(simd::narrow(low.low, low.high),
                                     simd::narrow(high.low, high.high));
+}
+
+/** Eight floats from their values, in registers. */
+template <class A>
+LanesOf<float, A, 8> eightFloats(const std::array<float, 8>& l)
+{
+    if constexpr (xsimd::batch<float, A>::size == 8)
+        return xsimd::batch<float, A>{l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]};
+    else
+        return {xsimd::batch<float, A>{l[0], l[1], l[2], l[3]},
+                xsimd::batch<float, A>{l[4], l[5], l[6], l[7]}};
 }
 
 /** Eight neighbouring samples of the boom's phasor side by side, the first eight from where it

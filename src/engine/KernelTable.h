@@ -55,6 +55,7 @@ constexpr Kernels wideKernels(InstructionSet set)
         swell::riseShapesOn<Lanewise>,
         swell::riseBlocksOn<Wide, Lanewise>,
         swell::boomSinesOn<Wide>,
+        swell::heldBoomOn<Wide>,
         impact::glideShapesOver<Lanewise>,
         impact::boomPhasorShapesOn<Wide>,
         impact::rumblingSumsOn<Lanewise>,

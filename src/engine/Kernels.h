@@ -31,7 +31,8 @@ struct RiseJob;
 /** The kernels of one instruction set, each table filled from its own source file
     (KernelsSse2.cpp, KernelsAvx.cpp, KernelsAvx2.cpp, KernelsAvx512.cpp), which instantiates the
     same templates for that set's registers. A kernel that only runs on wider registers takes
-    no samples (returns 0) in the 128-bit table, and the caller's 128-bit loop does them all. */
+    no samples (returns 0 or false) in the 128-bit table, and the caller's 128-bit loop does
+    them all. */
 struct Kernels
 {
     InstructionSet set;
@@ -86,10 +87,16 @@ struct Kernels
     /** The landing boom's sine, rounded to floats, for the n samples on from where its held
         phasor stands, which it moves on eight samples a step. */
     void (*boomSines)(Phasor& phasor, int n, float* sine);
+    /** The landing boom alone, once its noise has died away and its pitch holds: each sample's
+        landingSum, without noise, into `shaped` for up to n samples, its phasor and envelope
+        moved on over them. The envelope falls a sample at a time; when it may end, the sample
+        that takes it under silentLevel is the last one made, and `finished` is set. Returns how
+        many it made. */
+    int (*heldBoom)(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished);
 
     // The Impact's kernels (ImpactKernels.h): every sample on each set.
     /** The boom's shapes while it glides, from its phases: the sine and cosine of each, kept in
-        single precision, through boomOf. */
+        single precision, through boomOf; on the widest registers of doubles. */
     void (*glideShapes)(const double* phases, int n, float* shape);
     /** The boom's shapes from its phasor over n samples, once its pitch holds, which it moves on
         as boomSines does. With `ringing` it steps those levels over the same samples as

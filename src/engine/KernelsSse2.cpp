@@ -33,6 +33,7 @@ const Kernels& sse2Kernels()
         swell::riseShapesOn<simd::Arch>,
         swell::riseBlocksOn<simd::Arch, simd::Arch>,
         swell::boomSinesOn<simd::Arch>,
+        swell::heldBoomOn<simd::Arch>,
         impact::glideShapesOver<simd::Arch>,
         impact::boomPhasorShapesOn<simd::Arch>,
         impact::rumblingSumsOn<simd::Arch>,

@@ -30,25 +30,6 @@ void boomSines(SwellVoice& v, int h0, int n, float* sine)
     kernels().boomSines(v.boom.phasor, n - gliding, sine + gliding);
 }
 
-/** The envelope's levels for `count` samples from `level`, falling a sample at a time; returns
-    how many it made, fewer only when it may end and did: the sample that takes it under
-    silence is its last. */
-inline int fallingLevels(float& level, float decay, bool mayEnd, int count, float* levels,
-                         bool& ended)
-{
-    for (int j = 0; j < count; ++j)
-    {
-        levels[j] = level;
-        level *= decay;
-        if (mayEnd && level < silentLevel)
-        {
-            ended = true;
-            return j + 1;
-        }
-    }
-    return count;
-}
-
 /** A hit without level makes no sound, so only its length counts, and with it its draws: up
     to n silent samples into `out`. */
 int silentHit(int n, bool mayEnd, float* out, bool& finished)
@@ -138,8 +119,8 @@ int hitSums(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, float
     if (!finished)
     {
         std::array<float, swellChunk> envelope;
-        const int made = fallingLevels(levels.boom, levels.boomDecay, mayEnd, n - count,
-                                       envelope.data(), finished);
+        const int made = swell::fallingLevels(levels.boom, levels.boomDecay, mayEnd, n - count,
+                                              envelope.data(), finished);
         for (int j = 0; j < made; ++j)
             shaped[count + j] = swell::landingSum(sine[static_cast<std::size_t>(count + j)],
                                                   envelope[static_cast<std::size_t>(j)], 0.0f);
@@ -148,6 +129,13 @@ int hitSums(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, float
     v.boom.level = levels.boom;
     v.hitNoise.level = levels.other;
     return count;
+}
+
+/** Whether the landing boom rings alone at hit time h0, its noise died away and its pitch
+    held. */
+bool boomRingsAlone(const SwellVoice& v, int h0)
+{
+    return !(v.hitNoise.level > inaudibleNoise) && !(static_cast<float>(h0) < v.boom.glideSamples);
 }
 
 } // namespace
@@ -160,7 +148,16 @@ int hitSamples(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, fl
 {
     if (v.hitAmount <= 0.0f)
         return silentHit(n, mayEnd, hit, finished);
-    const int count = hitSums(v, h0, n, mayEnd, noise, hit, finished);
+    int count = 0;
+    if (boomRingsAlone(v, h0) && n > 0)
+    {
+        if (!v.boom.rotating)
+            startBoomPhasor(v.boom);
+        count = kernels().heldBoom(v.boom, mayEnd, n, hit, finished);
+    }
+    else
+        count = hitSums(v, h0, n, mayEnd, noise, hit, finished);
+
     kernels().scaledTanhInPlace(hit, count, 1.0f, v.hitAmount);
     return count;
 }

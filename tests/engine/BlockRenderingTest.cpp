@@ -573,45 +573,39 @@ TEST(BlockRendering, WidePitchFactorsAreWhatEachSampleMakes)
 
 TEST(BlockRendering, HeldBoomMovesOnAsItsPhasorAndEnvelopeWould)
 {
-    // A landing boom ringing alone, its noise over and its pitch held, for steps that are not
-    // whole eights: each sample's sum, saturated as the hit saturates it, and where its phasor
-    // and envelope stand after them, as the phasor's own run, which turns by its pitch each
-    // sample, and a sample-by-sample fall give them; and, when it may end, the sample that
-    // takes it under silence is its last.
-    SwellVoice start;
-    start.hitAmount = 0.8f;
-    start.hitNoise.level = 0.0f;
-    start.boom.phase = 0.3;
-    start.boom.glideEnd = 42.0f / 48000.0f;
-    start.boom.decay = 0.9f;
-    startBoomPhasor(start.boom);
+    // A boom ringing alone for steps that are not whole eights: each sample's sum, and where its
+    // phasor and envelope stand after them, as the phasor's own run, which turns by its pitch each
+    // sample, and a sample-by-sample fall give them; and, when it may end, the sample that takes it
+    // under silence is its last.
+    Boom start;
+    start.phase = 0.3;
+    start.glideEnd = 42.0f / 48000.0f;
+    start.decay = 0.9f;
+    startBoomPhasor(start);
     for (const float level : {1.0f, 0.002f})
     {
-        start.boom.level = level;
-        SwellVoice played = start;
-        Boom narrow = start.boom;
+        start.level = level;
+        Boom wide = start;
+        Boom narrow = start;
         const int n = 45;
-        const std::vector<float> noise(n, 0.0f);
-        std::vector<float> hit(n, -1.0f);
+        std::vector<float> shaped(n, -1.0f);
         bool finished = false;
-        const int made =
-            swell::hitSamples(played, 100, n, true, noise.data(), hit.data(), finished);
+        const int made = kernels().heldBoom(wide, true, n, shaped.data(), finished);
 
         std::vector<float> sines(n);
         kernels().boomSines(narrow.phasor, n, sines.data());
         for (int k = 0; k < n; ++k)
             EXPECT_NEAR(sines[static_cast<std::size_t>(k)],
                         std::sin(2.0 * std::numbers::pi *
-                                 (narrow.phase + (k + 1) * static_cast<double>(narrow.glideEnd))),
+                                 (start.phase + (k + 1) * static_cast<double>(start.glideEnd))),
                         1e-6)
                 << k;
-        std::vector<float> sums(n);
         float envelope = narrow.level;
         int expected = n;
         for (int k = 0; k < n; ++k)
         {
             const auto at = static_cast<std::size_t>(k);
-            sums[at] = swell::landingSum(sines[at], envelope, 0.0f);
+            EXPECT_EQ(shaped[at], swell::landingSum(sines[at], envelope, 0.0f)) << k;
             envelope *= narrow.decay;
             if (envelope < silentLevel)
             {
@@ -619,16 +613,13 @@ TEST(BlockRendering, HeldBoomMovesOnAsItsPhasorAndEnvelopeWould)
                 break;
             }
         }
-        kernels().scaledTanhInPlace(sums.data(), expected, 1.0f, start.hitAmount);
         EXPECT_EQ(made, expected);
         EXPECT_EQ(finished, expected < n);
-        EXPECT_EQ(played.boom.level, envelope);
-        for (int k = 0; k < expected; ++k)
-            EXPECT_EQ(hit[static_cast<std::size_t>(k)], sums[static_cast<std::size_t>(k)]) << k;
+        EXPECT_EQ(wide.level, envelope);
         if (!finished)
         {
-            EXPECT_EQ(played.boom.phasor.sine, narrow.phasor.sine);
-            EXPECT_EQ(played.boom.phasor.cosine, narrow.phasor.cosine);
+            EXPECT_EQ(wide.phasor.sine, narrow.phasor.sine);
+            EXPECT_EQ(wide.phasor.cosine, narrow.phasor.cosine);
         }
     }
 }
