@@ -28,6 +28,28 @@ inline void startBoomPhasor(Boom& boom)
     boom.rotating = true;
 }
 
+/** A boom's envelope and the level that, once both are under silence, ends its voice with it
+    (the Impact's metal, the Swell landing's noise), falling a sample at a time. */
+struct BoomLevels
+{
+    float boom = 1.0f;
+    float other = 1.0f;
+    float boomDecay = 1.0f;
+    float otherDecay = 1.0f;
+
+    /** Moves both on by a sample; returns the boom's envelope before it. */
+    float step()
+    {
+        const float envelope = boom;
+        boom *= boomDecay;
+        other *= otherDecay;
+        return envelope;
+    }
+
+    /** Whether both stand under silence. */
+    bool silent() const { return boom < silentLevel && other < silentLevel; }
+};
+
 /** A boom's phase moved on sample by sample from voice time t0, for at most `limit` samples
     while its pitch still falls from glideStart to glideEnd cycles per sample over
     glideSamples, along (1 - t / glideSamples)^2; the phase after each goes to `phases`.
@@ -82,79 +104,72 @@ template <typename V>
     sine = rotated;
 }
 
-/** Eight neighbouring samples of the boom's phasor side by side, the first eight from where it
-    stands, as pairs of lanes (samples 0 and 1 in sine0, 2 and 3 in sine1, ...), and the
-    rotation by eight samples that moves each on to its next eight, so that the rotations wait
-    on one another an eighth as often; they round differently from single steps by parts in
-    10^16. Each pair of lanes is a variable of its own, as the compiler would leave an array of
-    them in memory. The wide kernels start from them too, so this and the rotations it calls are
-    always inlined, leaving those kernels no copy of their own. */
-struct BoomLanes
-{
-    simd::doubles sine0, cosine0, sine1, cosine1, sine2, cosine2, sine3, cosine3;
-    double stepSine = 0.0;
-    double stepCosine = 1.0;
-};
-
-[[gnu::always_inline]] inline BoomLanes boomLanes(const Phasor& phasor)
-{
-    using simd::doubles;
-    const double rs = phasor.rotationSine;
-    const double rc = phasor.rotationCosine;
-    double twiceSine = rs;
-    double twiceCosine = rc;
-    doubleRotation(twiceSine, twiceCosine);
-    double fourSine = twiceSine;
-    double fourCosine = twiceCosine;
-    doubleRotation(fourSine, fourCosine);
-    double eightSine = fourSine;
-    double eightCosine = fourCosine;
-    doubleRotation(eightSine, eightCosine);
-
-    // One and two rotations on from where the phasor stands, two on from those, then four on
-    // from all four.
-    BoomLanes lanes;
-    lanes.sine0 = doubles(phasor.sine);
-    lanes.cosine0 = doubles(phasor.cosine);
-    rotate(lanes.sine0, lanes.cosine0, doubles{rs, twiceSine}, doubles{rc, twiceCosine});
-    lanes.sine1 = lanes.sine0;
-    lanes.cosine1 = lanes.cosine0;
-    rotate(lanes.sine1, lanes.cosine1, doubles(twiceSine), doubles(twiceCosine));
-    lanes.sine2 = lanes.sine0;
-    lanes.cosine2 = lanes.cosine0;
-    rotate(lanes.sine2, lanes.cosine2, doubles(fourSine), doubles(fourCosine));
-    lanes.sine3 = lanes.sine1;
-    lanes.cosine3 = lanes.cosine1;
-    rotate(lanes.sine3, lanes.cosine3, doubles(fourSine), doubles(fourCosine));
-    lanes.stepSine = eightSine;
-    lanes.stepCosine = eightCosine;
-    return lanes;
-}
-
-// The held phasor's eight samples a step, on the kernels' four-double registers and on the
-// compiler's vectors of four doubles, which it works as pairs on 128-bit registers. Internal
-// linkage, so that no copy built for one instruction set stands in for another's.
+// The held phasor's eight samples a step, on every register width. Internal linkage, so that no
+// copy built for one instruction set stands in for another's.
 namespace
 {
 
-/** The phasor's eight samples of a step (see BoomLanes) as two fours of doubles, Doubles a
-    batch of four or the compiler's vector of four, turned on by eight samples at a time. */
-template <class Doubles>
-struct EightPhasors
+using simd::LanesOf;
+
+/** Eight floats from their values, in registers. */
+template <class A>
+LanesOf<float, A, 8> eightFloats(const std::array<float, 8>& l)
 {
-    explicit EightPhasors(const BoomLanes& lanes)
-        : sineLow(__builtin_shufflevector(lanes.sine0.data, lanes.sine1.data, 0, 1, 2, 3))
-        , cosineLow(__builtin_shufflevector(lanes.cosine0.data, lanes.cosine1.data, 0, 1, 2, 3))
-        , sineHigh(__builtin_shufflevector(lanes.sine2.data, lanes.sine3.data, 0, 1, 2, 3))
-        , cosineHigh(__builtin_shufflevector(lanes.cosine2.data, lanes.cosine3.data, 0, 1, 2, 3))
-        , stepSine(
-              simd::fourDoubles{lanes.stepSine, lanes.stepSine, lanes.stepSine, lanes.stepSine})
-        , stepCosine(simd::fourDoubles{lanes.stepCosine, lanes.stepCosine, lanes.stepCosine,
-                                       lanes.stepCosine})
+    if constexpr (xsimd::batch<float, A>::size == 8)
+        return xsimd::batch<float, A>{l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]};
+    else
+        return {xsimd::batch<float, A>{l[0], l[1], l[2], l[3]},
+                xsimd::batch<float, A>{l[4], l[5], l[6], l[7]}};
+}
+
+/** Eight neighbouring samples of the boom's phasor side by side, the first eight from where it
+    stands, as two fours of doubles on A's registers, and the rotation by eight samples that
+    moves each on to its next eight, so that the rotations wait on one another an eighth as
+    often; they round differently from single steps by parts in 10^16. */
+template <class A>
+struct HeldPhasor
+{
+    using Doubles = LanesOf<double, A, 4>;
+
+    explicit HeldPhasor(const Phasor& phasor)
     {
+        using simd::doubles;
+        const double rs = phasor.rotationSine;
+        const double rc = phasor.rotationCosine;
+        double twiceSine = rs;
+        double twiceCosine = rc;
+        doubleRotation(twiceSine, twiceCosine);
+        double fourSine = twiceSine;
+        double fourCosine = twiceCosine;
+        doubleRotation(fourSine, fourCosine);
+        double eightSine = fourSine;
+        double eightCosine = fourCosine;
+        doubleRotation(eightSine, eightCosine);
+
+        // One and two rotations on from where the phasor stands, two on from those, then four on
+        // from all four, a pair of lanes at a time; each pair is a variable of its own, as the
+        // compiler would leave an array of them in memory.
+        doubles sine0(phasor.sine);
+        doubles cosine0(phasor.cosine);
+        rotate(sine0, cosine0, doubles{rs, twiceSine}, doubles{rc, twiceCosine});
+        doubles sine1 = sine0;
+        doubles cosine1 = cosine0;
+        rotate(sine1, cosine1, doubles(twiceSine), doubles(twiceCosine));
+        doubles sine2 = sine0;
+        doubles cosine2 = cosine0;
+        rotate(sine2, cosine2, doubles(fourSine), doubles(fourCosine));
+        doubles sine3 = sine1;
+        doubles cosine3 = cosine1;
+        rotate(sine3, cosine3, doubles(fourSine), doubles(fourCosine));
+        sineLow = joined(sine0, sine1);
+        cosineLow = joined(cosine0, cosine1);
+        sineHigh = joined(sine2, sine3);
+        cosineHigh = joined(cosine2, cosine3);
+        stepSine = Doubles(eightSine);
+        stepCosine = Doubles(eightCosine);
     }
 
-    /** The step's sines, rounded to floats, for the kernels' registers. */
+    /** The step's sines, rounded to floats. */
     auto sines() const { return simd::narrow(sineLow, sineHigh); }
 
     void turn()
@@ -163,55 +178,31 @@ struct EightPhasors
         rotate(sineHigh, cosineHigh, stepSine, stepCosine);
     }
 
-    /** The step's eight sines and cosines into sines[0 .. 7] and cosines[0 .. 7]. */
-    void keep(double* sines, double* cosines) const
-    {
-        constexpr std::size_t four = 4 * sizeof(double);
-        std::memcpy(sines, &sineLow, four);
-        std::memcpy(sines + 4, &sineHigh, four);
-        std::memcpy(cosines, &cosineLow, four);
-        std::memcpy(cosines + 4, &cosineHigh, four);
-    }
-
     /** The phasor where it stands at sample j of this step. */
     void standAt(std::size_t j, Phasor& phasor) const
     {
-        std::array<double, 8> s;
-        std::array<double, 8> c;
-        keep(s.data(), c.data());
+        alignas(32) std::array<double, 8> s{};
+        alignas(32) std::array<double, 8> c{};
+        sineLow.store_aligned(s.data());
+        sineHigh.store_aligned(s.data() + 4);
+        cosineLow.store_aligned(c.data());
+        cosineHigh.store_aligned(c.data() + 4);
         phasor.sine = s[j];
         phasor.cosine = c[j];
     }
 
     Doubles sineLow, cosineLow, sineHigh, cosineHigh;
     Doubles stepSine, stepCosine;
-};
 
-/** Moves the boom's phasor, once its pitch holds, on over n samples, keeping the sine
-    and cosine after each sample's rotation, eight samples a step. */
-inline void runBoomPhasor(Boom& boom, int n, double* sines, double* cosines)
-{
-    if (n <= 0)
-        return;
-    EightPhasors<simd::fourDoubles> phasor(boomLanes(boom.phasor));
-    int k = 0;
-    for (; k + 8 <= n; k += 8)
+private:
+    static Doubles joined(simd::doubles low, simd::doubles high)
     {
-        phasor.keep(sines + k, cosines + k);
-        phasor.turn();
+        if constexpr (xsimd::batch<double, A>::size == 4)
+            return Doubles(__builtin_shufflevector(low.data, high.data, 0, 1, 2, 3));
+        else
+            return {low, high};
     }
-    // The lanes hold the samples after the last whole step: the last few come from them.
-    if (k < n)
-    {
-        std::array<double, 8> lastSines;
-        std::array<double, 8> lastCosines;
-        phasor.keep(lastSines.data(), lastCosines.data());
-        std::copy_n(lastSines.begin(), n - k, sines + k);
-        std::copy_n(lastCosines.begin(), n - k, cosines + k);
-    }
-    boom.phasor.sine = sines[n - 1];
-    boom.phasor.cosine = cosines[n - 1];
-}
+};
 
 } // namespace
 

@@ -30,26 +30,16 @@ public:
 
     bool empty() const { return count == 0; }
 
-    /** Adds the sources into what the buffers hold; Scaled says whether the gains apply. */
-    template <bool Scaled>
-    void addInto(int n) const
-    {
-        forEachBuffer([n](float* to, const MixGroup& group)
-                      { mixInto<Scaled, true>(to, group, n); });
-    }
+    /** Adds the sources into what the buffers hold, without their gains. */
+    void addInto(int n) const { mix(n, false, true); }
 
     /** Replaces what the buffers hold by the scaled sources, as if they had been cleared. */
-    void replace(int n) const
-    {
-        forEachBuffer([n](float* to, const MixGroup& group)
-                      { mixInto<true, false>(to, group, n); });
-    }
+    void replace(int n) const { mix(n, true, false); }
 
 private:
     static constexpr std::size_t capacity = MixGroup::capacity;
 
-    template <typename Visit>
-    void forEachBuffer(Visit&& visit) const
+    void mix(int n, bool scaled, bool accumulate) const
     {
         std::array<bool, capacity> done{};
         for (std::size_t first = 0; first < static_cast<std::size_t>(count); ++first)
@@ -65,14 +55,8 @@ private:
                 group.sources[group.size] = sources[k];
                 group.gains[group.size++] = gains[k];
             }
-            visit(destinations[first], group);
+            kernels().mixInto(destinations[first], group, n, scaled, accumulate);
         }
-    }
-
-    template <bool Scaled, bool Accumulate>
-    static void mixInto(float* to, const MixGroup& group, int n)
-    {
-        kernels().mixInto(to, group, n, Scaled, Accumulate);
     }
 
     // The first count entries are set.
@@ -242,7 +226,7 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
         if (auto* right = outputs.right[s])
             outs.add(right + offset, soundRight[s].data());
     }
-    outs.addInto<false>(n);
+    outs.addInto(n);
 }
 
 } // namespace sorrelin

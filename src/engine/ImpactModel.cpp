@@ -5,7 +5,6 @@
 #include "engine/FastBlocks.h"
 #include "engine/ImpactKernels.h"
 #include "engine/Kernels.h"
-#include "engine/WideImpactKernels.h"
 
 #include <cmath>
 
@@ -31,54 +30,28 @@ void startMetalPhasors(Partials& metal)
     metal.rotating = true;
 }
 
-/** The boom's shapes, rounded to floats, from n sines and cosines of its held phasor. */
-void boomShapes(const double* sines, const double* cosines, float* shape, int n)
-{
-    int k = 0;
-    for (; k + 4 <= n; k += 4)
-    {
-        auto at = [k](const double* x, int j) { return simd::doubles::load_unaligned(x + k + j); };
-        simd::narrow(impact::boomOf(at(sines, 0), at(cosines, 0)),
-                     impact::boomOf(at(sines, 2), at(cosines, 2)))
-            .store_unaligned(shape + k);
-    }
-    for (; k < n; ++k)
-        shape[k] = static_cast<float>(impact::boomOf(sines[k], cosines[k]));
-}
-
 /** The boom's shape (sine plus second and third harmonic) while its pitch still falls, for
     at most `limit` samples from voice time t0; returns how many. The phase moves on over
-    them all: a voice that ends sooner is not played again. The widest registers first, then
-    fours, then single samples, all with the same values. */
+    them all: a voice that ends sooner is not played again. */
 int glideShapes(Boom& boom, int t0, int limit, float* shape)
 {
     std::array<double, 256> phases;
     const int gliding = fallingBoomPhases(boom, t0, limit, phases.data());
-    int k = kernels().glideShapes(phases.data(), gliding, shape);
-    k += impact::glideShapesOver<simd::Arch>(phases.data() + k, gliding - k, shape + k);
-    for (; k < gliding; ++k)
-    {
-        const double phase = phases[static_cast<std::size_t>(k)];
-        shape[k] = static_cast<float>(
-            impact::boomOf(static_cast<double>(fastmath::sinCycles(phase)),
-                           static_cast<double>(fastmath::sinCycles(phase + 0.25))));
-    }
+    kernels().glideShapes(phases.data(), gliding, shape);
     return gliding;
 }
 
-/** impact::rumblingSum over n samples: the sum the Impact shapes once only its rumble is left
-    of the noise; with no rumble (null), once that is over too. */
-void shapeRumbling(const float* metal, const float* glide, const float* envelope, float sub,
-                   const float* rumble, float* shaped, int n)
+/** The boom's envelope and the metal's first partial's level, which with it decides when the
+    voice ends, as they stand: the levels every part of the voice steps. */
+BoomLevels ringingLevels(const ImpactVoice& impact)
 {
-    // The widest registers first, then fours, then single samples, all with the same values.
-    int i = kernels().rumblingSums(metal, glide, envelope, sub, rumble, shaped, n);
-    i += impact::rumblingSumsOn<simd::Arch>(metal + i, glide + i, envelope + i, sub,
-                                            rumble != nullptr ? rumble + i : nullptr, shaped + i,
-                                            n - i);
-    for (; i < n; ++i)
-        shaped[i] = impact::rumblingSum(metal[i], glide[i], envelope[i], sub,
-                                        rumble != nullptr ? rumble[i] : 0.0f);
+    return {impact.boom.level, impact.metal.level[0], impact.boom.decay, impact.metal.decay[0]};
+}
+
+void keepLevels(ImpactVoice& impact, const BoomLevels& levels)
+{
+    impact.boom.level = levels.boom;
+    impact.metal.level[0] = levels.other;
 }
 
 /** The crack while it sounds, with the rumble beside it, from the start of `shaped`, up to n
@@ -88,24 +61,17 @@ void shapeRumbling(const float* metal, const float* glide, const float* envelope
 int crackSamples(ImpactVoice& impact, BurstAndRumble& bursts, DrawnAhead& draws, const float* metal,
                  const float* glide, float* shaped, int n, bool& finished)
 {
-    auto& boom = impact.boom;
+    // The metal's level still decides when the voice ends.
+    auto levels = ringingLevels(impact);
     int count = 0;
     if (bursts.rumbleSounds())
     {
-        float level0 = boom.level;
-        float level1 = impact.metal.level[0];
-        const float decay0 = boom.decay;
-        const float decay1 = impact.metal.decay[0];
         std::array<float, 256> crack;
         std::array<float, 256> rumble;
         std::array<float, 256> envelope;
-        count = bursts.bothInto(draws, n, crack.data(), rumble.data(),
-                                [&](int j)
-                                {
-                                    envelope[static_cast<std::size_t>(j)] = level0;
-                                    level0 *= decay0;
-                                    level1 *= decay1; // still decides when the voice ends
-                                });
+        count =
+            bursts.bothInto(draws, n, crack.data(), rumble.data(),
+                            [&](int j) { envelope[static_cast<std::size_t>(j)] = levels.step(); });
         auto sum = [sub = impact.subAmount](auto m, auto g, auto e, auto c, auto r)
         {
             using V = decltype(m);
@@ -123,16 +89,11 @@ int crackSamples(ImpactVoice& impact, BurstAndRumble& bursts, DrawnAhead& draws,
             const auto j = static_cast<std::size_t>(i);
             shaped[i] = sum(metal[i], glide[i], envelope[j], crack[j], rumble[j]);
         }
-        boom.level = level0;
-        impact.metal.level[0] = level1;
-        finished = count > 0 && boom.level < silentLevel && !bursts.burstSounds() &&
-                   !bursts.rumbleSounds() && impact.metal.level[0] < silentLevel;
+        finished = count > 0 && levels.silent() && !bursts.burstSounds() && !bursts.rumbleSounds();
     }
     while (count < n && !finished && bursts.burstSounds())
     {
-        const float envelope = boom.level;
-        boom.level *= boom.decay;
-        impact.metal.level[0] *= impact.metal.decay[0];
+        const float envelope = levels.step();
         const float shape = glide[count];
         const float crack = bursts.burst(draws);
         // The rumble draws its noise until it has decayed, even with Sub at 0.
@@ -140,9 +101,9 @@ int crackSamples(ImpactVoice& impact, BurstAndRumble& bursts, DrawnAhead& draws,
         shaped[count] =
             1.3f * (metal[count] + shape * envelope * impact.subAmount + crack + rumble);
         ++count;
-        finished = boom.level < silentLevel && !bursts.burstSounds() && !bursts.rumbleSounds() &&
-                   impact.metal.level[0] < silentLevel;
+        finished = levels.silent() && !bursts.burstSounds() && !bursts.rumbleSounds();
     }
+    keepLevels(impact, levels);
     return count;
 }
 
@@ -151,30 +112,17 @@ int crackSamples(ImpactVoice& impact, BurstAndRumble& bursts, DrawnAhead& draws,
 int rumbleSamples(ImpactVoice& impact, BurstAndRumble& bursts, DrawnAhead& draws,
                   const float* metal, const float* glide, float* shaped, int n, bool& finished)
 {
-    float level0 = impact.boom.level;
-    float level1 = impact.metal.level[0];
-    const float decay0 = impact.boom.decay;
-    const float decay1 = impact.metal.decay[0];
+    auto levels = ringingLevels(impact);
     std::array<float, 256> rumble;
     std::array<float, 256> envelope;
-    const int made = bursts.rumbleAloneInto(draws, n, rumble.data(),
-                                            [&](int j)
-                                            {
-                                                envelope[static_cast<std::size_t>(j)] = level0;
-                                                level0 *= decay0;
-                                                level1 *= decay1;
-                                            });
-    shapeRumbling(metal, glide, envelope.data(), impact.subAmount, rumble.data(), shaped, made);
-    impact.boom.level = level0;
-    impact.metal.level[0] = level1;
-    finished = level0 < silentLevel && !bursts.rumbleSounds() && level1 < silentLevel;
+    const int made = bursts.rumbleAloneInto(
+        draws, n, rumble.data(),
+        [&](int j) { envelope[static_cast<std::size_t>(j)] = levels.step(); });
+    kernels().rumblingSums(metal, glide, envelope.data(), impact.subAmount, rumble.data(), shaped,
+                           made);
+    keepLevels(impact, levels);
+    finished = levels.silent() && !bursts.rumbleSounds();
     return made;
-}
-
-/** The levels the voice's last part steps, as they stand. */
-impact::RingingLevels ringingLevels(const ImpactVoice& impact)
-{
-    return {impact.boom.level, impact.metal.level[0], impact.boom.decay, impact.metal.decay[0]};
 }
 
 /** After a run of n samples of the voice's last part stepped unchecked to `levels`: how many
@@ -182,10 +130,10 @@ impact::RingingLevels ringingLevels(const ImpactVoice& impact)
     leaves. Levels only fall, so a run that ends above silence was never silent on the way;
     only the run the voice ends in is stepped again, sample by sample, to find its last
     sample. */
-int ringingEnd(ImpactVoice& impact, impact::RingingLevels levels, int n, bool& finished)
+int ringingEnd(ImpactVoice& impact, BoomLevels levels, int n, bool& finished)
 {
     int made = n;
-    if (levels.boom < silentLevel && levels.metal < silentLevel)
+    if (levels.silent())
     {
         levels = ringingLevels(impact);
         made = 0;
@@ -193,21 +141,11 @@ int ringingEnd(ImpactVoice& impact, impact::RingingLevels levels, int n, bool& f
         {
             ++made;
             levels.step();
-            finished = levels.boom < silentLevel && levels.metal < silentLevel;
+            finished = levels.silent();
         }
     }
-    impact.boom.level = levels.boom;
-    impact.metal.level[0] = levels.metal;
+    keepLevels(impact, levels);
     return made;
-}
-
-/** The last of the voice, when only the boom and the metal ring on: up to n samples of the
-    boom's envelope; returns how many, as ringingEnd. */
-int ringingEnvelope(ImpactVoice& impact, int n, float* envelope, bool& finished)
-{
-    auto levels = ringingLevels(impact);
-    impact::stepRinging(levels, n, envelope);
-    return ringingEnd(impact, levels, n, finished);
 }
 
 /** The last of the voice: only the boom and the metal ring on; up to n samples, as
@@ -216,47 +154,45 @@ int ringingSamples(ImpactVoice& impact, const float* metal, const float* glide, 
                    int n, bool& finished)
 {
     std::array<float, 256> envelope;
-    const int made = ringingEnvelope(impact, n, envelope.data(), finished);
-    shapeRumbling(metal, glide, envelope.data(), impact.subAmount, nullptr, shaped, made);
+    auto levels = ringingLevels(impact);
+    impact::stepRinging(levels, n, envelope.data());
+    const int made = ringingEnd(impact, levels, n, finished);
+    kernels().rumblingSums(metal, glide, envelope.data(), impact.subAmount, nullptr, shaped, made);
     return made;
 }
 
 /** The voice's summed parts saturated, the metal spread wider than the boom, and the voice's
-    gain, release and pan, into the sound's buffers: without a release running, eight samples
-    a step where the wide kernels run. The saturation takes its series when the whole block
-    stays where that holds. */
+    gain, release and pan, into the sound's buffers: without a release running, all in one
+    kernel. The saturation takes its series when the whole block stays where that holds. */
 void addSpreadOutput(Voice& v, float* shaped, const float* metal, int count, float* left,
                      float* right)
 {
     const bool small = kernels().peakMagnitude(shaped, count) <= fastmath::smallTanhBound;
-    const bool releasing = v.releaseFactor != 1.0f || v.releaseLevel != 1.0f;
-    const int wide = releasing
-                         ? 0
-                         : kernels().spreadOutput(shaped, metal, count, small,
-                                                  {v.gain, v.gainLeft, v.gainRight}, left, right);
-    const int rest = count - wide;
+    if (v.releaseFactor == 1.0f && v.releaseLevel == 1.0f)
+    {
+        kernels().spreadOutput(shaped, metal, count, small, {v.gain, v.gainLeft, v.gainRight}, left,
+                               right);
+        return;
+    }
     std::array<float, 256> spreadLeft;
     std::array<float, 256> spreadRight;
-    auto spreadAt = [&](int i)
+    int i = 0;
+    for (; i + simd::floatLanes <= count; i += simd::floatLanes)
     {
-        auto at = [i, wide](const float* p) { return simd::floats::load_unaligned(p + wide + i); };
+        auto at = [i](const float* p) { return simd::floats::load_unaligned(p + i); };
         simd::floats l;
         simd::floats r;
         impact::spreadOf(impact::saturated(at(shaped), small), at(metal), l, r);
         l.store_unaligned(spreadLeft.data() + i);
         r.store_unaligned(spreadRight.data() + i);
-    };
-    int i = 0;
-    for (; i + simd::floatLanes <= rest; i += simd::floatLanes)
-        spreadAt(i);
-    for (; i < rest; ++i)
+    }
+    for (; i < count; ++i)
     {
         const auto k = static_cast<std::size_t>(i);
-        const auto j = static_cast<std::size_t>(wide + i);
-        impact::spreadOf(impact::saturated(shaped[j], small), metal[j], spreadLeft[k],
+        impact::spreadOf(impact::saturated(shaped[k], small), metal[k], spreadLeft[k],
                          spreadRight[k]);
     }
-    addReleased(v, spreadLeft.data(), spreadRight.data(), left + wide, right + wide, rest);
+    addReleased(v, spreadLeft.data(), spreadRight.data(), left, right, count);
 }
 
 } // namespace
@@ -291,20 +227,8 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
 
     // The boom's shape for every sample of the block: while it glides, then from its phasor.
     if (rotates)
-    {
-        const int held = limit - gliding;
-        float* shape = glide.data() + gliding;
-        if (!kernels().boomPhasorShapes(boom, held, shape, ringsWithBoom ? &levels : nullptr,
-                                        ringing.data()))
-        {
-            if (ringsWithBoom)
-                impact::stepRinging(levels, held, ringing.data());
-            std::array<double, 256> sines;
-            std::array<double, 256> cosines;
-            runBoomPhasor(boom, held, sines.data(), cosines.data());
-            boomShapes(sines.data(), cosines.data(), shape, held);
-        }
-    }
+        kernels().boomPhasorShapes(boom, limit - gliding, glide.data() + gliding,
+                                   ringsWithBoom ? &levels : nullptr, ringing.data());
     bool finished = false;
     const int rung = onlyRings ? ringingEnd(impact, levels, limit, finished) : 0;
 
@@ -313,8 +237,8 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
     std::array<float, 256> shaped;
     int count = rung;
     if (onlyRings)
-        shapeRumbling(metal.data(), glide.data(), ringing.data(), impact.subAmount, nullptr,
-                      shaped.data(), rung);
+        kernels().rumblingSums(metal.data(), glide.data(), ringing.data(), impact.subAmount,
+                               nullptr, shaped.data(), rung);
     else
     {
         BurstAndRumble bursts(impact.crack, impact.rumble);

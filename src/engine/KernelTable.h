@@ -6,6 +6,7 @@
 // internal linkage, so that no function compiled for one set can stand in for another's.
 
 #include "engine/FastBlocks.h"
+#include "engine/ImpactKernels.h"
 #include "engine/Kernels.h"
 #include "engine/MixdownKernel.h"
 #include "engine/NoiseBursts.h"
@@ -14,7 +15,6 @@
 #include "engine/ReverbTankKernel.h"
 #include "engine/SoundChainKernel.h"
 #include "engine/SwellRiseKernel.h"
-#include "engine/WideImpactKernels.h"
 
 namespace sorrelin
 {
@@ -59,9 +59,6 @@ constexpr Kernels wideKernels(InstructionSet set)
         tank::runChunkOn<Wide>,
         swell::riseShapesOn<Lanewise>,
         swell::riseBlocksOn<Wide, Lanewise>,
-        swell::riserStepsOver<Lanewise>,
-        swell::riseMixOn<Lanewise>,
-        swell::bandRetunesOver<Wide>,
         swell::boomSinesOn<Wide>,
         swell::heldBoomOn<Wide>,
         impact::glideShapesOver<Lanewise>,

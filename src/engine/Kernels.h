@@ -11,6 +11,7 @@ namespace sorrelin
 class BurstAndRumble;
 class DrawnAhead;
 struct Boom;
+struct BoomLevels;
 struct DistanceFilters;
 struct FallingLevel;
 struct MixGroup;
@@ -20,7 +21,6 @@ struct TankChunk;
 namespace impact
 {
 struct OutputGains;
-struct RingingLevels;
 } // namespace impact
 namespace swell
 {
@@ -77,55 +77,41 @@ struct Kernels
     void (*mixInto)(float* to, const MixGroup& group, int n, bool scaled, bool accumulate);
     void (*reverbTankChunk)(const TankChunk& chunk);
 
-    // The Swell's kernels (SwellKernels.h), which work the samples of n in whole eights and
-    // return how many they took.
+    // The Swell's kernels (SwellKernels.h): every sample on each set.
     /** riseShapeAt for voice times t0, t0 + 1, ... */
-    int (*riseShapes)(const swell::RiseShape& shape, int t0, int n, float* x);
+    void (*riseShapes)(const swell::RiseShape& shape, int t0, int n, float* x);
     /** The rises of `count` voices (SwellModel.h), side by side as far as the registers take
-        them: every sample on each set. */
+        them. */
     void (*riseBlocks)(const swell::RiseJob* jobs, int count, float sampleRate);
-    /** riserStepAt for each shape. */
-    int (*riserSteps)(float startHz, float sampleRate, const float* shapes, int n, float* steps);
-    /** The rise's outputs, riseMixAt for each sample, from its bands' (lower, upper) outputs,
-        its shapes and the riser's tone at each phase in [0, 1) cycles, or without phases
-        silent. */
-    int (*riseMix)(const float* bands, const float* shapes, const double* phases, float amount,
-                   int n, float* left, float* right);
-    /** The bands' coefficients for `count` retunes at these shapes, (lower, upper) for retune r
-        at 2 r of a1, a2 and a3, in whole fours of retunes. */
-    int (*bandRetunes)(const float* shapes, int count, float octaves, float sampleRate, float* a1,
-                       float* a2, float* a3);
     /** The landing boom's sine, rounded to floats, for the n samples on from where its held
-        phasor stands, moved on as runBoomPhasor moves it; false where it did nothing. */
-    bool (*boomSines)(Phasor& phasor, int n, float* sine);
+        phasor stands, which it moves on eight samples a step. */
+    void (*boomSines)(Phasor& phasor, int n, float* sine);
     /** The landing boom alone, once its noise has died away and its pitch holds: each sample's
         landingSum, without noise, into `shaped` for up to n samples, its phasor and envelope
         moved on over them. The envelope falls a sample at a time; when it may end, the sample
         that takes it under silentLevel is the last one made, and `finished` is set. Returns how
-        many it made, or 0 where it does nothing. */
+        many it made. */
     int (*heldBoom)(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished);
 
-    // The Impact's kernels (ImpactKernels.h); those that return a count work the samples of n
-    // in whole registers and return how many they took.
+    // The Impact's kernels (ImpactKernels.h): every sample on each set.
     /** The boom's shapes while it glides, from its phases: the sine and cosine of each, kept in
         single precision, through boomOf; on the widest registers of doubles. */
-    int (*glideShapes)(const double* phases, int n, float* shape);
+    void (*glideShapes)(const double* phases, int n, float* shape);
     /** The boom's shapes from its phasor over n samples, once its pitch holds, which it moves on
-        as runBoomPhasor does; all n of them, and true, or nothing and false. With `ringing` it
-        steps those levels over the same samples as stepRinging, into `envelope`, in the same
-        loop, where their multiplies' wait hides the phasor's work. */
-    bool (*boomPhasorShapes)(Boom& boom, int n, float* shape, impact::RingingLevels* ringing,
-                             float* envelope);
+        as boomSines does. With `ringing` it steps those levels over the same samples as
+        stepRinging, into `envelope`, in the same loop, where their multiplies' wait hides the
+        phasor's work. */
+    void (*boomPhasorShapes)(Boom& boom, int n, float* shape, BoomLevels* ringing, float* envelope);
     /** rumblingSum for each sample, without a rumble (null) one of 0. */
-    int (*rumblingSums)(const float* metal, const float* boom, const float* envelope, float sub,
-                        const float* rumble, float* sums, int n);
+    void (*rumblingSums)(const float* metal, const float* boom, const float* envelope, float sub,
+                         const float* rumble, float* sums, int n);
     /** The largest magnitude among all n values (0 for none), as fastmath::peakMagnitude. */
     float (*peakMagnitude)(const float* x, int n);
     /** The voice's summed parts saturated (the series when `small`), spread with the metal and
         added into the sound's buffers with gain and pan, as a voice without a release adds
         them. */
-    int (*spreadOutput)(const float* shaped, const float* metal, int n, bool small,
-                        const impact::OutputGains& gains, float* left, float* right);
+    void (*spreadOutput)(const float* shaped, const float* metal, int n, bool small,
+                         const impact::OutputGains& gains, float* left, float* right);
 };
 
 const Kernels& sse2Kernels();

@@ -42,8 +42,6 @@ SorrelinEngine::SorrelinEngine(std::int64_t seed)
         models[i] = catalogue[i].model;
         canRoll[i] = catalogue[i].findControl(ControlId::Roll) != nullptr;
     }
-    for (auto& c : chain)
-        c.reset();
     reset();
 }
 

@@ -1,16 +1,18 @@
 #pragma once
 
+#include "engine/Boom.h"
 #include "engine/Svf.h"
 #include "simd/FastMath.h"
 #include "simd/Simd.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
 // The Swell's per-sample arithmetic that is pure throughput, written once for a value or a
-// batch of any width: the 128-bit loops of the Swell (SwellRiseKernel.h, SwellLanding.cpp) and
-// their 256-bit kernels (WideSwellKernels.h) work every sample alike.
+// batch of any width, and its kernels, which each instruction set's table (Kernels.h)
+// instantiates for its own registers; the kernels have internal linkage.
 namespace sorrelin::swell
 {
 
@@ -40,12 +42,14 @@ inline V riseShapeAt(const RiseShape& s, V time)
     return fastmath::powUnit(riseProgressAt(s, time), V(s.curve));
 }
 
-/** riseShapeAt for voice times t0, t0 + 1, ... for the samples of n in whole batches of A's
-    width; returns how many it made. powUnit's two halves take a pass each: the whole of its
-    chain in one would keep more waiting than the core holds, and the passes overlap their
-    iterations instead. */
+namespace
+{
+/** riseShapeAt for voice times t0, t0 + 1, ... over n samples: in whole batches of A's width,
+    then one by one. powUnit's two halves take a pass each: the whole of its chain in one would
+    keep more waiting than the core holds, and the passes overlap their iterations instead.
+    Internal, as every kernel is. */
 template <class A>
-inline int riseShapesOf(const RiseShape& shape, int t0, int n, float* x)
+void riseShapesOn(const RiseShape& shape, int t0, int n, float* x)
 {
     using Floats = xsimd::batch<float, A>;
     using Ints = xsimd::batch<std::int32_t, A>;
@@ -62,8 +66,10 @@ inline int riseShapesOf(const RiseShape& shape, int t0, int n, float* x)
     for (int k = 0; k < whole; k += lanes)
         fastmath::powUnitOfExponent(progressAt(k), Floats::load_unaligned(x + k))
             .store_unaligned(x + k);
-    return whole;
+    for (int k = whole; k < n; ++k)
+        x[k] = riseShapeAt(shape, static_cast<float>(t0 + k));
 }
+} // namespace
 
 /** The rising tone's step in cycles at shape x over its usual two octaves: the start pitch
     times the sweep, over the rate. */
@@ -100,8 +106,8 @@ inline V landingSum(V sine, V envelope, V noise)
     return V(1.3f) * (sine * envelope + noise);
 }
 
-/** The coefficients a1, a2 and a3 setSvf gives filters of damping 1 / q at these cutoffs,
-    lane by lane: its arithmetic, with the tangent worked by `tangent` on the batch's width. */
+/** The coefficients a1, a2 and a3 setSvf gives filters of damping 1 / q at some cutoffs, lane
+    by lane: its arithmetic, with the tangent worked on the batch's own width. */
 template <typename V>
 struct SvfLanes
 {
@@ -127,12 +133,6 @@ inline SvfLanes<V> svfLanesOfTangent(V g, float q)
     return {a1, a2, g * a2};
 }
 
-template <typename V, typename Tangent>
-inline SvfLanes<V> svfLanes(V cutoff, float sampleRate, float q, Tangent&& tangent)
-{
-    return svfLanesOfTangent(tangent(svfAngle(cutoff, sampleRate)), q);
-}
-
 /** The rise's noise bands' cutoffs at their retunes' shapes, given twice each, lower and
     upper in turn: from 250 Hz up by the cutoff's octaves over the rise, the upper band's a
     tenth above the lower one's. */
@@ -144,21 +144,36 @@ inline V bandCutoffs(V shapesTwice, float octaves)
     return V(250.0f) * fastmath::exp2f(shapesTwice * V(octaves)) * V::load_aligned(spread.data());
 }
 
+/** The bands' damping, 1 / q. */
+inline constexpr float bandQ = 1.2f;
+
+/** The FourSteps of f's results for each share of the given FourSteps in turn. */
+template <typename F, typename... Steps>
+auto eachShare(F&& f, Steps&&... steps)
+{
+    FourSteps<decltype(f(steps.own1...))> made{
+        f(steps.own1...), f(steps.other1...), f(steps.other2...), f(steps.own2...), {}, {}};
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        made.inputTo1[i] = f(steps.inputTo1[i]...);
+        made.inputTo2[i] = f(steps.inputTo2[i]...);
+    }
+    return made;
+}
+
 namespace
 {
 /** FourSteps for filters of coefficients a1, a2 and a3 lane by lane, from the matrix their
-    SvfSteppers step by, for the lanes from `from` up to n in whole batches of A's width into
-    `rows`, each batch's halves worked as doubles; returns the lane it stopped at. Internal, as
-    every kernel is. */
+    SvfSteppers step by, for the lanes of n and those past them up to a whole batch of A's width
+    into `rows`, each batch's halves worked as doubles. Internal, as every kernel is. */
 template <class A>
-int fourStepsOver(const float* a1, const float* a2, const float* a3, int from, int n,
-                  const FourSteps<float*>& rows)
+void fourStepsOver(const float* a1, const float* a2, const float* a3, int n,
+                   const FourSteps<float*>& rows)
 {
     using Floats = xsimd::batch<float, A>;
     constexpr int lanes = static_cast<int>(Floats::size);
     auto widen = [](Floats x) { return std::array{simd::widenLow(x), simd::widenHigh(x)}; };
-    const int end = from + (n - from) / lanes * lanes;
-    for (int q = from; q < end; q += lanes)
+    for (int q = 0; q < n; q += lanes)
     {
         const auto terms =
             svfTermsOf(Floats::load_unaligned(a1 + q), Floats::load_unaligned(a2 + q),
@@ -170,27 +185,21 @@ int fourStepsOver(const float* a1, const float* a2, const float* a3, int from, i
         const auto b2 = widen(terms.b2);
         const auto low = fourStepsOf(m11[0], m12[0], m21[0], m22[0], m21[0], b2[0]);
         const auto high = fourStepsOf(m11[1], m12[1], m21[1], m22[1], m21[1], b2[1]);
-        auto store = [&](float* row, auto lower, auto upper)
-        { simd::narrow(lower, upper).store_unaligned(row + q); };
-        store(rows.own1, low.own1, high.own1);
-        store(rows.other1, low.other1, high.other1);
-        store(rows.other2, low.other2, high.other2);
-        store(rows.own2, low.own2, high.own2);
-        for (std::size_t i = 0; i < 4; ++i)
-        {
-            store(rows.inputTo1[i], low.inputTo1[i], high.inputTo1[i]);
-            store(rows.inputTo2[i], low.inputTo2[i], high.inputTo2[i]);
-        }
+        eachShare(
+            [q](float* row, auto lower, auto upper)
+            {
+                simd::narrow(lower, upper).store_unaligned(row + q);
+                return 0;
+            },
+            rows, low, high);
     }
-    return end;
 }
 
-/** riseMixAt over the whole registers of n, from the bands' (lower, upper) outputs, the shapes
-    and, with the tone, the riser's phases in [0, 1) cycles; on any width, internal as every
-    kernel is. */
+/** riseMixAt for n samples, from the bands' (lower, upper) outputs, the shapes and, with the
+    tone, the riser's phases in [0, 1) cycles: in whole registers of A, then one by one. */
 template <class A, bool withTone>
-int riseMixOver(const float* bands, const float* shapes, const double* phases, float amount, int n,
-                float* left, float* right)
+void riseMixOver(const float* bands, const float* shapes, const double* phases, float amount, int n,
+                 float* left, float* right)
 {
     using Floats = xsimd::batch<float, A>;
     using Doubles = xsimd::batch<double, A>;
@@ -216,20 +225,169 @@ int riseMixOver(const float* bands, const float* shapes, const double* phases, f
         l.store_unaligned(left + k);
         r.store_unaligned(right + k);
     }
-    return whole;
+    for (int k = whole; k < n; ++k)
+    {
+        const float tone = withTone
+                               ? riserToneAt(static_cast<float>(fastmath::foldedCycles(phases[k])),
+                                             shapes[k], amount)
+                               : 0.0f;
+        riseMixAt(bands[2 * k], bands[2 * k + 1], shapes[k], tone, left[k], right[k]);
+    }
 }
 
 template <class A>
-int riseMixOn(const float* bands, const float* shapes, const double* phases, float amount, int n,
-              float* left, float* right)
+void riseMixOn(const float* bands, const float* shapes, const double* phases, float amount, int n,
+               float* left, float* right)
 {
     if (phases != nullptr)
-        return riseMixOver<A, true>(bands, shapes, phases, amount, n, left, right);
-    return riseMixOver<A, false>(bands, shapes, phases, amount, n, left, right);
+        riseMixOver<A, true>(bands, shapes, phases, amount, n, left, right);
+    else
+        riseMixOver<A, false>(bands, shapes, phases, amount, n, left, right);
+}
+
+/** The bands' coefficients for `count` retunes at these shapes, (lower, upper) for retune r
+    at 2 r of a1, a2 and a3, in registers of A, each of which holds half as many retunes as
+    lanes: those past the count up to a whole register are worked too, from the shapes past it,
+    into the room past the count's. */
+template <class A>
+void bandRetunesOver(const float* shapes, int count, float octaves, float sampleRate, float* a1,
+                     float* a2, float* a3)
+{
+    using Floats = xsimd::batch<float, A>;
+    constexpr int lanes = static_cast<int>(Floats::size);
+    auto tangent = [](Floats angle)
+    {
+        return simd::narrow(fastmath::tanOfAngleWide(simd::widenLow(angle)),
+                            fastmath::tanOfAngleWide(simd::widenHigh(angle)));
+    };
+    const int whole = (count + lanes / 2 - 1) / (lanes / 2) * (lanes / 2);
+    // Each pass waits on a part of the chain only, so that its retunes overlap, where the whole
+    // of it in one would keep more waiting than the core holds. The angles and the tangents
+    // wait in a1 and a2 until the last pass.
+    for (int r = 0; r < whole; r += lanes / 2)
+    {
+        alignas(64) std::array<float, Floats::size> twice{};
+        for (std::size_t i = 0; i < twice.size(); ++i)
+            twice[i] = shapes[r + static_cast<int>(i / 2)];
+        svfAngle(bandCutoffs(Floats::load_aligned(twice.data()), octaves), sampleRate)
+            .store_unaligned(a1 + 2 * r);
+    }
+    for (int q = 0; q < 2 * whole; q += lanes)
+        tangent(Floats::load_unaligned(a1 + q)).store_unaligned(a2 + q);
+    for (int q = 0; q < 2 * whole; q += lanes)
+    {
+        const auto coefficients = svfLanesOfTangent(Floats::load_unaligned(a2 + q), bandQ);
+        coefficients.a1.store_unaligned(a1 + q);
+        coefficients.a2.store_unaligned(a2 + q);
+        coefficients.a3.store_unaligned(a3 + q);
+    }
+}
+
+/** The boom's phasor eight samples a step, its sines rounded to floats as they go. */
+template <class A>
+void boomSinesOver(Phasor& phasor, int n, float* sine)
+{
+    HeldPhasor<A> held(phasor);
+    int k = 0;
+    for (; k + 8 < n; k += 8)
+    {
+        held.sines().store_unaligned(sine + k);
+        held.turn();
+    }
+    // The last step, whole or not, from the lanes that hold it; the phasor stands at its last
+    // sample.
+    alignas(32) std::array<float, 8> last{};
+    held.sines().store_aligned(last.data());
+    std::copy_n(last.data(), n - k, sine + k);
+    held.standAt(static_cast<std::size_t>(n - k - 1), phasor);
+}
+
+/** The envelope's levels for `count` samples of a step from `level`, falling a sample at a
+    time; returns how many it made, fewer only when it may end and did. Only the products wait
+    on one another, so the phasor's step and the sums overlap them. */
+inline int fallingLevels(float& level, float decay, bool mayEnd, int count, float* levels,
+                         bool& ended)
+{
+    for (int j = 0; j < count; ++j)
+    {
+        levels[j] = level;
+        level *= decay;
+        if (mayEnd && level < silentLevel)
+        {
+            ended = true;
+            return j + 1;
+        }
+    }
+    return count;
+}
+
+/** Eight of the envelope's levels from `level`, falling a sample at a time, kept in registers
+    so that the sums wait on no stores of them. */
+template <class A>
+LanesOf<float, A, 8> eightLevels(float& level, float decay)
+{
+    std::array<float, 8> l{};
+    for (float& each : l)
+    {
+        each = level;
+        level *= decay;
+    }
+    return eightFloats<A>(l);
+}
+
+template <class A>
+int heldBoomOver(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished)
+{
+    using Floats = LanesOf<float, A, 8>;
+    HeldPhasor<A> held(boom.phasor);
+    const float decay = boom.decay;
+    float level = boom.level;
+    finished = false;
+    int k = 0;
+    // Whole eights that the envelope does not end in: it only falls, so one that has not gone
+    // under silence by its last sample has not before.
+    for (; k + 8 <= n; k += 8)
+    {
+        float after = level;
+        const Floats levels = eightLevels<A>(after, decay);
+        if (mayEnd && after < silentLevel)
+            break;
+        level = after;
+        landingSum(held.sines(), levels, Floats(0.0f)).store_unaligned(shaped + k);
+        if (k + 8 == n)
+        {
+            held.standAt(7, boom.phasor);
+            boom.level = level;
+            return n;
+        }
+        held.turn();
+    }
+    // The last step, part of an eight or the one the envelope ends in, sample by sample.
+    alignas(32) std::array<float, 8> levels{};
+    const int made =
+        fallingLevels(level, decay, mayEnd, std::min(8, n - k), levels.data(), finished);
+    alignas(32) std::array<float, 8> sums{};
+    landingSum(held.sines(), Floats::load_aligned(levels.data()), Floats(0.0f))
+        .store_aligned(sums.data());
+    std::copy_n(sums.data(), made, shaped + k);
+    held.standAt(static_cast<std::size_t>(made - 1), boom.phasor);
+    boom.level = level;
+    return k + made;
+}
+
+/** The kernels as the table holds them. */
+template <class A>
+void boomSinesOn(Phasor& phasor, int n, float* sine)
+{
+    if (n > 0)
+        boomSinesOver<A>(phasor, n, sine);
+}
+
+template <class A>
+int heldBoomOn(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished)
+{
+    return n > 0 ? heldBoomOver<A>(boom, mayEnd, n, shaped, finished) : 0;
 }
 } // namespace
-
-/** The bands' damping, 1 / q. */
-inline constexpr float bandQ = 1.2f;
 
 } // namespace sorrelin::swell

@@ -16,33 +16,18 @@ namespace
 
 using simd::floats;
 
-/** The sine of the landing boom while its pitch still falls, for at most `limit` samples from
-    hit time h0; returns how many. The phase moves on over them all: a voice that ends sooner
-    is not played again. */
-int glideSines(SwellVoice& v, int h0, int limit, float* sines)
-{
-    std::array<double, swellChunk> phases;
-    const int gliding = fallingBoomPhases(v.boom, h0, limit, phases.data());
-    fastmath::sinCyclesOf(phases.data(), sines, gliding);
-    return gliding;
-}
-
-/** The landing boom's sine for n samples from hit time h0: while it glides, then from its
-    phasor once its pitch holds. */
+/** The landing boom's sine for n samples from hit time h0: while its pitch still falls, from
+    its phase, then from its phasor once its pitch holds. */
 void boomSines(SwellVoice& v, int h0, int n, float* sine)
 {
-    const int gliding = glideSines(v, h0, n, sine);
+    std::array<double, swellChunk> phases;
+    const int gliding = fallingBoomPhases(v.boom, h0, n, phases.data());
+    fastmath::sinCyclesOf(phases.data(), sine, gliding);
     if (gliding == n)
         return;
     if (!v.boom.rotating)
         startBoomPhasor(v.boom);
-    if (kernels().boomSines(v.boom.phasor, n - gliding, sine + gliding))
-        return;
-    std::array<double, swellChunk> sines;
-    std::array<double, swellChunk> cosines;
-    runBoomPhasor(v.boom, n - gliding, sines.data(), cosines.data());
-    for (int k = gliding; k < n; ++k)
-        sine[k] = static_cast<float>(sines[static_cast<std::size_t>(k - gliding)]);
+    kernels().boomSines(v.boom.phasor, n - gliding, sine + gliding);
 }
 
 /** A hit without level makes no sound, so only its length counts, and with it its draws: up
@@ -55,24 +40,12 @@ int silentHit(int n, bool mayEnd, float* out, bool& finished)
     return samples;
 }
 
-/** The landing hit's two envelopes, the boom's and its noise's, falling a sample at a time. */
-struct HitLevels
-{
-    float boom;
-    float noise;
-    float boomDecay;
-    float noiseDecay;
-
-    /** Whether the hit has finished with the sample that left these levels. */
-    bool ended(bool mayEnd) const { return mayEnd && boom < silentLevel && noise < silentLevel; }
-};
-
 /** The landing hit's noise filtered four samples a step while it stays audible through all
     four and the hit does not end before their last, from the first of n samples and the draws
     `noise` on, each sample's boom and noise summed into `shaped`. The envelopes still fall a
     sample at a time; the filter's lanes start from its state and run only while their steps
     read draws of the block. Returns the samples it made. */
-int hitNoiseInFours(SvfStepper& filter, float gain, HitLevels& levels, int n, bool mayEnd,
+int hitNoiseInFours(SvfStepper& filter, float gain, BoomLevels& levels, int n, bool mayEnd,
                     const float* noise, const float* sine, float* shaped, bool& finished)
 {
     int count = 0;
@@ -82,17 +55,14 @@ int hitNoiseInFours(SvfStepper& filter, float gain, HitLevels& levels, int n, bo
     while (count + 7 <= n && !finished)
     {
         alignas(16) std::array<float, 4> envelope{}, q{};
-        HitLevels next = levels;
+        BoomLevels next = levels;
         for (std::size_t j = 0; j < 4; ++j)
         {
-            envelope[j] = next.boom;
-            next.boom *= next.boomDecay;
-            q[j] = next.noise;
-            next.noise *= next.noiseDecay;
+            q[j] = next.other;
+            envelope[j] = next.step();
         }
         // Falling, the levels before the last sample are the least of the four's.
-        const HitLevels beforeLast{envelope[3], q[3], 0.0f, 0.0f};
-        if (!(q[3] > inaudibleNoise) || beforeLast.ended(mayEnd))
+        if (!(q[3] > inaudibleNoise) || (mayEnd && BoomLevels{envelope[3], q[3]}.silent()))
             break;
         levels = next;
         const auto k = static_cast<std::size_t>(count);
@@ -105,7 +75,7 @@ int hitNoiseInFours(SvfStepper& filter, float gain, HitLevels& levels, int n, bo
             .store_unaligned(shaped + k);
         lanes.advance(noise + k);
         count += 4;
-        finished = levels.ended(mayEnd);
+        finished = mayEnd && levels.silent();
     }
     lanes.storeInto(filter, 0);
     return count;
@@ -124,64 +94,40 @@ int hitSums(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, float
     boomSines(v, h0, n, sine.data());
 
     // Each sample's sum of boom and noise; without the noise, first the boom's envelope.
-    HitLevels levels{v.boom.level, v.hitNoise.level, v.boom.decay, v.hitNoise.decay};
+    BoomLevels levels{v.boom.level, v.hitNoise.level, v.boom.decay, v.hitNoise.decay};
     int count = 0;
-    if (levels.noise > inaudibleNoise)
+    if (levels.other > inaudibleNoise)
     {
         SvfStepper filter(v.hitNoise.filter);
         const float gain = v.hitNoise.filter.k;
         count =
             hitNoiseInFours(filter, gain, levels, n, mayEnd, noise, sine.data(), shaped, finished);
-        while (count < n && !finished && levels.noise > inaudibleNoise)
+        while (count < n && !finished && levels.other > inaudibleNoise)
         {
             const auto k = static_cast<std::size_t>(count);
-            const float envelope = levels.boom;
-            levels.boom *= levels.boomDecay;
-            const float q = levels.noise;
-            levels.noise *= levels.noiseDecay;
+            const float q = levels.other;
+            const float envelope = levels.step();
             const float filtered = 1.5f * q * (filter.step(noise[k]).bandPass * gain);
             shaped[k] = swell::landingSum(sine[k], envelope, filtered);
             ++count;
-            finished = levels.ended(mayEnd);
+            finished = mayEnd && levels.silent();
         }
         filter.storeInto(v.hitNoise.filter);
     }
-    float level0 = levels.boom;
-    const float decay0 = levels.boomDecay;
-    const float level = levels.noise;
     // The noise has died away under both its thresholds, where falling further changes
-    // nothing, so only the boom's envelope runs on, each sample's boom shaped as it goes. That
-    // only falls too: four samples that have not ended the hit by their last have not ended it
-    // before, and the four that do are worked again one at a time.
-    auto boomAlone = [&](int k, float envelope)
+    // nothing, so only the boom's envelope runs on, each sample's boom shaped from it.
+    if (!finished)
     {
-        const auto at = static_cast<std::size_t>(k);
-        shaped[at] = swell::landingSum(sine[at], envelope, 0.0f);
-    };
-    while (count + 4 <= n && !finished)
-    {
-        const float before = level0;
-        for (int j = 0; j < 4; ++j)
-        {
-            boomAlone(count + j, level0);
-            level0 *= decay0;
-        }
-        if (mayEnd && level0 < silentLevel)
-        {
-            level0 = before;
-            break;
-        }
-        count += 4;
+        std::array<float, swellChunk> envelope;
+        const int made = swell::fallingLevels(levels.boom, levels.boomDecay, mayEnd, n - count,
+                                              envelope.data(), finished);
+        for (int j = 0; j < made; ++j)
+            shaped[count + j] = swell::landingSum(sine[static_cast<std::size_t>(count + j)],
+                                                  envelope[static_cast<std::size_t>(j)], 0.0f);
+        count += made;
     }
-    while (count < n && !finished)
-    {
-        boomAlone(count, level0);
-        level0 *= decay0;
-        ++count;
-        finished = mayEnd && level0 < silentLevel;
-    }
-    v.boom.level = level0;
-    v.hitNoise.level = level;
+    v.boom.level = levels.boom;
+    v.hitNoise.level = levels.other;
     return count;
 }
 
@@ -209,8 +155,7 @@ int hitSamples(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, fl
             startBoomPhasor(v.boom);
         count = kernels().heldBoom(v.boom, mayEnd, n, hit, finished);
     }
-    // Where the kernels have no held boom, the sums make it as they do once the noise is over.
-    if (count == 0)
+    else
         count = hitSums(v, h0, n, mayEnd, noise, hit, finished);
 
     kernels().scaledTanhInPlace(hit, count, 1.0f, v.hitAmount);

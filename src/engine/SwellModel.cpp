@@ -51,23 +51,14 @@ SwellVoice swellVoice(const HitSetup& hit)
 namespace
 {
 
-/** The rise's shape x for n samples from voice time t0, forwards or falling. */
-void riseShapes(const SwellVoice& v, int t0, int n, bool falling, float* x)
-{
-    const swell::RiseShape shape{static_cast<float>(v.riseSamples), v.riseCurve, falling};
-    int k = kernels().riseShapes(shape, t0, n, x);
-    k += swell::riseShapesOf<simd::Arch>(shape, t0 + k, n - k, x + k);
-    for (; k < n; ++k)
-        x[k] = swell::riseShapeAt(shape, static_cast<float>(t0 + k));
-}
-
 /** The draws of a rise's n samples from voice time t0 into the block, and, reversed, the
     landing hit under it from the start, which the rise's outputs take on when they are made:
     each sample draws for the lower band, then the upper one, then reversed for the hit. The
     hit does not end the voice while the rise lasts. */
 void drawRise(SwellBlock& b, SwellVoice& v, int t0, int n, RandomGenerator& random)
 {
-    riseShapes(v, t0, n, v.reverse, b.x.data());
+    kernels().riseShapes({static_cast<float>(v.riseSamples), v.riseCurve, v.reverse}, t0, n,
+                         b.x.data());
     if (!v.reverse)
     {
         random.fillWhite(b.noise.data(), 2 * n);
@@ -164,26 +155,20 @@ void finishSwellBlock(SwellBlock& b)
 void renderSwellVoice(Voice& v, float* __restrict left, float* __restrict right, int n,
                       float sampleRate, RandomGenerator& random)
 {
-    SwellBlock b;
+    SwellLanes lanes;
     for (int i = 0; i < n && v.active;)
     {
-        i += prepareSwellBlock(b, v, left + i, right + i, n - i, random);
-        const auto rise = riseOf(b);
-        if (rise.n > 0)
-            kernels().riseBlocks(&rise, 1, sampleRate);
-        finishSwellBlock(b);
+        i += lanes.add(v, left + i, right + i, n - i, sampleRate, random);
+        lanes.flush();
     }
 }
 
-void SwellLanes::add(Voice& v, float* left, float* right, int n, float rate,
-                     RandomGenerator& random)
+int SwellLanes::add(Voice& v, float* left, float* right, int n, float rate, RandomGenerator& random)
 {
     if (count == capacity)
         flush();
     sampleRate = rate;
-    auto& b = blocks[static_cast<std::size_t>(count)];
-    prepareSwellBlock(b, v, left, right, n, random);
-    ++count;
+    return prepareSwellBlock(blocks[static_cast<std::size_t>(count++)], v, left, right, n, random);
 }
 
 void SwellLanes::flush()

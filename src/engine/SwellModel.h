@@ -93,8 +93,9 @@ struct SwellBlock
 class SwellLanes
 {
 public:
-    /** The voice's n samples, at most a chunk, drawn for now and added at the flush. */
-    void add(Voice& v, float* left, float* right, int n, float sampleRate, RandomGenerator& random);
+    /** The voice's samples of n, at most a chunk, drawn for now and added at the flush;
+        returns how many of n it covered. */
+    int add(Voice& v, float* left, float* right, int n, float sampleRate, RandomGenerator& random);
 
     /** Makes the rises of the voices added, and adds every voice's output. */
     void flush();

@@ -4,11 +4,11 @@
 // written once for the kernel table of every instruction set (Kernels.h), each of which
 // compiles it for its own registers. Everything here has internal linkage.
 
+#include "engine/FastBlocks.h"
+#include "engine/SwellKernels.h"
 #include "engine/SwellModel.h"
-#include "engine/WideSwellKernels.h"
 
 #include <optional>
-#include <type_traits>
 #include <utility>
 
 namespace sorrelin::swell
@@ -138,6 +138,78 @@ struct BandLanes
         return lanes;
     }
 
+    BandLanes() = default;
+
+    /** One rise's two bands, in one register of four lanes, and their outputs two samples at a
+        time, interleaved: (lower, upper, next lower, next upper). */
+    BandLanes(const SvfCoefficients& low, const SvfCoefficients& high)
+    {
+        const SvfStepper l(low);
+        const SvfStepper h(high);
+        state = floats{l.ic1, h.ic1, l.ic2, h.ic2};
+        own = floats{l.m11, h.m11, l.m22, h.m22};
+        cross = floats{l.m12, h.m12, l.m21, h.m21};
+        drive = floats{l.b1, h.b1, l.b2, h.b2};
+        a1 = floats{l.a1, h.a1, l.a1, h.a1};
+        a2 = floats{l.a2, h.a2, l.a2, h.a2};
+        gains = floats{low.k, high.k, low.k, high.k};
+    }
+
+    /** New coefficients for both bands, each given as (lower, upper) in the low two lanes,
+        turned into the steppers' the way SvfStepper does; the states stay. */
+    void retune(floats newA1, floats newA2, floats newA3, float k)
+    {
+        a1 = simd::lowHalves(newA1, newA1);
+        a2 = simd::lowHalves(newA2, newA2);
+        const auto terms = svfTermsOf(newA1, newA2, newA3);
+        own = simd::lowHalves(terms.m11, terms.m22);
+        cross = simd::lowHalves(terms.m12, terms.m21);
+        drive = simd::lowHalves(terms.m21, terms.b2);
+        gains = floats(k);
+    }
+
+    /** How both bands move four samples on at the coefficients they have, each share given as
+        (lower, upper) in the low two lanes. */
+    void moveFourWith(const FourSteps<floats>& f)
+    {
+        fourOwn = simd::lowHalves(f.own1, f.own2);
+        fourCross = simd::lowHalves(f.other1, f.other2);
+        for (std::size_t i = 0; i < 4; ++i)
+            fourDrive[i] = simd::lowHalves(f.inputTo1[i], f.inputTo2[i]);
+    }
+
+    /** Two samples of both bands from their four draws, (lower, upper) for each. */
+    floats twoSamples(const float* noise)
+    {
+        const floats drawn = floats::load_unaligned(noise);
+        const floats first = state;
+        advance(simd::lowHalves(drawn, drawn));
+        const floats second = state;
+        advance(simd::highHalves(drawn, drawn));
+        return scaledBands(first, second, drawn);
+    }
+
+    /** One sample, in the low two lanes. */
+    floats oneSample(const float* noise)
+    {
+        const floats drawn{noise[0], noise[1], noise[0], noise[1]};
+        const floats first = state;
+        advance(drawn);
+        return scaledBands(first, first, drawn);
+    }
+
+    void storeInto(SvfCoefficients& low, SvfCoefficients& high) const
+    {
+        alignas(16) std::array<float, 4> lanes{};
+        state.store_aligned(lanes.data());
+        low.ic1eq = lanes[0];
+        high.ic1eq = lanes[1];
+        low.ic2eq = lanes[2];
+        high.ic2eq = lanes[3];
+    }
+
+    void advance(floats drawn) { state = stepped(state, drawn); }
+
     /** Rise r's four lanes of x. */
     template <std::size_t r>
     static floats part(V x)
@@ -169,88 +241,6 @@ struct BandLanes
     }
 };
 
-/** One rise's two noise bands in one register's four lanes (see BandLanes), and their outputs
-    two samples at a time, interleaved: (lower, upper, next lower, next upper). */
-class BandPair
-{
-public:
-    BandPair(const SvfCoefficients& low, const SvfCoefficients& high)
-    {
-        const SvfStepper l(low);
-        const SvfStepper h(high);
-        r.state = floats{l.ic1, h.ic1, l.ic2, h.ic2};
-        r.own = floats{l.m11, h.m11, l.m22, h.m22};
-        r.cross = floats{l.m12, h.m12, l.m21, h.m21};
-        r.drive = floats{l.b1, h.b1, l.b2, h.b2};
-        r.a1 = floats{l.a1, h.a1, l.a1, h.a1};
-        r.a2 = floats{l.a2, h.a2, l.a2, h.a2};
-        r.gains = floats{low.k, high.k, low.k, high.k};
-    }
-
-    /** New coefficients for both bands, each given as (lower, upper) in the low two lanes,
-        turned into the steppers' the way SvfStepper does; the states stay. */
-    void retune(floats newA1, floats newA2, floats newA3, float k)
-    {
-        r.a1 = simd::lowHalves(newA1, newA1);
-        r.a2 = simd::lowHalves(newA2, newA2);
-        const auto terms = svfTermsOf(newA1, newA2, newA3);
-        r.own = simd::lowHalves(terms.m11, terms.m22);
-        r.cross = simd::lowHalves(terms.m12, terms.m21);
-        r.drive = simd::lowHalves(terms.m21, terms.b2);
-        r.gains = floats(k);
-    }
-
-    /** How both bands move four samples on at the coefficients they have, each share given as
-        (lower, upper) in the low two lanes. */
-    void moveFourWith(const FourSteps<floats>& f)
-    {
-        r.fourOwn = simd::lowHalves(f.own1, f.own2);
-        r.fourCross = simd::lowHalves(f.other1, f.other2);
-        for (std::size_t i = 0; i < 4; ++i)
-            r.fourDrive[i] = simd::lowHalves(f.inputTo1[i], f.inputTo2[i]);
-    }
-
-    /** Four samples of both bands from their eight draws into `out`, as twoSamples gives two
-        pairs of them. */
-    void fourSamples(const float* noise, float* out) { r.fourSamples({noise}, {out}); }
-
-    /** Two samples of both bands from their four draws, (lower, upper) for each. */
-    floats twoSamples(const float* noise)
-    {
-        const floats drawn = floats::load_unaligned(noise);
-        const floats first = r.state;
-        advance(simd::lowHalves(drawn, drawn));
-        const floats second = r.state;
-        advance(simd::highHalves(drawn, drawn));
-        return r.scaledBands(first, second, drawn);
-    }
-
-    /** One sample, in the low two lanes. */
-    floats oneSample(const float* noise)
-    {
-        const floats drawn{noise[0], noise[1], noise[0], noise[1]};
-        const floats first = r.state;
-        advance(drawn);
-        return r.scaledBands(first, first, drawn);
-    }
-
-    void storeInto(SvfCoefficients& low, SvfCoefficients& high) const
-    {
-        alignas(16) std::array<float, 4> lanes{};
-        r.state.store_aligned(lanes.data());
-        low.ic1eq = lanes[0];
-        high.ic1eq = lanes[1];
-        low.ic2eq = lanes[2];
-        high.ic2eq = lanes[3];
-    }
-
-    /** The registers, which several rises' pairs step side by side. */
-    BandLanes<floats> r;
-
-private:
-    void advance(floats drawn) { r.state = r.stepped(r.state, drawn); }
-};
-
 /** The rising tone's step in cycles for each of n samples of shape x: the start pitch times
     the sweep, which is two octaves over the rise, over the rate. */
 template <class Lanewise>
@@ -263,10 +253,8 @@ void riserSteps(const SwellVoice& v, const float* x, int n, float sampleRate, fl
             steps[k] = start * riserSweep(v, x[k]) / sampleRate;
         return;
     }
-    int k = riserStepsOver<Lanewise>(start, sampleRate, x, n, steps);
-    k += riserStepsOver<simd::Arch>(start, sampleRate, x + k, n - k, steps + k);
-    for (; k < n; ++k)
-        steps[k] = riserStepAt(start, sampleRate, x[k]);
+    fastmath::mapInto<Lanewise>(x, steps, n,
+                                [=](auto shape) { return riserStepAt(start, sampleRate, shape); });
 }
 
 /** The bands retune every 16 samples of voice time; a chunk holds at most this many. */
@@ -298,23 +286,29 @@ public:
     /** Tuning e's four-sample shares (lower, upper) in the low two lanes. */
     FourSteps<floats> fourStepsOf(int e) const
     {
-        FourSteps<floats> f;
-        f.own1 = load(own1, e);
-        f.other1 = load(other1, e);
-        f.other2 = load(other2, e);
-        f.own2 = load(own2, e);
-        for (std::size_t i = 0; i < 4; ++i)
+        return eachShare([e](const Lanes& lanes) { return load(lanes, e); }, shares);
+    }
+
+    /** The last tuning's coefficients into both bands' filters, at gain k. */
+    void lastInto(SvfCoefficients& low, SvfCoefficients& high, float k) const
+    {
+        const auto e = static_cast<std::size_t>(2 * retunes);
+        for (std::size_t band = 0; band < 2; ++band)
         {
-            f.inputTo1[i] = load(inputTo1[i], e);
-            f.inputTo2[i] = load(inputTo2[i], e);
+            auto& f = band == 0 ? low : high;
+            f.k = k;
+            f.a1 = a1[e + band];
+            f.a2 = a2[e + band];
+            f.a3 = a3[e + band];
         }
-        return f;
     }
 
 private:
-    // Room for the tunings, the one past an odd count of retunes, and the two lanes a last
-    // load reads past them.
-    using Lanes = std::array<float, 2 * mostRetunes + 6>;
+    static constexpr int wideLanes = static_cast<int>(xsimd::batch<float, Wide>::size);
+
+    // Room for the tunings, those worked past them up to a whole register, and the two lanes a
+    // last load reads past them.
+    using Lanes = std::array<float, 2 * mostRetunes + wideLanes + 4>;
 
     static floats load(const Lanes& lanes, int e)
     {
@@ -334,42 +328,24 @@ private:
     /** The retunes' coefficients, from tuning 1 on. */
     void retuneAt(const SwellVoice& v, int first, const float* x, float sampleRate)
     {
-        std::array<float, mostRetunes + 1> shapes{};
+        std::array<float, mostRetunes + wideLanes / 2> shapes{};
         for (int r = 0; r < retunes; ++r)
             shapes[static_cast<std::size_t>(r)] = x[first + 16 * r];
-        const float octaves = fastmath::log2f(v.riseCutoff / 250.0f);
-        float* to1 = a1.data() + 2;
-        float* to2 = a2.data() + 2;
-        float* to3 = a3.data() + 2;
-        // The widest registers first, then pairs of retunes, the last one's lanes in the room
-        // past them.
-        int r = 0;
-        if constexpr (!std::is_same_v<Wide, simd::Arch>)
-            r = bandRetunesOver<Wide>(shapes.data(), retunes, octaves, sampleRate, to1, to2, to3);
-        bandRetunesOver<simd::Arch>(shapes.data() + r, (retunes - r + 1) & ~1, octaves, sampleRate,
-                                    to1 + 2 * r, to2 + 2 * r, to3 + 2 * r);
+        bandRetunesOver<Wide>(shapes.data(), retunes, fastmath::log2f(v.riseCutoff / 250.0f),
+                              sampleRate, a1.data() + 2, a2.data() + 2, a3.data() + 2);
     }
 
-    /** The four-sample shares of the lanes of n, and of those up to the next whole four. */
+    /** The four-sample shares of the lanes of n, and of those up to the next whole register. */
     void fourStepsUpTo(int n)
     {
-        FourSteps<float*> rows{own1.data(), other1.data(), other2.data(), own2.data(), {}, {}};
-        for (std::size_t i = 0; i < 4; ++i)
-        {
-            rows.inputTo1[i] = inputTo1[i].data();
-            rows.inputTo2[i] = inputTo2[i].data();
-        }
-        int done = 0;
-        if constexpr (!std::is_same_v<Wide, simd::Arch>)
-            done = fourStepsOver<Wide>(a1.data(), a2.data(), a3.data(), 0, n, rows);
-        fourStepsOver<simd::Arch>(a1.data(), a2.data(), a3.data(), done, n + (-n & 3), rows);
+        fourStepsOver<Wide>(a1.data(), a2.data(), a3.data(), n,
+                            eachShare([](Lanes& lanes) { return lanes.data(); }, shares));
     }
 
     int retunes;
     Lanes a1{}, a2{}, a3{};
     // Worked for every lane a load reads, so never read unset.
-    Lanes own1, other1, other2, own2;
-    std::array<Lanes, 4> inputTo1, inputTo2;
+    FourSteps<Lanes> shares;
 };
 
 /** Room for a block's band outputs, (lower, upper) a sample, and the two a last single
@@ -444,7 +420,7 @@ public:
         for (; k + 4 <= end; k += 4)
         {
             fourPhases();
-            pair.fourSamples(noise + 2 * k, out + 2 * k);
+            pair.fourSamples({noise + 2 * k}, {out + 2 * k});
         }
         if (k + 2 <= end)
         {
@@ -481,7 +457,7 @@ public:
     }
 
     // The parts that segmentsSideBySide steps, four samples at a time.
-    BandLanes<floats>& registers() { return pair.r; }
+    BandLanes<floats>& registers() { return pair; }
     const float* nextDraws() const { return noise + 2 * k; }
     float* nextBands() const { return out + 2 * k; }
     void fourPhases()
@@ -497,21 +473,8 @@ public:
         if (withTone)
             v.riserPhase = riser.now;
         pair.storeInto(v.lowerBand, v.upperBand);
-        if (tunings.retuneCount() == 0)
-            return;
-        alignas(16) std::array<float, 4> a1{}, a2{}, a3{};
-        const auto last = tunings.at(tunings.retuneCount());
-        last.a1.store_aligned(a1.data());
-        last.a2.store_aligned(a2.data());
-        last.a3.store_aligned(a3.data());
-        for (std::size_t band = 0; band < 2; ++band)
-        {
-            auto& f = band == 0 ? v.lowerBand : v.upperBand;
-            f.k = gain;
-            f.a1 = a1[band];
-            f.a2 = a2[band];
-            f.a3 = a3[band];
-        }
+        if (tunings.retuneCount() > 0)
+            tunings.lastInto(v.lowerBand, v.upperBand, gain);
     }
 
 private:
@@ -524,7 +487,7 @@ private:
     float* out;
     bool withTone;
     BandTunings<Wide> tunings;
-    BandPair pair;
+    BandLanes<floats> pair;
     RiserPhase riser;
     int k = 0;
     int e = 1;
@@ -562,30 +525,6 @@ void segmentsSideBySide(const std::array<Run*, lanes>& runs, std::size_t real, i
         side.stateInto(own);
         for (std::size_t r = 0; r < real; ++r)
             runs[r]->retuneOrEnd();
-    }
-}
-
-/** The rise's outputs for n samples from its bands' (lower, upper) outputs and shapes x, with
-    the riser's tone at its phases, or without phases silent. */
-template <class Lanewise>
-void riseOutputs(const BandOutputs& bands, const float* x, const double* phases, float amount,
-                 int n, float* __restrict outLeft, float* __restrict outRight)
-{
-    // The widest registers first, then fours, then single samples, all with the same values.
-    int k = 0;
-    if constexpr (!std::is_same_v<Lanewise, simd::Arch>)
-        k = riseMixOn<Lanewise>(bands.data(), x, phases, amount, n, outLeft, outRight);
-    k +=
-        riseMixOn<simd::Arch>(bands.data() + 2 * k, x + k, phases != nullptr ? phases + k : nullptr,
-                              amount, n - k, outLeft + k, outRight + k);
-    for (; k < n; ++k)
-    {
-        const auto at = static_cast<std::size_t>(2 * k);
-        const float tone =
-            phases != nullptr
-                ? riserToneAt(static_cast<float>(fastmath::foldedCycles(phases[k])), x[k], amount)
-                : 0.0f;
-        riseMixAt(bands[at], bands[at + 1], x[k], tone, outLeft[k], outRight[k]);
     }
 }
 
@@ -636,9 +575,9 @@ void riseGroup(const RiseJob* jobs, std::size_t count, float sampleRate)
             all[j]->segment();
         all[j]->finish();
         const bool withTone = job.voice->riserAmount != 0.0f;
-        riseOutputs<Lanewise>(scratch[j].bands, job.x,
-                              withTone ? scratch[j].phases.data() : nullptr, job.voice->riserAmount,
-                              job.n, job.outLeft, job.outRight);
+        riseMixOn<Lanewise>(scratch[j].bands.data(), job.x,
+                            withTone ? scratch[j].phases.data() : nullptr, job.voice->riserAmount,
+                            job.n, job.outLeft, job.outRight);
     }
 }
 

@@ -6,12 +6,14 @@
 #include "engine/ParameterSources.h"
 #include "engine/SwellKernels.h"
 #include "engine/SwellModel.h"
+#include "engine/SwellRiseKernel.h"
 #include "simd/FastMath.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 namespace sorrelin::test
@@ -569,13 +571,12 @@ TEST(BlockRendering, WidePitchFactorsAreWhatEachSampleMakes)
     }
 }
 
-TEST(BlockRendering, WideHeldBoomMovesOnAsItsPhasorAndEnvelopeWould)
+TEST(BlockRendering, HeldBoomMovesOnAsItsPhasorAndEnvelopeWould)
 {
-    if (!kernelsRun(InstructionSet::avx))
-        GTEST_SKIP() << "the kernels run on 128-bit registers";
     // A boom ringing alone for steps that are not whole eights: each sample's sum, and where its
-    // phasor and envelope stand after them, as the phasor's own run and a sample-by-sample fall
-    // give them; and, when it may end, the sample that takes it under silence is its last.
+    // phasor and envelope stand after them, as the phasor's own run, which turns by its pitch each
+    // sample, and a sample-by-sample fall give them; and, when it may end, the sample that takes it
+    // under silence is its last.
     Boom start;
     start.phase = 0.3;
     start.glideEnd = 42.0f / 48000.0f;
@@ -591,16 +592,20 @@ TEST(BlockRendering, WideHeldBoomMovesOnAsItsPhasorAndEnvelopeWould)
         bool finished = false;
         const int made = kernels().heldBoom(wide, true, n, shaped.data(), finished);
 
-        std::vector<double> sines(n);
-        std::vector<double> cosines(n);
-        runBoomPhasor(narrow, n, sines.data(), cosines.data());
+        std::vector<float> sines(n);
+        kernels().boomSines(narrow.phasor, n, sines.data());
+        for (int k = 0; k < n; ++k)
+            EXPECT_NEAR(sines[static_cast<std::size_t>(k)],
+                        std::sin(2.0 * std::numbers::pi *
+                                 (start.phase + (k + 1) * static_cast<double>(start.glideEnd))),
+                        1e-6)
+                << k;
         float envelope = narrow.level;
         int expected = n;
         for (int k = 0; k < n; ++k)
         {
             const auto at = static_cast<std::size_t>(k);
-            EXPECT_EQ(shaped[at], swell::landingSum(static_cast<float>(sines[at]), envelope, 0.0f))
-                << k;
+            EXPECT_EQ(shaped[at], swell::landingSum(sines[at], envelope, 0.0f)) << k;
             envelope *= narrow.decay;
             if (envelope < silentLevel)
             {
@@ -619,23 +624,21 @@ TEST(BlockRendering, WideHeldBoomMovesOnAsItsPhasorAndEnvelopeWould)
     }
 }
 
-TEST(BlockRendering, WideSwellKernelsWorkWhatEachSampleWould)
+TEST(BlockRendering, SwellKernelsWorkWhatEachSampleWould)
 {
-    if (!kernelsRun(InstructionSet::avx))
-        GTEST_SKIP() << "the kernels run on 128-bit registers";
     // A rise from an odd voice time, forwards and falling, its tone's steps, and its outputs
-    // with the tone at phases on both sides of the fold: each sample as the scalar function
-    // gives it, in its place, and the odd samples past the last eight are left alone.
+    // with the tone at phases on both sides of the fold, for a count that is no whole number of
+    // registers: each sample as the scalar function gives it, in its place.
     const int n = 37;
     const int t0 = 1001;
     for (const bool falling : {false, true})
     {
         const swell::RiseShape shape{3000.0f, 2.5f, falling};
         std::vector<float> x(static_cast<std::size_t>(n), -1.0f);
-        EXPECT_EQ(kernels().riseShapes(shape, t0, n, x.data()), 32);
+        kernels().riseShapes(shape, t0, n, x.data());
         for (int i = 0; i < n; ++i)
             EXPECT_EQ(x[static_cast<std::size_t>(i)],
-                      i < 32 ? swell::riseShapeAt(shape, static_cast<float>(t0 + i)) : -1.0f)
+                      swell::riseShapeAt(shape, static_cast<float>(t0 + i)))
                 << i;
     }
     std::vector<float> shapes(static_cast<std::size_t>(n));
@@ -646,11 +649,14 @@ TEST(BlockRendering, WideSwellKernelsWorkWhatEachSampleWould)
         phases[static_cast<std::size_t>(i)] = std::fmod(0.137 * i, 1.0);
     }
     std::vector<float> steps(shapes.size(), -1.0f);
-    EXPECT_EQ(kernels().riserSteps(220.0f, 48000.0f, shapes.data(), n, steps.data()), 32);
+    SwellVoice riser;
+    riser.riserStartHz = 220.0f;
+    riser.riserEndHz = 880.0f;
+    swell::riserSteps<simd::Arch>(riser, shapes.data(), n, 48000.0f, steps.data());
     for (int i = 0; i < n; ++i)
     {
         const auto k = static_cast<std::size_t>(i);
-        EXPECT_EQ(steps[k], i < 32 ? swell::riserStepAt(220.0f, 48000.0f, shapes[k]) : -1.0f) << i;
+        EXPECT_EQ(steps[k], swell::riserStepAt(220.0f, 48000.0f, shapes[k])) << i;
     }
 
     // The outputs from the bands' (lower, upper) pairs, with and without the tone.
@@ -661,9 +667,9 @@ TEST(BlockRendering, WideSwellKernelsWorkWhatEachSampleWould)
     {
         std::vector<float> left(shapes.size(), -1.0f);
         auto right = left;
-        EXPECT_EQ(kernels().riseMix(bands.data(), shapes.data(), withTone ? phases.data() : nullptr,
-                                    0.3f, n, left.data(), right.data()),
-                  32);
+        swell::riseMixOn<simd::Arch>(bands.data(), shapes.data(),
+                                     withTone ? phases.data() : nullptr, 0.3f, n, left.data(),
+                                     right.data());
         for (int i = 0; i < n; ++i)
         {
             const auto k = static_cast<std::size_t>(i);
@@ -671,34 +677,33 @@ TEST(BlockRendering, WideSwellKernelsWorkWhatEachSampleWould)
             const float tone = withTone ? swell::riserToneAt(folded, shapes[k], 0.3f) : 0.0f;
             float l = -1.0f;
             float r = -1.0f;
-            if (i < 32)
-                swell::riseMixAt(bands[2 * k], bands[2 * k + 1], shapes[k], tone, l, r);
+            swell::riseMixAt(bands[2 * k], bands[2 * k + 1], shapes[k], tone, l, r);
             EXPECT_EQ(left[k], l) << i;
             EXPECT_EQ(right[k], r) << i;
         }
     }
 
     // The bands' retunes: each one's lower and upper coefficients side by side, as the 128-bit
-    // lanes give them, for the whole fours of seven.
+    // lanes give them, for seven and the one past them that makes up the last register.
     const int retunes = 7;
-    std::vector<float> a1(2 * retunes, -1.0f);
+    std::vector<float> a1(2 * retunes + 2, -1.0f);
     auto a2 = a1;
     auto a3 = a1;
-    EXPECT_EQ(kernels().bandRetunes(shapes.data(), retunes, 5.0f, 48000.0f, a1.data(), a2.data(),
-                                    a3.data()),
-              4);
-    for (int r = 0; r < retunes; ++r)
+    swell::bandRetunesOver<simd::Arch>(shapes.data(), retunes, 5.0f, 48000.0f, a1.data(), a2.data(),
+                                       a3.data());
+    for (int r = 0; r <= retunes; ++r)
     {
         const float shape = shapes[static_cast<std::size_t>(r)];
         const auto lanes =
-            swell::svfLanes(swell::bandCutoffs(simd::floats(shape), 5.0f), 48000.0f, swell::bandQ,
-                            [](simd::floats a) { return fastmath::tanOfAngle(a); });
+            swell::svfLanesOfTangent(fastmath::tanOfAngle(swell::svfAngle(
+                                         swell::bandCutoffs(simd::floats(shape), 5.0f), 48000.0f)),
+                                     swell::bandQ);
         for (std::size_t band = 0; band < 2; ++band)
         {
             const auto k = static_cast<std::size_t>(2 * r) + band;
-            EXPECT_EQ(a1[k], r < 4 ? lanes.a1.get(band) : -1.0f) << r;
-            EXPECT_EQ(a2[k], r < 4 ? lanes.a2.get(band) : -1.0f) << r;
-            EXPECT_EQ(a3[k], r < 4 ? lanes.a3.get(band) : -1.0f) << r;
+            EXPECT_EQ(a1[k], lanes.a1.get(band)) << r;
+            EXPECT_EQ(a2[k], lanes.a2.get(band)) << r;
+            EXPECT_EQ(a3[k], lanes.a3.get(band)) << r;
         }
     }
 }
