@@ -155,27 +155,15 @@ int samplesBeforeSilence(DrumVoice& d, int limit)
     return std::clamp(static_cast<int>(std::floor(steps)) + 1, 1, limit);
 }
 
-} // namespace
-
-namespace
-{
-
-using simd::doubles;
-using simd::floats;
-
 /** The pitch drop's factor 2^((1 - t / drop)^2 drop semitones / 12) for the samples of a
-    block from voice time t0 on, as long as the drop lasts. */
+    block from voice time t0 on, as long as the drop lasts; factors needs room for n + 3 values. */
 void dropPitchFactors(const DrumVoice& d, int t0, float* factors, int n)
 {
-    // The widest registers first, then fours, then single samples, all with the same values.
+    // The widest registers first, then whole fours past n, all with the same values.
     const PitchDrop drop{d.dropSamples, d.dropSemitones};
-    int k = kernels().dropPitchFactors(drop, t0, factors, n);
-    k += dropPitchFactorsOver<simd::Arch>(drop, t0 + k, factors + k, n - k);
-    for (; k < n; ++k)
-    {
-        const float remaining = 1.0f - static_cast<float>(t0 + k) / d.dropSamples;
-        factors[k] = fastmath::exp2f(remaining * remaining * d.dropSemitones / 12.0f);
-    }
+    const int fours = (n + 3) / 4 * 4;
+    const int k = kernels().dropPitchFactors(drop, t0, factors, fours);
+    dropPitchFactorsOver<simd::Arch>(drop, t0 + k, factors + k, fours - k);
 }
 
 /** How many of the `limit` samples from voice time t0 on the pitch still drops in. */
@@ -219,21 +207,6 @@ void addShaped(Voice& v, float* sums, float inGain, float peak, float* __restric
     fastmath::scaledTanhInPlace(sums, count, inGain, 1.0f);
     addReleased(v, sums, sums, left, right, count);
 }
-
-} // namespace
-
-void metalPartialSums(const Partials& metal, float* sums, int n)
-{
-    kernels().phasorPartialSums(metal, 4, sums, n);
-}
-
-void advanceMetalPartials(Partials& metal, int n)
-{
-    advancePhasors(metal, 4, n);
-}
-
-namespace
-{
 
 /** What a block's stick and rumble came to. */
 struct StrokeNoise
@@ -318,7 +291,7 @@ void dropThenRing(const Voice& v, DrumVoice& d, int count, float* partial)
     if (!partials.rotating)
     {
         gliding = samplesStillDropping(d, v.age, count);
-        std::array<float, 256> pitchFactors;
+        std::array<float, 260> pitchFactors; // room for a last four
         dropPitchFactors(d, v.age, pitchFactors.data(), gliding);
         kernels().droppingPartialSums(partials, pitchFactors.data(), partial, gliding);
         if (gliding < count)
@@ -361,6 +334,16 @@ void strokeSum(const DrumVoice& d, int age, const float* noise, int stickSamples
 }
 
 } // namespace
+
+void metalPartialSums(const Partials& metal, float* sums, int n)
+{
+    kernels().phasorPartialSums(metal, 4, sums, n);
+}
+
+void advanceMetalPartials(Partials& metal, int n)
+{
+    advancePhasors(metal, 4, n);
+}
 
 void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, int n,
                      RandomGenerator& random)
