@@ -33,26 +33,19 @@ void advanceFolded(D& phase, D advance)
     phase = simd::select(advanced >= D(0.5), advanced - D(1.0), advanced);
 }
 
-/** x's nearest whole number, ties to even, for |x| < 2^51. AVX rounds it in one instruction;
-    elsewhere adding and removing 1.5 2^52, where a double's last bit is worth one, rounds it
-    the same way. */
-template <class D>
-D nearestWhole(D x)
-{
-    if constexpr (std::is_same_v<typename D::arch_type, xsimd::avx>)
-        return xsimd::nearbyint(x);
-    else
-    {
-        const D wholeShift(0x1.8p52);
-        return (x + wholeShift) - wholeShift;
-    }
-}
-
-/** x less its nearest whole number, which is exact. */
+/** x less its nearest whole number (ties to even), which is exact, for |x| < 2^51. AVX rounds
+    it in one instruction; elsewhere adding and removing 1.5 2^52, where a double's last bit is
+    worth one, rounds it the same way. */
 template <class D>
 D lessNearestWhole(D x)
 {
-    return x - nearestWhole(x);
+    if constexpr (std::is_same_v<typename D::arch_type, xsimd::avx>)
+        return x - xsimd::nearbyint(x);
+    else
+    {
+        const D wholeShift(0x1.8p52);
+        return x - ((x + wholeShift) - wholeShift);
+    }
 }
 
 /** The phases in [-0.5, 0.5] of four samples in a row, from the first's and the advances of
