@@ -22,17 +22,6 @@ namespace sorrelin
 namespace
 {
 
-/** Moves phases in [-0.5, 0.5] on by less than one cycle, wrapping at 0.5, on any register
-    width. Past 0.5 the subtraction of 1 is exact, and choosing between it and the unwrapped
-    phase waits on the comparison and the subtraction side by side rather than one after the
-    other. */
-template <class D>
-void advanceFolded(D& phase, D advance)
-{
-    const D advanced = phase + advance;
-    phase = simd::select(advanced >= D(0.5), advanced - D(1.0), advanced);
-}
-
 /** x less its nearest whole number (ties to even), which is exact, for |x| < 2^51. AVX rounds
     it in one instruction; elsewhere adding and removing 1.5 2^52, where a double's last bit is
     worth one, rounds it the same way. */
@@ -319,6 +308,13 @@ void droppingSumsOver(Partials& partials, const float* pitchFactors, float* sums
     // The phases run folded to [-0.5, 0.5] for the sines, and are stored back in [0, 1).
     Doubles lower = fastmath::foldedCycles(Doubles::load_aligned(phases.data()));
     Doubles upper = fastmath::foldedCycles(Doubles::load_aligned(phases.data() + 4));
+    // Past 0.5 the subtraction of 1 is exact, and choosing between it and the unwrapped phase
+    // waits on the comparison and the subtraction side by side rather than one after the other.
+    auto advanceFolded = [](Doubles& phase, Doubles by)
+    {
+        const Doubles advanced = phase + by;
+        phase = simd::select(advanced >= Doubles(0.5), advanced - Doubles(1.0), advanced);
+    };
     auto advance = [&](float factor)
     {
         const Floats step = Floats(factor) * increment;
