@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace sorrelin
 {
@@ -56,9 +57,10 @@ int soundingPartials(const Partials& p)
     return 2;
 }
 
-/** z^n for a complex z, by repeated squaring; for one value or a pair in lanes. */
+/** z^n for a complex z, by repeated squaring, as its real and imaginary parts; for one value or
+    a pair in lanes. */
 template <typename V>
-void complexPower(V re, V im, int n, V& outRe, V& outIm)
+std::pair<V, V> complexPower(V re, V im, int n)
 {
     V resultRe(1.0);
     V resultIm(0.0);
@@ -75,8 +77,7 @@ void complexPower(V re, V im, int n, V& outRe, V& outIm)
         re = r;
         n >>= 1;
     }
-    outRe = resultRe;
-    outIm = resultIm;
+    return {resultRe, resultIm};
 }
 
 /** The phasors' rotations and decays over n samples, kept for the next block of that length;
@@ -90,13 +91,11 @@ void ensurePowers(Partials& p, int n)
     {
         auto pair = [j](const std::array<double, maxPartials>& x)
         { return doubles::load_aligned(x.data() + j); };
-        doubles re, im;
-        complexPower(pair(p.rotationCos), pair(p.rotationSin), n, re, im);
+        const auto [re, im] = complexPower(pair(p.rotationCos), pair(p.rotationSin), n);
         re.store_aligned(p.poweredCos.data() + j);
         im.store_aligned(p.poweredSin.data() + j);
-        doubles decay, unused;
-        complexPower(pair(p.gainDecay), doubles(0.0), n, decay, unused);
-        decay.store_aligned(p.poweredDecay.data() + j);
+        complexPower(pair(p.gainDecay), doubles(0.0), n)
+            .first.store_aligned(p.poweredDecay.data() + j);
     }
     p.poweredSamples = n;
 }
@@ -155,27 +154,15 @@ int samplesBeforeSilence(DrumVoice& d, int limit)
     return std::clamp(static_cast<int>(std::floor(steps)) + 1, 1, limit);
 }
 
-} // namespace
-
-namespace
-{
-
-using simd::doubles;
-using simd::floats;
-
 /** The pitch drop's factor 2^((1 - t / drop)^2 drop semitones / 12) for the samples of a
-    block from voice time t0 on, as long as the drop lasts. */
+    block from voice time t0 on, as long as the drop lasts; factors needs room for n + 3 values. */
 void dropPitchFactors(const DrumVoice& d, int t0, float* factors, int n)
 {
-    // The widest registers first, then fours, then single samples, all with the same values.
+    // The widest registers first, then whole fours past n, all with the same values.
     const PitchDrop drop{d.dropSamples, d.dropSemitones};
-    int k = kernels().dropPitchFactors(drop, t0, factors, n);
-    k += dropPitchFactorsOver<simd::Arch>(drop, t0 + k, factors + k, n - k);
-    for (; k < n; ++k)
-    {
-        const float remaining = 1.0f - static_cast<float>(t0 + k) / d.dropSamples;
-        factors[k] = fastmath::exp2f(remaining * remaining * d.dropSemitones / 12.0f);
-    }
+    const int fours = (n + 3) / 4 * 4;
+    const int k = kernels().dropPitchFactors(drop, t0, factors, fours);
+    dropPitchFactorsOver<simd::Arch>(drop, t0 + k, factors + k, fours - k);
 }
 
 /** How many of the `limit` samples from voice time t0 on the pitch still drops in. */
@@ -219,21 +206,6 @@ void addShaped(Voice& v, float* sums, float inGain, float peak, float* __restric
     fastmath::scaledTanhInPlace(sums, count, inGain, 1.0f);
     addReleased(v, sums, sums, left, right, count);
 }
-
-} // namespace
-
-void metalPartialSums(const Partials& metal, float* sums, int n)
-{
-    kernels().phasorPartialSums(metal, 4, sums, n);
-}
-
-void advanceMetalPartials(Partials& metal, int n)
-{
-    advancePhasors(metal, 4, n);
-}
-
-namespace
-{
 
 /** What a block's stick and rumble came to. */
 struct StrokeNoise
@@ -318,7 +290,7 @@ void dropThenRing(const Voice& v, DrumVoice& d, int count, float* partial)
     if (!partials.rotating)
     {
         gliding = samplesStillDropping(d, v.age, count);
-        std::array<float, 256> pitchFactors;
+        std::array<float, 260> pitchFactors; // room for a last four
         dropPitchFactors(d, v.age, pitchFactors.data(), gliding);
         kernels().droppingPartialSums(partials, pitchFactors.data(), partial, gliding);
         if (gliding < count)
@@ -334,7 +306,6 @@ void dropThenRing(const Voice& v, DrumVoice& d, int count, float* partial)
 void strokeSum(const DrumVoice& d, int age, const float* noise, int stickSamples,
                const float* partial, const float* rumble, float* sum, int count)
 {
-    auto drive = [](auto x, auto p, auto r) { return strokeDrive(x, p, r); };
     auto noiseAt = [&](int k) { return k < stickSamples ? noise[k] : 0.0f; };
     const int ramping = std::clamp(d.attackSamples - age, 0, count);
     for (int k = 0; k < ramping; ++k)
@@ -342,7 +313,7 @@ void strokeSum(const DrumVoice& d, int age, const float* noise, int stickSamples
         const int t = age + k;
         const float ramped =
             partial[k] * static_cast<float>(t) / static_cast<float>(d.attackSamples);
-        sum[k] = drive(noiseAt(k), ramped, rumble[k]);
+        sum[k] = strokeDrive(noiseAt(k), ramped, rumble[k]);
     }
     // In lanes, while the stick sounds and after it.
     // The widest registers first, then fours, then single samples, all with the same values.
@@ -353,7 +324,7 @@ void strokeSum(const DrumVoice& d, int age, const float* noise, int stickSamples
         i += kernels().strokeSums(at(i), partial + i, rumble + i, sum + i, to - i);
         i += strokeSumsOver<simd::Arch>(at(i), partial + i, rumble + i, sum + i, to - i);
         for (; i < to; ++i)
-            sum[i] = drive(noiseAt(i), partial[i], rumble[i]);
+            sum[i] = strokeDrive(noiseAt(i), partial[i], rumble[i]);
     };
     const int sticking = std::clamp(stickSamples, ramping, count);
     sumsOver(ramping, sticking, noise);
@@ -361,6 +332,16 @@ void strokeSum(const DrumVoice& d, int age, const float* noise, int stickSamples
 }
 
 } // namespace
+
+void metalPartialSums(const Partials& metal, float* sums, int n)
+{
+    kernels().phasorPartialSums(metal, 4, sums, n);
+}
+
+void advanceMetalPartials(Partials& metal, int n)
+{
+    advancePhasors(metal, 4, n);
+}
 
 void renderDrumVoice(Voice& v, float* __restrict left, float* __restrict right, int n,
                      RandomGenerator& random)

@@ -26,12 +26,6 @@ inline void mapInto(const T* in, T* out, int n, F&& f)
         out[i] = f(in[i]);
 }
 
-/** x = powUnit(x, c) over a buffer, in place. */
-inline void powUnitInPlace(float* x, int n, float c)
-{
-    mapInto(x, x, n, [c](auto p) { return fastmath::powUnit(p, decltype(p)(c)); });
-}
-
 /** out = sinCycles(phase) over a buffer of phases in [0, 2^31). */
 inline void sinCyclesOf(const double* phase, float* out, int n)
 {
@@ -42,33 +36,6 @@ inline void sinCyclesOf(const double* phase, float* out, int n)
             .store_unaligned(out + i);
     for (; i < n; ++i)
         out[i] = fastmath::sinCycles(phase[i]);
-}
-
-/** out = sinCyclesFloat(phase) over a buffer of phases in [0, 1). */
-inline void sinCyclesFloatOf(const double* phase, float* out, int n)
-{
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-    {
-        const auto p =
-            simd::narrow(fastmath::foldedCycles(simd::doubles::load_unaligned(phase + i)),
-                         fastmath::foldedCycles(simd::doubles::load_unaligned(phase + i + 2)));
-        fastmath::sinFolded(p).store_unaligned(out + i);
-    }
-    for (; i < n; ++i)
-        out[i] = fastmath::sinCyclesFloat(phase[i]);
-}
-
-/** x = exp2(x) over a buffer of doubles, in place. */
-inline void exp2InPlace(double* x, int n)
-{
-    mapInto(x, x, n, [](auto v) { return fastmath::exp2(v); });
-}
-
-/** 2^x over a buffer, in place. */
-inline void exp2InPlace(float* x, int n)
-{
-    mapInto(x, x, n, [](auto v) { return fastmath::exp2f(v); });
 }
 
 /** The largest magnitude in a buffer (0 for none). */
@@ -116,13 +83,6 @@ inline void scaledTanhInPlace(float* x, int n, float inGain, float outGain)
                        using V = decltype(v);
                        return fastmath::tanh(v * V(inGain)) * V(outGain);
                    });
-}
-
-/** tanh over a buffer, in place: fastmath::tanh a batch at a time, or its series when the
-    whole buffer is small enough for it. */
-inline void tanhInPlace(float* x, int n)
-{
-    scaledTanhInPlace(x, n, 1.0f, 1.0f);
 }
 
 } // namespace sorrelin::fastmath

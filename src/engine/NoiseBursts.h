@@ -333,7 +333,10 @@ public:
         // The levels of a step's four samples, lane j for sample k + j: each lane multiplies
         // by the decay four times to move four samples on, as the level does sample by sample,
         // so every lane goes through the same values the level does.
-        floats levelsOfStep = lanesFrom(level, decay);
+        const float second = level * decay;
+        const float third = second * decay;
+        floats levelsOfStep =
+            floats::load_unaligned(std::array{level, second, third, third * decay}.data());
         // Four samples a step, as long as all four are wanted. A step's outputs go out before
         // it is known how many of them are; the last step's stay for the samples after it.
         floats lowPass;
@@ -342,7 +345,7 @@ public:
         {
             lowPass =
                 rumbleFilter.lowPassFrom(floats::load_unaligned(noise + k), phases.ic1, phases.ic2);
-            if (!(k + 4 <= most && sounds(levelsOfStep)))
+            if (!(k + 4 <= most && simd::all(levelsOfStep > floats(silentLevel))))
                 break;
             scaled(lowPass, levelsOfStep).store_unaligned(out + k);
             for (int j = k; j < k + 4; ++j)
@@ -352,7 +355,7 @@ public:
                 levelsOfStep * floats(decay) * floats(decay) * floats(decay) * floats(decay);
             phases.advance(noise + k);
         }
-        level = lanesOf(levelsOfStep)[0];
+        level = levelsOfStep.get(0);
         // The last step's samples up to the one the level ends on, or the end of the run.
         while (made < std::min(most, k + 4) && wanted(made))
         {
@@ -360,9 +363,8 @@ public:
         phases.storeInto(rumbleFilter, made - k);
         rumbleLevel = level;
         draws.pass(made);
-        const auto lastLowPass = lanesOf(lowPass);
         for (int i = k; i < made; ++i)
-            out[i] = scaled(lastLowPass[static_cast<std::size_t>(i - k)],
+            out[i] = scaled(lowPass.get(static_cast<std::size_t>(i - k)),
                             levels[static_cast<std::size_t>(i)]);
         return made;
     }
@@ -416,26 +418,6 @@ public:
     }
 
 private:
-    /** True when every lane's level still sounds. */
-    static bool sounds(simd::floats level) { return xsimd::all(level > simd::floats(silentLevel)); }
-
-    /** A level and the next three after it, in lanes. */
-    static simd::floats lanesFrom(float level, float decay)
-    {
-        std::array<float, 4> lanes{level};
-        for (std::size_t j = 1; j < lanes.size(); ++j)
-            lanes[j] = lanes[j - 1] * decay;
-        return simd::floats::load_unaligned(lanes.data());
-    }
-
-    /** A register's lanes, to be read one at a time. */
-    static std::array<float, 4> lanesOf(simd::floats x)
-    {
-        std::array<float, 4> lanes;
-        x.store_unaligned(lanes.data());
-        return lanes;
-    }
-
     static constexpr int maxRumbleRun = 256;
     // The filters' steps of four read up to readAhead samples past a run's end.
     static constexpr int readAhead = 4;

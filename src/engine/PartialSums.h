@@ -22,37 +22,19 @@ namespace sorrelin
 namespace
 {
 
-/** Moves phases in [-0.5, 0.5] on by less than one cycle, wrapping at 0.5, on any register
-    width. Past 0.5 the subtraction of 1 is exact, and choosing between it and the unwrapped
-    phase waits on the comparison and the subtraction side by side rather than one after the
-    other. */
-template <class D>
-void advanceFolded(D& phase, D advance)
-{
-    const D advanced = phase + advance;
-    phase = simd::select(advanced >= D(0.5), advanced - D(1.0), advanced);
-}
-
-/** x's nearest whole number, ties to even, for |x| < 2^51. AVX rounds it in one instruction;
-    elsewhere adding and removing 1.5 2^52, where a double's last bit is worth one, rounds it
-    the same way. */
-template <class D>
-D nearestWhole(D x)
-{
-    if constexpr (std::is_same_v<typename D::arch_type, xsimd::avx>)
-        return xsimd::nearbyint(x);
-    else
-    {
-        const D wholeShift(0x1.8p52);
-        return (x + wholeShift) - wholeShift;
-    }
-}
-
-/** x less its nearest whole number, which is exact. */
+/** x less its nearest whole number (ties to even), which is exact, for |x| < 2^51. AVX rounds
+    it in one instruction; elsewhere adding and removing 1.5 2^52, where a double's last bit is
+    worth one, rounds it the same way. */
 template <class D>
 D lessNearestWhole(D x)
 {
-    return x - nearestWhole(x);
+    if constexpr (std::is_same_v<typename D::arch_type, xsimd::avx>)
+        return x - xsimd::nearbyint(x);
+    else
+    {
+        const D wholeShift(0x1.8p52);
+        return x - ((x + wholeShift) - wholeShift);
+    }
 }
 
 /** The phases in [-0.5, 0.5] of four samples in a row, from the first's and the advances of
@@ -326,6 +308,13 @@ void droppingSumsOver(Partials& partials, const float* pitchFactors, float* sums
     // The phases run folded to [-0.5, 0.5] for the sines, and are stored back in [0, 1).
     Doubles lower = fastmath::foldedCycles(Doubles::load_aligned(phases.data()));
     Doubles upper = fastmath::foldedCycles(Doubles::load_aligned(phases.data() + 4));
+    // Past 0.5 the subtraction of 1 is exact, and choosing between it and the unwrapped phase
+    // waits on the comparison and the subtraction side by side rather than one after the other.
+    auto advanceFolded = [](Doubles& phase, Doubles by)
+    {
+        const Doubles advanced = phase + by;
+        phase = simd::select(advanced >= Doubles(0.5), advanced - Doubles(1.0), advanced);
+    };
     auto advance = [&](float factor)
     {
         const Floats step = Floats(factor) * increment;

@@ -32,8 +32,6 @@ public:
 
     float lastPeak() const { return peak; }
     void clearPeak() { peak = 0.0f; }
-    float gateGain() const { return gain; }
-    int holdSamples() const { return hold; }
 
 private:
     static float roomSizeFor(float size) { return 0.3f + 0.68f * size; }

@@ -65,7 +65,7 @@ TEST(FastMath, TanhMatchesTheLibraryOneByOneAndInBlocks)
     for (const float v : {0.0f, -0.0f, 1e-30f, 0.0625f, -0.0625f, 100.0f, -1e6f})
         x.push_back(v);
     auto block = x;
-    fastmath::tanhInPlace(block.data(), static_cast<int>(block.size()));
+    fastmath::scaledTanhInPlace(block.data(), static_cast<int>(block.size()), 1.0f, 1.0f);
     for (std::size_t i = 0; i < x.size(); ++i)
     {
         const double exact = std::tanh(static_cast<double>(x[i]));
@@ -120,7 +120,8 @@ TEST(FastMath, PowerOfAUnitValueMatchesTheLibrary)
     for (const float c : {1.0f, 1.7f, 3.5f, 6.0f})
     {
         auto block = p;
-        fastmath::powUnitInPlace(block.data(), static_cast<int>(block.size()), c);
+        fastmath::mapInto(block.data(), block.data(), static_cast<int>(block.size()),
+                          [c](auto x) { return fastmath::powUnit(x, decltype(x)(c)); });
         for (std::size_t i = 0; i < p.size(); ++i)
         {
             const double exact = std::pow(static_cast<double>(p[i]), static_cast<double>(c));
@@ -139,7 +140,16 @@ TEST(FastMath, SinglePrecisionSineAndFilterTangentMatchTheLibrary)
         phases.push_back(phase);
     phases.push_back(0.5);
     std::vector<float> block(phases.size());
-    fastmath::sinCyclesFloatOf(phases.data(), block.data(), static_cast<int>(phases.size()));
+    // Four phases at a time as the dropping sums take them, folded and narrowed, then one at a
+    // time.
+    std::size_t k = 0;
+    for (; k + 4 <= phases.size(); k += 4)
+        fastmath::sinFolded(
+            simd::narrow(fastmath::foldedCycles(simd::doubles::load_unaligned(&phases[k])),
+                         fastmath::foldedCycles(simd::doubles::load_unaligned(&phases[k + 2]))))
+            .store_unaligned(&block[k]);
+    for (; k < phases.size(); ++k)
+        block[k] = fastmath::sinCyclesFloat(phases[k]);
     for (std::size_t i = 0; i < phases.size(); ++i)
     {
         ASSERT_NEAR(fastmath::sinCyclesFloat(phases[i]), std::sin(fastmath::twoPi * phases[i]),
@@ -169,7 +179,8 @@ TEST(FastMath, BlockSinesAndExponentialsEqualTheScalarOnes)
     for (double v = -30.0; v < 30.0; v += 0.0137)
         x.push_back(v);
     auto block = x;
-    fastmath::exp2InPlace(block.data(), static_cast<int>(block.size()));
+    fastmath::mapInto(block.data(), block.data(), static_cast<int>(block.size()),
+                      [](auto v) { return fastmath::exp2(v); });
     for (std::size_t i = 0; i < x.size(); ++i)
         ASSERT_EQ(block[i], fastmath::exp2(x[i])) << x[i];
 }
