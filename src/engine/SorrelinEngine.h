@@ -70,8 +70,6 @@ private:
     std::array<bool, numSounds> canRoll{};
 
     std::array<Voice, voiceCount> voices{};
-    // The sub-block's Swell voices, whose rises run side by side once all have drawn.
-    SwellLanes swells;
     // No voice is active: the pool need not be scanned. Cleared by every allocation.
     bool poolIdle = true;
     std::array<RollState, numSounds> rolls{};
@@ -89,6 +87,9 @@ private:
     float sampleRate = 48000.0f;
     double tempo = 120.0;
     RandomGenerator random;
+    // The sub-block's Swell voices, whose rises run side by side once all have drawn; last, as
+    // it is large and only a sub-block with Swell voices touches it.
+    SwellLanes swells;
 };
 
 /** Creates the kit's synthesis engine with its random generator seeded. */
