@@ -32,22 +32,18 @@ inline void startBoomPhasor(Boom& boom)
     (the Impact's metal, the Swell landing's noise), falling a sample at a time. */
 struct BoomLevels
 {
-    float boom = 1.0f;
-    float other = 1.0f;
-    float boomDecay = 1.0f;
-    float otherDecay = 1.0f;
+    FallingLevel<EndsUnderSilence> boom;
+    FallingLevel<EndsUnderSilence> other;
 
     /** Moves both on by a sample; returns the boom's envelope before it. */
     float step()
     {
-        const float envelope = boom;
-        boom *= boomDecay;
-        other *= otherDecay;
-        return envelope;
+        other.step();
+        return boom.step();
     }
 
     /** Whether both stand under silence. */
-    bool silent() const { return boom < silentLevel && other < silentLevel; }
+    bool silent() const { return !boom.sounds() && !other.sounds(); }
 };
 
 /** A boom's phase moved on sample by sample from voice time t0, for at most `limit` samples

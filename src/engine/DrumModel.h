@@ -39,8 +39,8 @@ inline bool drumPitchSettledAt(const DrumVoice& d, int t)
     attack ramp, the stick noise and the rumble are over. */
 inline bool drumPartialsOnlyAt(const DrumVoice& d, int t)
 {
-    return drumPitchSettledAt(d, t) && t >= d.attackSamples && !(d.stick.level > silentLevel) &&
-           (d.rumble.amount <= 0.0f || !(d.rumble.level > silentLevel));
+    return drumPitchSettledAt(d, t) && t >= d.attackSamples && !d.stick.sounds() &&
+           (d.rumble.amount <= 0.0f || !d.rumble.sounds());
 }
 
 /** Starts the last stage of a drum, where only its partials ring: partial 0's level goes on

@@ -189,7 +189,7 @@ constexpr float unknownPeak = std::numeric_limits<float>::infinity();
 void addShaped(Voice& v, float* sums, float inGain, float peak, float* __restrict left,
                float* __restrict right, int count)
 {
-    if (v.releaseFactor == 1.0f && v.releaseLevel == 1.0f)
+    if (v.release().steady())
     {
         const int whole = count - count % 4;
         // Quiet blocks, most of a voice's tail, take the series without a division.
@@ -228,7 +228,7 @@ StrokeNoise stickAndRumble(const Voice& v, DrumVoice& d, int limit, RandomGenera
                            float* noise, float* rumble)
 {
     StrokeNoise run;
-    FallingLevel first{d.partials.level[0], d.partials.decay[0]};
+    AlongsideLevel first{d.partials.level[0], d.partials.decay[0]};
     const bool rumbling = d.rumble.amount > 0.0f;
     BurstAndRumble bursts(d.stick, d.rumble);
     DrawnAhead draws(random, mostDraws(d.stick, d.rumble, rumbling, limit));
@@ -247,7 +247,7 @@ StrokeNoise stickAndRumble(const Voice& v, DrumVoice& d, int limit, RandomGenera
             // keeps the voice going until it has decayed.
             const int made = bursts.rumbleAloneInto(draws, limit - count, rumble + count, first);
             run.count += made;
-            run.finished = first.level < silentLevel && !bursts.rumbleSounds();
+            run.finished = !first.sounds() && !bursts.rumbleSounds();
             run.partialsOnlyNext = onlyPartialsFromHere();
             continue;
         }
@@ -257,8 +257,7 @@ StrokeNoise stickAndRumble(const Voice& v, DrumVoice& d, int limit, RandomGenera
             run.count +=
                 bursts.bothInto(draws, limit - count, noise + count, rumble + count, first);
             run.stickSamples = run.count;
-            run.finished =
-                first.level < silentLevel && !bursts.burstSounds() && !bursts.rumbleSounds();
+            run.finished = !first.sounds() && !bursts.burstSounds() && !bursts.rumbleSounds();
             run.partialsOnlyNext = onlyPartialsFromHere();
             continue;
         }
@@ -272,8 +271,8 @@ StrokeNoise stickAndRumble(const Voice& v, DrumVoice& d, int limit, RandomGenera
         // A drum with no rumble draws no rumble noise at all.
         rumble[count] = rumbling ? bursts.rumble(draws) : 0.0f;
         ++run.count;
-        run.finished = first.level < silentLevel && !bursts.burstSounds() &&
-                       (!rumbling || !bursts.rumbleSounds());
+        run.finished =
+            !first.sounds() && !bursts.burstSounds() && (!rumbling || !bursts.rumbleSounds());
         run.partialsOnlyNext = onlyPartialsFromHere();
     }
     bursts.storeInto(d.stick, d.rumble);

@@ -58,15 +58,12 @@ struct OutputGains
     inlined, so that the wide kernels keep no copy of their own. */
 [[gnu::always_inline]] inline void stepRinging(BoomLevels& levels, int n, float* envelope)
 {
-    simd::floats both{levels.boom, levels.other, 1.0f, 1.0f};
-    const simd::floats decays{levels.boomDecay, levels.otherDecay, 1.0f, 1.0f};
+    FallingLanes<simd::floats, 1> both{{levels.boom.level, levels.other.level, 1.0f, 1.0f},
+                                       {levels.boom.factor, levels.other.factor, 1.0f, 1.0f}};
     for (int k = 0; k < n; ++k)
-    {
-        envelope[k] = both.data[0];
-        both = both * decays;
-    }
-    levels.boom = both.data[0];
-    levels.other = both.data[1];
+        envelope[k] = both.next().data[0];
+    levels.boom.level = both.levels.data[0];
+    levels.other.level = both.levels.data[1];
 }
 
 namespace

@@ -45,13 +45,13 @@ int glideShapes(Boom& boom, int t0, int limit, float* shape)
     voice ends, as they stand: the levels every part of the voice steps. */
 BoomLevels ringingLevels(const ImpactVoice& impact)
 {
-    return {impact.boom.level, impact.metal.level[0], impact.boom.decay, impact.metal.decay[0]};
+    return {{impact.boom.level, impact.boom.decay}, {impact.metal.level[0], impact.metal.decay[0]}};
 }
 
 void keepLevels(ImpactVoice& impact, const BoomLevels& levels)
 {
-    impact.boom.level = levels.boom;
-    impact.metal.level[0] = levels.other;
+    impact.boom.level = levels.boom.level;
+    impact.metal.level[0] = levels.other.level;
 }
 
 /** The crack while it sounds, with the rumble beside it, from the start of `shaped`, up to n
@@ -168,7 +168,7 @@ void addSpreadOutput(Voice& v, float* shaped, const float* metal, int count, flo
                      float* right)
 {
     const bool small = kernels().peakMagnitude(shaped, count) <= fastmath::smallTanhBound;
-    if (v.releaseFactor == 1.0f && v.releaseLevel == 1.0f)
+    if (v.release().steady())
     {
         kernels().spreadOutput(shaped, metal, count, small, {v.gain, v.gainLeft, v.gainRight}, left,
                                right);
@@ -209,8 +209,7 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
     // Once only the boom and the metal ring, the block's envelope is stepped before the metal's
     // and the boom's sums, which do not wait on it and fill the multiplies' wait; once the boom's
     // pitch holds, in the loop of the boom's phasor.
-    const bool onlyRings =
-        !(impact.crack.level > silentLevel) && !(impact.rumble.level > silentLevel);
+    const bool onlyRings = !impact.crack.sounds() && !impact.rumble.sounds();
     const bool ringsWithBoom = onlyRings && !(static_cast<float>(v.age) < boom.glideSamples);
     auto levels = ringingLevels(impact);
     std::array<float, 256> ringing;

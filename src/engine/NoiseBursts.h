@@ -70,19 +70,13 @@ private:
     still audible, else one, or none. */
 inline int mostDraws(const NoiseBurst& burst, const NoiseBurst& rumble, bool rumbling, int samples)
 {
-    const int parts =
-        (burst.level > silentLevel ? 1 : 0) + (rumbling && rumble.level > silentLevel ? 1 : 0);
+    const int parts = (burst.sounds() ? 1 : 0) + (rumbling && rumble.sounds() ? 1 : 0);
     return parts * samples;
 }
 
-/** A level that falls by the same factor every sample, moved on beside a burst's samples. */
-struct FallingLevel
-{
-    float level;
-    float decay;
-
-    void operator()(int) { level *= decay; }
-};
+/** The level that falls beside a burst's samples, moved on by one for each of them: the Drum's
+    first partial, which decides with its noise when the voice ends. */
+using AlongsideLevel = FallingLevel<EndsUnderSilence>;
 
 /** A burst's and a rumble's filters, scaling and levels for the kernel that steps both in eight
     lanes, four samples side by side, the burst's lane then the rumble's for each, as their draws
@@ -92,7 +86,7 @@ struct PairedBurstLanes
     // Burst then rumble; afterwards with their integrators after the last sample made.
     std::array<SvfStepper, 2> filters;
     float burstScale, rumbleScale;
-    float burstLevel, rumbleLevel, burstDecay, rumbleDecay;
+    FallingLevel<SoundsAboveSilence> burst, rumble;
 };
 
 /** The build of a loop that hands it to the kernel table, where that has it: each table's
@@ -176,14 +170,14 @@ template <class A, typename PerSample>
     PairedFilters<F> filters(p, draws);
     // A falling level is worked on a copy, which stays in a register: the caller's could be
     // reached through the outputs, and would be stored and loaded back every step.
-    constexpr bool falling = std::is_same_v<std::remove_cvref_t<PerSample>, FallingLevel>;
-    std::conditional_t<falling, FallingLevel, PerSample&&> followed = perSample;
+    constexpr bool falling = std::is_same_v<std::remove_cvref_t<PerSample>, AlongsideLevel>;
+    std::conditional_t<falling, AlongsideLevel, PerSample&&> followed = perSample;
     const F scale = partsInLanes<F>(std::array{p.burstScale, p.rumbleScale});
-    // Two samples' levels, burst then rumble in each, moved a sample at a time as
-    // BurstAndRumble moves them.
-    const Two decay{p.burstDecay, p.rumbleDecay, p.burstDecay, p.rumbleDecay};
-    Two levels{p.burstLevel, p.rumbleLevel, p.burstLevel * p.burstDecay,
-               p.rumbleLevel * p.rumbleDecay};
+    // Two samples' levels, burst then rumble in each, moved as BurstAndRumble moves them.
+    const float burstAfter = p.burst.level * p.burst.factor;
+    FallingLanes<Two, 2> levels{
+        Two{p.burst.level, p.rumble.level, burstAfter, p.rumble.level * p.rumble.factor},
+        Two{p.burst.factor, p.rumble.factor, p.burst.factor, p.rumble.factor}};
     // The burst's output rounds as filtered * scale * level, the rumble's as
     // scale * level * filtered.
     auto scaled = [&scale](F filtered, F gain)
@@ -198,9 +192,10 @@ template <class A, typename PerSample>
     for (;; k += 4)
     {
         output = filters.outputFrom(F::load_unaligned(draws + 2 * k));
-        const Two later = levels * decay * decay;
-        const F gain = simd::joined<F>(levels, later);
-        if (!(k + 4 <= most && simd::all(gain > F(silentLevel))))
+        FallingLanes<Two, 2> ahead = levels;
+        const Two now = ahead.next();
+        const F gain = simd::joined<F>(now, ahead.next());
+        if (!(k + 4 <= most && SoundsAboveSilence::allSound(gain)))
             break;
         const F y = scaled(output, gain);
         const Two low = simd::shuffle<0, 1, 2, 3>(y, y);
@@ -212,36 +207,35 @@ template <class A, typename PerSample>
         for (int j = k; j < k + 4; ++j)
             followed(j);
         made = k + 4;
-        levels = later * decay * decay;
+        levels = ahead;
         filters.advance(draws + 2 * k);
     }
     // The last step's samples up to the one either level ends on, or the end of the run.
-    float burstLevel = levels[0];
-    float rumbleLevel = levels[1];
+    auto burst = p.burst;
+    auto rumble = p.rumble;
+    burst.level = levels.levels[0];
+    rumble.level = levels.levels[1];
     std::array<float, 8> last;
     output.store_unaligned(last.data());
-    for (; made < std::min(most, k + 4) && burstLevel > silentLevel && rumbleLevel > silentLevel;
-         ++made)
+    for (; made < std::min(most, k + 4) && burst.sounds() && rumble.sounds(); ++made)
     {
         const auto j = static_cast<std::size_t>(2 * (made - k));
-        burstOut[made] = last[j] * p.burstScale * burstLevel;
-        rumbleOut[made] = p.rumbleScale * rumbleLevel * last[j + 1];
-        burstLevel *= p.burstDecay;
-        rumbleLevel *= p.rumbleDecay;
+        burstOut[made] = last[j] * p.burstScale * burst.step();
+        rumbleOut[made] = p.rumbleScale * rumble.step() * last[j + 1];
         followed(made);
     }
     if constexpr (falling)
         perSample = followed;
     filters.storeInto(p.filters, made - k);
-    p.burstLevel = burstLevel;
-    p.rumbleLevel = rumbleLevel;
+    p.burst = burst;
+    p.rumble = rumble;
     return made;
 }
 
 /** pairedInto as a kernel table's entry. */
 template <class A>
 int pairedBurstsOn(PairedBurstLanes& p, const float* draws, int most, float* burstOut,
-                   float* rumbleOut, FallingLevel& alongside)
+                   float* rumbleOut, AlongsideLevel& alongside)
 {
     return pairedInto<A>(p, draws, most, burstOut, rumbleOut, alongside);
 }
@@ -255,26 +249,22 @@ public:
     BurstAndRumble(const NoiseBurst& burst, const NoiseBurst& rumble)
         : burstFilter(burst.filter)
         , rumbleFilter(rumble.filter)
-        , burstLevel(burst.level)
-        , rumbleLevel(rumble.level)
-        , burstDecay(burst.decay)
-        , rumbleDecay(rumble.decay)
+        , burstLevel(burst.envelope())
+        , rumbleLevel(rumble.envelope())
         , burstScale(burst.filter.k * burst.amount * 2.0f)
         , rumbleScale(rumble.amount * 3.0f)
     {
     }
 
-    bool burstSounds() const { return burstLevel > silentLevel; }
-    bool rumbleSounds() const { return rumbleLevel > silentLevel; }
+    bool burstSounds() const { return burstLevel.sounds(); }
+    bool rumbleSounds() const { return rumbleLevel.sounds(); }
 
     /** This sample of the burst, drawing its noise while it sounds. */
     float burst(DrawnAhead& draws)
     {
         if (!burstSounds())
             return 0.0f;
-        const float y = burstFilter.step(draws.next()).bandPass * burstScale * burstLevel;
-        burstLevel *= burstDecay;
-        return y;
+        return burstFilter.step(draws.next()).bandPass * burstScale * burstLevel.step();
     }
 
     /** This sample of the rumble, drawing its noise while it sounds. */
@@ -282,9 +272,7 @@ public:
     {
         if (!rumbleSounds())
             return 0.0f;
-        const float y = rumbleScale * rumbleLevel * rumbleFilter.step(draws.next()).lowPass;
-        rumbleLevel *= rumbleDecay;
-        return y;
+        return rumbleScale * rumbleLevel.step() * rumbleFilter.step(draws.next()).lowPass;
     }
 
     /** Once the burst is over and while the rumble sounds: up to n samples of the rumble
@@ -297,10 +285,10 @@ public:
     int rumbleAloneInto(DrawnAhead& draws, int n, float* out, PerSample&& perSample)
     {
         if constexpr (std::is_same_v<Build, PortableBuild> &&
-                      std::is_same_v<std::remove_cvref_t<PerSample>, FallingLevel>)
+                      std::is_same_v<std::remove_cvref_t<PerSample>, AlongsideLevel>)
         {
             // A copy, as for the paired kernel.
-            FallingLevel moved = perSample;
+            AlongsideLevel moved = perSample;
             const int made = kernels().rumbleAloneInto(*this, draws, n, out, moved);
             perSample = moved;
             return made;
@@ -310,62 +298,40 @@ public:
         // The filter's steps read up to readAhead draws past the run, zeros past the last.
         static_assert(DrawnAhead::zerosAfter >= readAhead);
         const float* noise = draws.upcoming();
-        float level = rumbleLevel;
-        const float decay = rumbleDecay;
-        std::array<float, maxRumbleRun> levels;
-        int made = 0;
-        auto wanted = [&](int k)
-        {
-            if (!(level > silentLevel))
-                return false;
-            levels[static_cast<std::size_t>(k)] = level;
-            level *= decay;
-            perSample(k);
-            made = k + 1;
-            return true;
-        };
         auto scaled = [scale = rumbleScale](auto filtered, auto gain)
         {
             using V = decltype(filtered);
             return V(scale) * gain * filtered;
         };
         SvfFourPhases phases(rumbleFilter, noise);
-        // The levels of a step's four samples, lane j for sample k + j: each lane multiplies
-        // by the decay four times to move four samples on, as the level does sample by sample,
-        // so every lane goes through the same values the level does.
-        const float second = level * decay;
-        const float third = second * decay;
-        floats levelsOfStep =
-            floats::load_unaligned(std::array{level, second, third, third * decay}.data());
+        // The levels of a step's four samples, lane j for sample k + j.
+        auto levels = rumbleLevel.lanes<floats>();
         // Four samples a step, as long as all four are wanted. A step's outputs go out before
         // it is known how many of them are; the last step's stay for the samples after it.
         floats lowPass;
+        int made = 0;
         int k = 0;
         for (;; k += 4)
         {
             lowPass =
                 rumbleFilter.lowPassFrom(floats::load_unaligned(noise + k), phases.ic1, phases.ic2);
-            if (!(k + 4 <= most && simd::all(levelsOfStep > floats(silentLevel))))
+            if (!(k + 4 <= most && SoundsAboveSilence::allSound(levels.levels)))
                 break;
-            scaled(lowPass, levelsOfStep).store_unaligned(out + k);
+            scaled(lowPass, levels.next()).store_unaligned(out + k);
             for (int j = k; j < k + 4; ++j)
                 perSample(j);
             made = k + 4;
-            levelsOfStep =
-                levelsOfStep * floats(decay) * floats(decay) * floats(decay) * floats(decay);
             phases.advance(noise + k);
         }
-        level = levelsOfStep.get(0);
         // The last step's samples up to the one the level ends on, or the end of the run.
-        while (made < std::min(most, k + 4) && wanted(made))
+        rumbleLevel.level = levels.levels.get(0);
+        for (; made < std::min(most, k + 4) && rumbleLevel.sounds(); ++made)
         {
+            out[made] = scaled(lowPass.get(static_cast<std::size_t>(made - k)), rumbleLevel.step());
+            perSample(made);
         }
         phases.storeInto(rumbleFilter, made - k);
-        rumbleLevel = level;
         draws.pass(made);
-        for (int i = k; i < made; ++i)
-            out[i] = scaled(lowPass.get(static_cast<std::size_t>(i - k)),
-                            levels[static_cast<std::size_t>(i)]);
         return made;
     }
 
@@ -381,19 +347,14 @@ public:
         const int most = std::min({n, maxRumbleRun, draws.left() / 2});
         // The steps read up to four samples of both past the run, zeros past the last.
         static_assert(DrawnAhead::zerosAfter >= 2 * readAhead);
-        PairedBurstLanes lanes{{burstFilter, rumbleFilter},
-                               burstScale,
-                               rumbleScale,
-                               burstLevel,
-                               rumbleLevel,
-                               burstDecay,
-                               rumbleDecay};
+        PairedBurstLanes lanes{
+            {burstFilter, rumbleFilter}, burstScale, rumbleScale, burstLevel, rumbleLevel};
         int made = 0;
-        if constexpr (std::is_same_v<std::remove_cvref_t<PerSample>, FallingLevel>)
+        if constexpr (std::is_same_v<std::remove_cvref_t<PerSample>, AlongsideLevel>)
         {
             // A copy goes to the kernel, so that the caller's level, whose address stays its
             // own, can live in a register in its other loops.
-            FallingLevel moved = perSample;
+            AlongsideLevel moved = perSample;
             made = kernels().pairedBurstsInto(lanes, draws.upcoming(), most, burstOut, rumbleOut,
                                               moved);
             perSample = moved;
@@ -403,8 +364,8 @@ public:
                                           perSample);
         burstFilter = lanes.filters[0];
         rumbleFilter = lanes.filters[1];
-        burstLevel = lanes.burstLevel;
-        rumbleLevel = lanes.rumbleLevel;
+        burstLevel = lanes.burst;
+        rumbleLevel = lanes.rumble;
         draws.pass(2 * made);
         return made;
     }
@@ -413,8 +374,8 @@ public:
     {
         burstFilter.storeInto(burst.filter);
         rumbleFilter.storeInto(rumble.filter);
-        burst.level = burstLevel;
-        rumble.level = rumbleLevel;
+        burst.level = burstLevel.level;
+        rumble.level = rumbleLevel.level;
     }
 
 private:
@@ -424,10 +385,8 @@ private:
 
     SvfStepper burstFilter;
     SvfStepper rumbleFilter;
-    float burstLevel;
-    float rumbleLevel;
-    float burstDecay;
-    float rumbleDecay;
+    FallingLevel<SoundsAboveSilence> burstLevel;
+    FallingLevel<SoundsAboveSilence> rumbleLevel;
     float burstScale;
     float rumbleScale;
 };
@@ -438,10 +397,10 @@ namespace
     function: where the level or the filter could be reached through the output pointer, each
     step would store them and load them back. */
 [[gnu::flatten]] inline int rumbleAloneOn(BurstAndRumble& bursts, DrawnAhead& draws, int n,
-                                          float* out, FallingLevel& alongside)
+                                          float* out, AlongsideLevel& alongside)
 {
     BurstAndRumble worked = bursts;
-    FallingLevel level = alongside;
+    AlongsideLevel level = alongside;
     const int made = worked.rumbleAloneInto<TableBuild>(draws, n, out, level);
     bursts = worked;
     alongside = level;

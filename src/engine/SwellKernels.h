@@ -302,76 +302,42 @@ void boomSinesOver(Phasor& phasor, int n, float* sine)
     held.standAt(static_cast<std::size_t>(n - k - 1), phasor);
 }
 
-/** The envelope's levels for `count` samples of a step from `level`, falling a sample at a
-    time; returns how many it made, fewer only when it may end and did. Only the products wait
-    on one another, so the phasor's step and the sums overlap them. */
-inline int fallingLevels(float& level, float decay, bool mayEnd, int count, float* levels,
-                         bool& ended)
-{
-    for (int j = 0; j < count; ++j)
-    {
-        levels[j] = level;
-        level *= decay;
-        if (mayEnd && level < silentLevel)
-        {
-            ended = true;
-            return j + 1;
-        }
-    }
-    return count;
-}
-
-/** Eight of the envelope's levels from `level`, falling a sample at a time, kept in registers
-    so that the sums wait on no stores of them. */
-template <class A>
-LanesOf<float, A, 8> eightLevels(float& level, float decay)
-{
-    std::array<float, 8> l{};
-    for (float& each : l)
-    {
-        each = level;
-        level *= decay;
-    }
-    return eightFloats<A>(l);
-}
-
 template <class A>
 int heldBoomOver(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished)
 {
     using Floats = LanesOf<float, A, 8>;
     HeldPhasor<A> held(boom.phasor);
-    const float decay = boom.decay;
-    float level = boom.level;
+    FallingLevel<EndsUnderSilence> envelope{boom.level, boom.decay};
     finished = false;
     int k = 0;
     // Whole eights that the envelope does not end in: it only falls, so one that has not gone
     // under silence by its last sample has not before.
     for (; k + 8 <= n; k += 8)
     {
-        float after = level;
-        const Floats levels = eightLevels<A>(after, decay);
-        if (mayEnd && after < silentLevel)
+        auto after = envelope;
+        const Floats levels = eightFloats<A>(after.next<8>());
+        if (mayEnd && !after.sounds())
             break;
-        level = after;
+        envelope = after;
         landingSum(held.sines(), levels, Floats(0.0f)).store_unaligned(shaped + k);
         if (k + 8 == n)
         {
             held.standAt(7, boom.phasor);
-            boom.level = level;
+            boom.level = envelope.level;
             return n;
         }
         held.turn();
     }
     // The last step, part of an eight or the one the envelope ends in, sample by sample.
     alignas(32) std::array<float, 8> levels{};
-    const int made =
-        fallingLevels(level, decay, mayEnd, std::min(8, n - k), levels.data(), finished);
+    const int made = envelope.fallThroughEnd(std::min(8, n - k), levels.data(), mayEnd);
+    finished = mayEnd && !envelope.sounds();
     alignas(32) std::array<float, 8> sums{};
     landingSum(held.sines(), Floats::load_aligned(levels.data()), Floats(0.0f))
         .store_aligned(sums.data());
     std::copy_n(sums.data(), made, shaped + k);
     held.standAt(static_cast<std::size_t>(made - 1), boom.phasor);
-    boom.level = level;
+    boom.level = envelope.level;
     return k + made;
 }
 

@@ -54,23 +54,19 @@ int hitNoiseInFours(SvfStepper& filter, float gain, BoomLevels& levels, int n, b
     SvfFourPhases lanes(filter, noise + count);
     while (count + 7 <= n && !finished)
     {
-        alignas(16) std::array<float, 4> envelope{}, q{};
         BoomLevels next = levels;
-        for (std::size_t j = 0; j < 4; ++j)
-        {
-            q[j] = next.other;
-            envelope[j] = next.step();
-        }
+        const auto envelope = next.boom.next<4>();
+        const auto q = next.other.next<4>();
         // Falling, the levels before the last sample are the least of the four's.
-        if (!(q[3] > inaudibleNoise) || (mayEnd && BoomLevels{envelope[3], q[3]}.silent()))
+        if (!(q[3] > inaudibleNoise) || (mayEnd && BoomLevels{{envelope[3]}, {q[3]}}.silent()))
             break;
         levels = next;
         const auto k = static_cast<std::size_t>(count);
         const floats drawn = floats::load_unaligned(noise + k);
         const floats band = filter.bandPassFrom(drawn, lanes.ic1, lanes.ic2);
         const floats filtered =
-            floats(1.5f) * floats::load_aligned(q.data()) * (band * floats(gain));
-        swell::landingSum(floats::load_unaligned(sine + k), floats::load_aligned(envelope.data()),
+            floats(1.5f) * floats::load_unaligned(q.data()) * (band * floats(gain));
+        swell::landingSum(floats::load_unaligned(sine + k), floats::load_unaligned(envelope.data()),
                           filtered)
             .store_unaligned(shaped + k);
         lanes.advance(noise + k);
@@ -94,19 +90,19 @@ int hitSums(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, float
     boomSines(v, h0, n, sine.data());
 
     // Each sample's sum of boom and noise; without the noise, first the boom's envelope.
-    BoomLevels levels{v.boom.level, v.hitNoise.level, v.boom.decay, v.hitNoise.decay};
+    BoomLevels levels{{v.boom.level, v.boom.decay}, {v.hitNoise.level, v.hitNoise.decay}};
     int count = 0;
-    if (levels.other > inaudibleNoise)
+    if (levels.other.level > inaudibleNoise)
     {
         SvfStepper filter(v.hitNoise.filter);
         const float gain = v.hitNoise.filter.k;
         count =
             hitNoiseInFours(filter, gain, levels, n, mayEnd, noise, sine.data(), shaped, finished);
-        while (count < n && !finished && levels.other > inaudibleNoise)
+        while (count < n && !finished && levels.other.level > inaudibleNoise)
         {
             const auto k = static_cast<std::size_t>(count);
-            const float q = levels.other;
-            const float envelope = levels.step();
+            const float q = levels.other.step();
+            const float envelope = levels.boom.step();
             const float filtered = 1.5f * q * (filter.step(noise[k]).bandPass * gain);
             shaped[k] = swell::landingSum(sine[k], envelope, filtered);
             ++count;
@@ -116,18 +112,18 @@ int hitSums(SwellVoice& v, int h0, int n, bool mayEnd, const float* noise, float
     }
     // The noise has died away under both its thresholds, where falling further changes
     // nothing, so only the boom's envelope runs on, each sample's boom shaped from it.
-    if (!finished)
+    if (!finished && count < n)
     {
         std::array<float, swellChunk> envelope;
-        const int made = swell::fallingLevels(levels.boom, levels.boomDecay, mayEnd, n - count,
-                                              envelope.data(), finished);
+        const int made = levels.boom.fallThroughEnd(n - count, envelope.data(), mayEnd);
+        finished = mayEnd && !levels.boom.sounds();
         for (int j = 0; j < made; ++j)
             shaped[count + j] = swell::landingSum(sine[static_cast<std::size_t>(count + j)],
                                                   envelope[static_cast<std::size_t>(j)], 0.0f);
         count += made;
     }
-    v.boom.level = levels.boom;
-    v.hitNoise.level = levels.other;
+    v.boom.level = levels.boom.level;
+    v.hitNoise.level = levels.other.level;
     return count;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Svf.h"
+#include "simd/Simd.h"
 
 #include <array>
 #include <cmath>
@@ -10,6 +11,121 @@ namespace sorrelin
 {
 
 inline constexpr int maxPartials = 6;
+
+/** Levels below this are silence: envelopes that fall under it end their part of the voice. */
+inline constexpr float silentLevel = 0.0001f;
+
+/** A partial whose level times amplitude is below this adds less than -120 dB to the voice,
+    under the engine's arithmetic noise, and is no longer computed. */
+inline constexpr float inaudiblePartial = 1.0e-6f;
+
+/** A noise whose level has fallen below this adds less than -120 dB: its filter rests, though
+    its draws still happen, so the generator's sequence does not change. */
+inline constexpr float inaudibleNoise = 1.0e-6f;
+
+/** The end rule of a level that ends on the sample that takes it under silentLevel. */
+struct EndsUnderSilence
+{
+    static bool sounds(float level) { return !(level < silentLevel); }
+};
+
+/** The end rule of a level that sounds only while above silentLevel: silentLevel itself, and
+    NaN, have ended it too. */
+struct SoundsAboveSilence
+{
+    static bool sounds(float level) { return level > silentLevel; }
+
+    template <typename V>
+    static bool allSound(V levels)
+    {
+        return simd::all(levels > V(silentLevel));
+    }
+};
+
+/** Falling levels side by side in lanes of V, each moved on by `samples` samples a step: by its
+    factor that many times, so that every lane goes through the levels its own fall takes sample
+    by sample. */
+template <typename V, int samples>
+struct FallingLanes
+{
+    V levels;
+    V factors;
+
+    /** The lanes' levels, moved on past them. */
+    V next()
+    {
+        const V now = levels;
+        for (int i = 0; i < samples; ++i)
+            levels = levels * factors;
+        return now;
+    }
+};
+
+/** A level that falls by the same factor every sample, and the rule that ends it. However many
+    samples it is moved on at once, it goes through the levels of a fall sample by sample, so
+    that where it ends never depends on how it is stepped. */
+template <typename Rule>
+struct FallingLevel
+{
+    float level = 1.0f;
+    float factor = 1.0f;
+
+    bool sounds() const { return Rule::sounds(level); }
+
+    /** Whether it stays at exactly 1, with nothing falling. */
+    bool steady() const { return level == 1.0f && factor == 1.0f; }
+
+    /** Moves on by a sample; returns the level before it. */
+    float step()
+    {
+        const float before = level;
+        level *= factor;
+        return before;
+    }
+
+    /** Moves on by a sample, as what follows the samples a run makes. */
+    void operator()(int) { level *= factor; }
+
+    /** The levels of the next N samples, moved on past them. */
+    template <std::size_t N>
+    std::array<float, N> next()
+    {
+        std::array<float, N> levels;
+        for (float& each : levels)
+            each = step();
+        return levels;
+    }
+
+    /** The levels of the next samples, one a lane of V, moved on past them together. */
+    template <typename V>
+    FallingLanes<V, static_cast<int>(V::size)> lanes() const
+    {
+        FallingLevel from = *this;
+        return {V::load_unaligned(from.next<V::size>().data()), V(factor)};
+    }
+
+    /** Moves on by up to n samples, through the one that takes it to its end when it may end
+        there, with the level before each into `levels` where given; returns how many. */
+    int fallThroughEnd(int n, float* levels = nullptr, bool mayEnd = true)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float before = step();
+            if (levels != nullptr)
+                levels[i] = before;
+            if (mayEnd && !sounds())
+                return i + 1;
+        }
+        return n;
+    }
+
+    /** How many of the next n samples it makes, through the one that takes it to its end. */
+    int samplesThroughEnd(int n) const
+    {
+        FallingLevel from = *this;
+        return from.fallThroughEnd(n);
+    }
+};
 
 /** Decaying sine partials: their phases and levels while their frequencies still move, then
     rotating phasors (sin and cos of each phase) once they are fixed, which agree with the
@@ -72,6 +188,9 @@ struct NoiseBurst
     float level = 0.0f;
     float decay = 0.0f;
     SvfCoefficients filter;
+
+    FallingLevel<SoundsAboveSilence> envelope() const { return {level, decay}; }
+    bool sounds() const { return envelope().sounds(); }
 };
 
 /** The skin drums and the Kachi: partials with a pitch drop and an attack ramp, a stick burst
@@ -138,6 +257,8 @@ struct Voice
     float releaseFactor = 1.0f;
 
     std::variant<DrumVoice, ImpactVoice, SwellVoice> state;
+
+    FallingLevel<EndsUnderSilence> release() const { return {releaseLevel, releaseFactor}; }
 };
 
 /** One model sample of a voice, before its gain, release and pan. */
@@ -148,32 +269,13 @@ struct VoiceSample
     bool finished = false;
 };
 
-/** Levels below this are silence: envelopes that fall under it end their part of the voice. */
-inline constexpr float silentLevel = 0.0001f;
-
-/** A partial whose level times amplitude is below this adds less than -120 dB to the voice,
-    under the engine's arithmetic noise, and is no longer computed. */
-inline constexpr float inaudiblePartial = 1.0e-6f;
-
-/** A noise whose level has fallen below this adds less than -120 dB: its filter rests, though
-    its draws still happen, so the generator's sequence does not change. */
-inline constexpr float inaudibleNoise = 1.0e-6f;
-
 /** The samples the release still lets through, at most n: a renderer makes no sample past
     the one that ends its release, so that the generator gives the next voices the draws it
     would have. */
 inline int samplesBeforeReleaseEnds(const Voice& v, int n)
 {
-    if (v.releaseFactor == 1.0f && v.releaseLevel == 1.0f)
-        return n;
-    float level = v.releaseLevel;
-    for (int i = 0; i < n; ++i)
-    {
-        level *= v.releaseFactor;
-        if (level < silentLevel)
-            return i + 1;
-    }
-    return n;
+    const auto release = v.release();
+    return release.steady() ? n : release.samplesThroughEnd(n);
 }
 
 /** Gain, release and pan of n model samples (the model's own left and right) into the
@@ -186,7 +288,8 @@ inline void addReleased(Voice& v, const float* __restrict fromLeft,
     const float gain = v.gain;
     const float panLeft = v.gainLeft;
     const float panRight = v.gainRight;
-    if (v.releaseFactor == 1.0f && v.releaseLevel == 1.0f)
+    auto release = v.release();
+    if (release.steady())
     {
         // No release running: the level stays exactly 1, and the loop vectorises.
         for (int k = 0; k < n; ++k)
@@ -198,13 +301,13 @@ inline void addReleased(Voice& v, const float* __restrict fromLeft,
     }
     for (int k = 0; k < n; ++k)
     {
-        const float r = v.releaseLevel;
-        v.releaseLevel = r * v.releaseFactor;
+        const float r = release.step();
         left[k] += r * gain * fromLeft[k] * panLeft;
         right[k] += r * gain * fromRight[k] * panRight;
-        if (v.releaseLevel < silentLevel)
+        if (!release.sounds())
             v.active = false;
     }
+    v.releaseLevel = release.level;
 }
 
 /** Drops faded partials from the top; they only ever get quieter. */

@@ -518,7 +518,7 @@ TEST(BlockRendering, PairedBurstFiltersMakeWhatTheirOwnFiltersMake)
             RandomGenerator pairedRandom(99);
             std::vector<float> pairedStick(size, 0.0f), pairedRumble(size, 0.0f);
             NoiseBurst pairedStickAfter = stick, pairedRumbleAfter = rumble;
-            FallingLevel first{1.0f, 0.999f};
+            AlongsideLevel first{1.0f, 0.999f};
             int pairedMade = 0;
             {
                 BurstAndRumble bursts(stick, rumble);
