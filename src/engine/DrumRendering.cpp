@@ -228,7 +228,7 @@ StrokeNoise stickAndRumble(const Voice& v, DrumVoice& d, int limit, RandomGenera
                            float* noise, float* rumble)
 {
     StrokeNoise run;
-    AlongsideLevel first{d.partials.level[0], d.partials.decay[0]};
+    AlongsideLevels alongside{{d.partials.level[0], d.partials.decay[0]}, {}, nullptr};
     const bool rumbling = d.rumble.amount > 0.0f;
     BurstAndRumble bursts(d.stick, d.rumble);
     DrawnAhead draws(random, mostDraws(d.stick, d.rumble, rumbling, limit));
@@ -245,9 +245,10 @@ StrokeNoise stickAndRumble(const Voice& v, DrumVoice& d, int limit, RandomGenera
         {
             // Most of the noise phase: the stick has died away and the rumble runs on, which
             // keeps the voice going until it has decayed.
-            const int made = bursts.rumbleAloneInto(draws, limit - count, rumble + count, first);
+            const int made =
+                bursts.rumbleAloneInto(draws, limit - count, rumble + count, alongside);
             run.count += made;
-            run.finished = !first.sounds() && !bursts.rumbleSounds();
+            run.finished = !alongside.first.sounds() && !bursts.rumbleSounds();
             run.partialsOnlyNext = onlyPartialsFromHere();
             continue;
         }
@@ -255,13 +256,14 @@ StrokeNoise stickAndRumble(const Voice& v, DrumVoice& d, int limit, RandomGenera
         {
             // The stick and the rumble together, until either has died away.
             run.count +=
-                bursts.bothInto(draws, limit - count, noise + count, rumble + count, first);
+                bursts.bothInto(draws, limit - count, noise + count, rumble + count, alongside);
             run.stickSamples = run.count;
-            run.finished = !first.sounds() && !bursts.burstSounds() && !bursts.rumbleSounds();
+            run.finished =
+                !alongside.first.sounds() && !bursts.burstSounds() && !bursts.rumbleSounds();
             run.partialsOnlyNext = onlyPartialsFromHere();
             continue;
         }
-        first(count);
+        alongside(count);
         // A silent stick draws nothing: its samples from here on are zeros.
         if (bursts.burstSounds())
         {
@@ -271,12 +273,12 @@ StrokeNoise stickAndRumble(const Voice& v, DrumVoice& d, int limit, RandomGenera
         // A drum with no rumble draws no rumble noise at all.
         rumble[count] = rumbling ? bursts.rumble(draws) : 0.0f;
         ++run.count;
-        run.finished =
-            !first.sounds() && !bursts.burstSounds() && (!rumbling || !bursts.rumbleSounds());
+        run.finished = !alongside.first.sounds() && !bursts.burstSounds() &&
+                       (!rumbling || !bursts.rumbleSounds());
         run.partialsOnlyNext = onlyPartialsFromHere();
     }
     bursts.storeInto(d.stick, d.rumble);
-    run.firstLevel = first.level;
+    run.firstLevel = alongside.first.level;
     return run;
 }
 

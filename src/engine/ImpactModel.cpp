@@ -69,9 +69,9 @@ int crackSamples(ImpactVoice& impact, BurstAndRumble& bursts, DrawnAhead& draws,
         std::array<float, 256> crack;
         std::array<float, 256> rumble;
         std::array<float, 256> envelope;
-        count =
-            bursts.bothInto(draws, n, crack.data(), rumble.data(),
-                            [&](int j) { envelope[static_cast<std::size_t>(j)] = levels.step(); });
+        AlongsideLevels alongside{levels.boom, levels.other, envelope.data()};
+        count = bursts.bothInto(draws, n, crack.data(), rumble.data(), alongside);
+        levels = {alongside.first, alongside.second};
         auto sum = [sub = impact.subAmount](auto m, auto g, auto e, auto c, auto r)
         {
             using V = decltype(m);
@@ -115,9 +115,9 @@ int rumbleSamples(ImpactVoice& impact, BurstAndRumble& bursts, DrawnAhead& draws
     auto levels = ringingLevels(impact);
     std::array<float, 256> rumble;
     std::array<float, 256> envelope;
-    const int made = bursts.rumbleAloneInto(
-        draws, n, rumble.data(),
-        [&](int j) { envelope[static_cast<std::size_t>(j)] = levels.step(); });
+    AlongsideLevels alongside{levels.boom, levels.other, envelope.data()};
+    const int made = bursts.rumbleAloneInto(draws, n, rumble.data(), alongside);
+    levels = {alongside.first, alongside.second};
     kernels().rumblingSums(metal, glide, envelope.data(), impact.subAmount, rumble.data(), shaped,
                            made);
     keepLevels(impact, levels);

@@ -8,14 +8,12 @@
 namespace sorrelin
 {
 
+struct AlongsideLevels;
 class BurstAndRumble;
 class DrawnAhead;
 struct Boom;
 struct BoomLevels;
 struct DistanceFilters;
-struct EndsUnderSilence;
-template <typename Rule>
-struct FallingLevel;
 struct MixGroup;
 struct PairedBurstLanes;
 struct Phasor;
@@ -58,12 +56,12 @@ struct Kernels
         eight lanes: moves `alongside` once a sample made, leaves the levels and the filters'
         integrators after the last sample made in `lanes`, and returns how many it made. */
     int (*pairedBurstsInto)(PairedBurstLanes& lanes, const float* draws, int most, float* burstOut,
-                            float* rumbleOut, FallingLevel<EndsUnderSilence>& alongside);
+                            float* rumbleOut, AlongsideLevels& alongside);
     /** BurstAndRumble::rumbleAloneInto in this set's encoding: for AVX and wider, the same
         128-bit arithmetic in three-operand form, which needs no register copies and takes
         unaligned operands from memory. */
     int (*rumbleAloneInto)(BurstAndRumble& bursts, DrawnAhead& draws, int n, float* out,
-                           FallingLevel<EndsUnderSilence>& alongside);
+                           AlongsideLevels& alongside);
     /** strokeDrive for the samples of n in whole registers into sum, with no noise (nullptr)
         zeros for it; returns how many it took. */
     int (*strokeSums)(const float* noise, const float* partial, const float* rumble, float* sum,

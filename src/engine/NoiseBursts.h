@@ -74,9 +74,25 @@ inline int mostDraws(const NoiseBurst& burst, const NoiseBurst& rumble, bool rum
     return parts * samples;
 }
 
-/** The level that falls beside a burst's samples, moved on by one for each of them: the Drum's
-    first partial, which decides with its noise when the voice ends. */
-using AlongsideLevel = FallingLevel<EndsUnderSilence>;
+/** The levels that fall beside a burst's samples, a sample for each of them, which decide with
+    the noise when the voice ends: the Drum's first partial alone; the Impact's boom envelope,
+    first, whose level before each sample goes to `kept`, and its metal's first partial. */
+struct AlongsideLevels
+{
+    FallingLevel<EndsUnderSilence> first;
+    FallingLevel<EndsUnderSilence> second;
+    float* kept = nullptr;
+
+    /** Moves them on by sample k of the run; the first alone where nothing is kept. */
+    void operator()(int k)
+    {
+        const float level = first.step();
+        if (kept == nullptr)
+            return;
+        kept[k] = level;
+        second.step();
+    }
+};
 
 /** A burst's and a rumble's filters, scaling and levels for the kernel that steps both in eight
     lanes, four samples side by side, the burst's lane then the rumble's for each, as their draws
@@ -89,16 +105,11 @@ struct PairedBurstLanes
     FallingLevel<SoundsAboveSilence> burst, rumble;
 };
 
-/** The build of a loop that hands it to the kernel table, where that has it: each table's
-    source file instantiates the loop for a type of its own (TableBuild), so that no copy built
-    for one instruction set stands in for another's. */
-struct PortableBuild
-{
-};
-
 namespace
 {
-/** The loops built for the kernel table of the file that includes this. */
+/** The loops built for the kernel table of the file that includes this: each table's source
+    file instantiates them for a type of its own, so that no copy built for one instruction set
+    stands in for another's. */
 struct TableBuild
 {
 };
@@ -157,21 +168,19 @@ struct PairedFilters : FourPhaseSvf<F, 2>
 };
 
 /** BurstAndRumble::bothInto's run for the lanes from the draws taken in turn, both filters in
-    the eight lanes of A's registers (two registers of four where they hold four): calls
-    followed(k) once a sample made, leaves the levels and the filters' integrators after the last
-    sample made in `p`, and returns how many it made. */
-template <class A, typename PerSample>
-[[gnu::always_inline]] inline int pairedInto(PairedBurstLanes& p, const float* draws, int most,
-                                             float* burstOut, float* rumbleOut,
-                                             PerSample&& perSample)
+    the eight lanes of A's registers (two registers of four where they hold four), as a kernel
+    table's entry: moves `alongside` on once a sample made, leaves the levels and the filters'
+    integrators after the last sample made in `p`, and returns how many it made. */
+template <class A>
+int pairedBurstsOn(PairedBurstLanes& p, const float* draws, int most, float* burstOut,
+                   float* rumbleOut, AlongsideLevels& alongside)
 {
     using F = simd::LanesOf<float, A, 8>;
     using Two = simd::fourFloats;
     PairedFilters<F> filters(p, draws);
-    // A falling level is worked on a copy, which stays in a register: the caller's could be
+    // The levels beside are worked on a copy, which stays in registers: the caller's could be
     // reached through the outputs, and would be stored and loaded back every step.
-    constexpr bool falling = std::is_same_v<std::remove_cvref_t<PerSample>, AlongsideLevel>;
-    std::conditional_t<falling, AlongsideLevel, PerSample&&> followed = perSample;
+    AlongsideLevels followed = alongside;
     const F scale = partsInLanes<F>(std::array{p.burstScale, p.rumbleScale});
     // Two samples' levels, burst then rumble in each, moved as BurstAndRumble moves them.
     const float burstAfter = p.burst.level * p.burst.factor;
@@ -224,20 +233,11 @@ template <class A, typename PerSample>
         rumbleOut[made] = p.rumbleScale * rumble.step() * last[j + 1];
         followed(made);
     }
-    if constexpr (falling)
-        perSample = followed;
+    alongside = followed;
     filters.storeInto(p.filters, made - k);
     p.burst = burst;
     p.rumble = rumble;
     return made;
-}
-
-/** pairedInto as a kernel table's entry. */
-template <class A>
-int pairedBurstsOn(PairedBurstLanes& p, const float* draws, int most, float* burstOut,
-                   float* rumbleOut, AlongsideLevel& alongside)
-{
-    return pairedInto<A>(p, draws, most, burstOut, rumbleOut, alongside);
 }
 } // namespace
 
@@ -276,23 +276,24 @@ public:
     }
 
     /** Once the burst is over and while the rumble sounds: up to n samples of the rumble
-        (at most a block's worth, 256) into out, calling perSample(k) for each; returns how
+        (at most a block's worth, 256) into out, moving `alongside` on by each; returns how
         many it made: n, or fewer when the rumble falls silent after the last of them. The
         level moves sample by sample, as rumble() moves it, since it decides when the rumble
         ends; the filter and the scaling move four samples a step beside it, in the time the
         level's multiplies wait on each other. */
-    template <typename Build = PortableBuild, typename PerSample>
-    int rumbleAloneInto(DrawnAhead& draws, int n, float* out, PerSample&& perSample)
+    int rumbleAloneInto(DrawnAhead& draws, int n, float* out, AlongsideLevels& alongside)
     {
-        if constexpr (std::is_same_v<Build, PortableBuild> &&
-                      std::is_same_v<std::remove_cvref_t<PerSample>, AlongsideLevel>)
-        {
-            // A copy, as for the paired kernel.
-            AlongsideLevel moved = perSample;
-            const int made = kernels().rumbleAloneInto(*this, draws, n, out, moved);
-            perSample = moved;
-            return made;
-        }
+        // A copy, as for the paired kernel.
+        AlongsideLevels moved = alongside;
+        const int made = kernels().rumbleAloneInto(*this, draws, n, out, moved);
+        alongside = moved;
+        return made;
+    }
+
+    /** rumbleAloneInto's run, for the kernel table's entry built for the type of its file. */
+    template <typename Build>
+    int rumbleAloneRun(DrawnAhead& draws, int n, float* out, AlongsideLevels& perSample)
+    {
         using simd::floats;
         const int most = std::min({n, maxRumbleRun, draws.left()});
         // The filter's steps read up to readAhead draws past the run, zeros past the last.
@@ -336,32 +337,25 @@ public:
     }
 
     /** While both the burst and the rumble sound: up to n samples of each (at most a block's
-        worth, 256) into burstOut and rumbleOut, calling perSample(k) for each; returns how
+        worth, 256) into burstOut and rumbleOut, moving `alongside` on by each; returns how
         many it made, fewer than n when either falls silent after the last of them. Each
         sample takes the burst's draw, then the rumble's, as burst() and rumble() do. The
         levels share a register, burst then rumble, and move sample by sample; the filters
         and the scaling move four samples a step beside them. */
-    template <typename PerSample>
-    int bothInto(DrawnAhead& draws, int n, float* burstOut, float* rumbleOut, PerSample&& perSample)
+    int bothInto(DrawnAhead& draws, int n, float* burstOut, float* rumbleOut,
+                 AlongsideLevels& alongside)
     {
         const int most = std::min({n, maxRumbleRun, draws.left() / 2});
         // The steps read up to four samples of both past the run, zeros past the last.
         static_assert(DrawnAhead::zerosAfter >= 2 * readAhead);
         PairedBurstLanes lanes{
             {burstFilter, rumbleFilter}, burstScale, rumbleScale, burstLevel, rumbleLevel};
-        int made = 0;
-        if constexpr (std::is_same_v<std::remove_cvref_t<PerSample>, AlongsideLevel>)
-        {
-            // A copy goes to the kernel, so that the caller's level, whose address stays its
-            // own, can live in a register in its other loops.
-            AlongsideLevel moved = perSample;
-            made = kernels().pairedBurstsInto(lanes, draws.upcoming(), most, burstOut, rumbleOut,
-                                              moved);
-            perSample = moved;
-        }
-        else
-            made = pairedInto<simd::Arch>(lanes, draws.upcoming(), most, burstOut, rumbleOut,
-                                          perSample);
+        // A copy goes to the kernel, so that the caller's levels, whose address stays their
+        // own, can live in registers in its other loops.
+        AlongsideLevels moved = alongside;
+        const int made =
+            kernels().pairedBurstsInto(lanes, draws.upcoming(), most, burstOut, rumbleOut, moved);
+        alongside = moved;
         burstFilter = lanes.filters[0];
         rumbleFilter = lanes.filters[1];
         burstLevel = lanes.burst;
@@ -397,11 +391,11 @@ namespace
     function: where the level or the filter could be reached through the output pointer, each
     step would store them and load them back. */
 [[gnu::flatten]] inline int rumbleAloneOn(BurstAndRumble& bursts, DrawnAhead& draws, int n,
-                                          float* out, AlongsideLevel& alongside)
+                                          float* out, AlongsideLevels& alongside)
 {
     BurstAndRumble worked = bursts;
-    AlongsideLevel level = alongside;
-    const int made = worked.rumbleAloneInto<TableBuild>(draws, n, out, level);
+    AlongsideLevels level = alongside;
+    const int made = worked.rumbleAloneRun<TableBuild>(draws, n, out, level);
     bursts = worked;
     alongside = level;
     return made;

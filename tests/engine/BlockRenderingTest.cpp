@@ -487,10 +487,9 @@ TEST(BlockRendering, WideShapingAddsWhatEachSampleWould)
 TEST(BlockRendering, PairedBurstFiltersMakeWhatTheirOwnFiltersMake)
 {
     // The kernel table's run of both (on wide registers, both filters in one) against the
-    // four-sample loop any other caller takes. A stick that dies away within the run and one
-    // that outlasts it, from ringing filters, over runs that end on and off a step of four:
-    // every sample, state and level as the four-lane filters leave them, and the generator
-    // where they leave it.
+    // 128-bit form of the same template. A stick that dies away within the run and one that
+    // outlasts it, from ringing filters, over runs that end on and off a step of four: every
+    // sample, state and level, the levels kept beside, and the generator where they leave it.
     for (const float stickDecay : {0.95f, 0.9999f})
         for (const int n : {256, 83, 3})
         {
@@ -503,37 +502,48 @@ TEST(BlockRendering, PairedBurstFiltersMakeWhatTheirOwnFiltersMake)
             const auto size = static_cast<std::size_t>(n);
 
             RandomGenerator ownRandom(99);
-            std::vector<float> ownStick(size, 0.0f), ownRumble(size, 0.0f);
+            std::vector<float> ownStick(size, 0.0f), ownRumble(size, 0.0f), ownKept(size, 0.0f);
             NoiseBurst ownStickAfter = stick, ownRumbleAfter = rumble;
-            float followed = 1.0f;
+            AlongsideLevels ownBeside{{1.0f, 0.999f}, {0.5f, 0.99f}, ownKept.data()};
             int ownMade = 0;
             {
-                BurstAndRumble bursts(stick, rumble);
                 DrawnAhead draws(ownRandom, 2 * n);
-                ownMade = bursts.bothInto(draws, n, ownStick.data(), ownRumble.data(),
-                                          [&](int) { followed *= 0.999f; });
-                bursts.storeInto(ownStickAfter, ownRumbleAfter);
+                PairedBurstLanes lanes{{SvfStepper(stick.filter), SvfStepper(rumble.filter)},
+                                       stick.filter.k * stick.amount * 2.0f,
+                                       rumble.amount * 3.0f,
+                                       stick.envelope(),
+                                       rumble.envelope()};
+                ownMade = pairedBurstsOn<simd::Arch>(lanes, draws.upcoming(), n, ownStick.data(),
+                                                     ownRumble.data(), ownBeside);
+                draws.pass(2 * ownMade);
+                lanes.filters[0].storeInto(ownStickAfter.filter);
+                lanes.filters[1].storeInto(ownRumbleAfter.filter);
+                ownStickAfter.level = lanes.burst.level;
+                ownRumbleAfter.level = lanes.rumble.level;
             }
 
             RandomGenerator pairedRandom(99);
             std::vector<float> pairedStick(size, 0.0f), pairedRumble(size, 0.0f);
+            std::vector<float> pairedKept(size, 0.0f);
             NoiseBurst pairedStickAfter = stick, pairedRumbleAfter = rumble;
-            AlongsideLevel first{1.0f, 0.999f};
+            AlongsideLevels beside{{1.0f, 0.999f}, {0.5f, 0.99f}, pairedKept.data()};
             int pairedMade = 0;
             {
                 BurstAndRumble bursts(stick, rumble);
                 DrawnAhead draws(pairedRandom, 2 * n);
                 pairedMade =
-                    bursts.bothInto(draws, n, pairedStick.data(), pairedRumble.data(), first);
+                    bursts.bothInto(draws, n, pairedStick.data(), pairedRumble.data(), beside);
                 bursts.storeInto(pairedStickAfter, pairedRumbleAfter);
             }
 
             EXPECT_EQ(pairedMade, ownMade) << n;
-            EXPECT_EQ(first.level, followed) << n;
+            EXPECT_EQ(beside.first.level, ownBeside.first.level) << n;
+            EXPECT_EQ(beside.second.level, ownBeside.second.level) << n;
             for (std::size_t i = 0; i < size; ++i)
             {
                 EXPECT_EQ(pairedStick[i], ownStick[i]) << n << " " << i;
                 EXPECT_EQ(pairedRumble[i], ownRumble[i]) << n << " " << i;
+                EXPECT_EQ(pairedKept[i], ownKept[i]) << n << " " << i;
             }
             EXPECT_EQ(pairedStickAfter.level, ownStickAfter.level);
             EXPECT_EQ(pairedRumbleAfter.level, ownRumbleAfter.level);
