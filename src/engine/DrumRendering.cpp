@@ -242,37 +242,29 @@ StrokeNoise stickAndRumble(const Voice& v, DrumVoice& d, int limit, RandomGenera
     {
         const int count = run.count;
         if (rumbling && !bursts.burstSounds() && bursts.rumbleSounds())
-        {
             // Most of the noise phase: the stick has died away and the rumble runs on, which
             // keeps the voice going until it has decayed.
-            const int made =
-                bursts.rumbleAloneInto(draws, limit - count, rumble + count, alongside);
-            run.count += made;
-            run.finished = !alongside.first.sounds() && !bursts.rumbleSounds();
-            run.partialsOnlyNext = onlyPartialsFromHere();
-            continue;
-        }
-        if (rumbling && bursts.burstSounds() && bursts.rumbleSounds())
+            run.count += bursts.rumbleAloneInto(draws, limit - count, rumble + count, alongside);
+        else if (rumbling && bursts.burstSounds() && bursts.rumbleSounds())
         {
             // The stick and the rumble together, until either has died away.
             run.count +=
                 bursts.bothInto(draws, limit - count, noise + count, rumble + count, alongside);
             run.stickSamples = run.count;
-            run.finished =
-                !alongside.first.sounds() && !bursts.burstSounds() && !bursts.rumbleSounds();
-            run.partialsOnlyNext = onlyPartialsFromHere();
-            continue;
         }
-        alongside(count);
-        // A silent stick draws nothing: its samples from here on are zeros.
-        if (bursts.burstSounds())
+        else
         {
-            noise[count] = bursts.burst(draws);
-            run.stickSamples = count + 1;
+            alongside(count);
+            // A silent stick draws nothing: its samples from here on are zeros.
+            if (bursts.burstSounds())
+            {
+                noise[count] = bursts.burst(draws);
+                run.stickSamples = count + 1;
+            }
+            // A drum with no rumble draws no rumble noise at all.
+            rumble[count] = rumbling ? bursts.rumble(draws) : 0.0f;
+            ++run.count;
         }
-        // A drum with no rumble draws no rumble noise at all.
-        rumble[count] = rumbling ? bursts.rumble(draws) : 0.0f;
-        ++run.count;
         run.finished = !alongside.first.sounds() && !bursts.burstSounds() &&
                        (!rumbling || !bursts.rumbleSounds());
         run.partialsOnlyNext = onlyPartialsFromHere();
@@ -317,15 +309,10 @@ void strokeSum(const DrumVoice& d, int age, const float* noise, int stickSamples
         sum[k] = strokeDrive(noiseAt(k), ramped, rumble[k]);
     }
     // In lanes, while the stick sounds and after it.
-    // The widest registers first, then fours, then single samples, all with the same values.
     auto sumsOver = [&](int from, int to, const float* stick)
     {
-        auto at = [stick](int i) { return stick != nullptr ? stick + i : nullptr; };
-        int i = from;
-        i += kernels().strokeSums(at(i), partial + i, rumble + i, sum + i, to - i);
-        i += strokeSumsOver<simd::Arch>(at(i), partial + i, rumble + i, sum + i, to - i);
-        for (; i < to; ++i)
-            sum[i] = strokeDrive(noiseAt(i), partial[i], rumble[i]);
+        kernels().strokeSums(stick != nullptr ? stick + from : nullptr, partial + from,
+                             rumble + from, sum + from, to - from);
     };
     const int sticking = std::clamp(stickSamples, ramping, count);
     sumsOver(ramping, sticking, noise);

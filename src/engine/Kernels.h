@@ -62,10 +62,9 @@ struct Kernels
         unaligned operands from memory. */
     int (*rumbleAloneInto)(BurstAndRumble& bursts, DrawnAhead& draws, int n, float* out,
                            AlongsideLevels& alongside);
-    /** strokeDrive for the samples of n in whole registers into sum, with no noise (nullptr)
-        zeros for it; returns how many it took. */
-    int (*strokeSums)(const float* noise, const float* partial, const float* rumble, float* sum,
-                      int n);
+    /** strokeDrive for n samples into sum, with no noise (nullptr) zeros for it. */
+    void (*strokeSums)(const float* noise, const float* partial, const float* rumble, float* sum,
+                       int n);
 
     /** The random generator's next n white values from `state`; returns the state after them. */
     std::uint64_t (*fillWhite)(std::uint64_t state, float* out, int n);

@@ -24,7 +24,7 @@ const Kernels& sse2Kernels()
         NoKernel<decltype(Kernels::shapedAdd)>::run,
         pairedBurstsOn<simd::Arch>,
         rumbleAloneOn,
-        NoKernel<decltype(Kernels::strokeSums)>::run,
+        strokeSumsOver<simd::Arch>,
         streams::fillWhite,
         fastmath::scaledTanhInPlace<simd::Arch>,
         chain::runDistanceFilters<simd::Arch>,

@@ -125,10 +125,11 @@ V strokeDrive(V noise, V partial, V rumble)
 
 namespace
 {
-/** strokeDrive over the whole registers of n into sum, on any width, with no noise (nullptr)
-    zeros for it; returns how many samples it took. Internal, as every kernel is. */
+/** strokeDrive for n samples into sum, with no noise (nullptr) zeros for it: in whole registers
+    of A, then one by one. Internal, as every kernel is. */
 template <class A>
-int strokeSumsOver(const float* noise, const float* partial, const float* rumble, float* sum, int n)
+void strokeSumsOver(const float* noise, const float* partial, const float* rumble, float* sum,
+                    int n)
 {
     using F = xsimd::batch<float, A>;
     constexpr int lanes = static_cast<int>(F::size);
@@ -139,7 +140,8 @@ int strokeSumsOver(const float* noise, const float* partial, const float* rumble
         const F noiseLanes = noise != nullptr ? at(noise) : F(0.0f);
         strokeDrive(noiseLanes, at(partial), at(rumble)).store_unaligned(sum + i);
     }
-    return whole;
+    for (int i = whole; i < n; ++i)
+        sum[i] = strokeDrive(noise != nullptr ? noise[i] : 0.0f, partial[i], rumble[i]);
 }
 
 /** The pair's filters in lanes: each lane moves exactly as SvfFourPhases moves its own. */
