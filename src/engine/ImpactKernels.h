@@ -19,12 +19,16 @@ inline V boomOf(V s, V c)
     return s + V(0.35) * (V(2.0) * s * c) + V(0.18) * (s * (V(3.0) - V(4.0) * s * s));
 }
 
-/** 1.3 (metal + boom envelope sub + rumble), the sum the voice saturates once only its
-    rumble is left of the noise (and, without one, a rumble of 0). */
-template <typename V>
-inline V rumblingSum(V metal, V boom, V envelope, float sub, V rumble)
+/** 1.3 (metal + boom envelope sub + crack + rumble), the sum the voice saturates: once the crack
+    is over, with no term for it (and, without a rumble, a rumble of 0). */
+template <bool withCrack, typename V>
+inline V rumblingSum(V metal, V boom, V envelope, float sub, V crack, V rumble)
 {
-    return V(1.3f) * (metal + boom * envelope * V(sub) + rumble);
+    const V boomed = metal + boom * envelope * V(sub);
+    if constexpr (withCrack)
+        return V(1.3f) * (boomed + crack + rumble);
+    else
+        return V(1.3f) * (boomed + rumble);
 }
 
 /** The voice's saturation of its summed parts: tanh, or its series when the whole block
@@ -70,9 +74,9 @@ namespace
 {
 /** rumblingSum for n samples, in whole registers of A, then one by one; internal, as every
     kernel is. */
-template <class A, bool withRumble>
+template <class A, bool withCrack, bool withRumble>
 void rumblingSumsOver(const float* metal, const float* boom, const float* envelope, float sub,
-                      const float* rumble, float* sums, int n)
+                      const float* crack, const float* rumble, float* sums, int n)
 {
     using Floats = xsimd::batch<float, A>;
     constexpr int lanes = static_cast<int>(Floats::size);
@@ -80,21 +84,27 @@ void rumblingSumsOver(const float* metal, const float* boom, const float* envelo
     for (int k = 0; k < whole; k += lanes)
     {
         auto at = [k](const float* p) { return Floats::load_unaligned(p + k); };
+        const Floats c = withCrack ? at(crack) : Floats(0.0f);
         const Floats r = withRumble ? at(rumble) : Floats(0.0f);
-        rumblingSum(at(metal), at(boom), at(envelope), sub, r).store_unaligned(sums + k);
+        rumblingSum<withCrack>(at(metal), at(boom), at(envelope), sub, c, r)
+            .store_unaligned(sums + k);
     }
     for (int k = whole; k < n; ++k)
-        sums[k] = rumblingSum(metal[k], boom[k], envelope[k], sub, withRumble ? rumble[k] : 0.0f);
+        sums[k] =
+            rumblingSum<withCrack>(metal[k], boom[k], envelope[k], sub, withCrack ? crack[k] : 0.0f,
+                                   withRumble ? rumble[k] : 0.0f);
 }
 
 template <class A>
 void rumblingSumsOn(const float* metal, const float* boom, const float* envelope, float sub,
-                    const float* rumble, float* sums, int n)
+                    const float* crack, const float* rumble, float* sums, int n)
 {
-    if (rumble != nullptr)
-        rumblingSumsOver<A, true>(metal, boom, envelope, sub, rumble, sums, n);
+    if (crack != nullptr)
+        rumblingSumsOver<A, true, true>(metal, boom, envelope, sub, crack, rumble, sums, n);
+    else if (rumble != nullptr)
+        rumblingSumsOver<A, false, true>(metal, boom, envelope, sub, crack, rumble, sums, n);
     else
-        rumblingSumsOver<A, false>(metal, boom, envelope, sub, rumble, sums, n);
+        rumblingSumsOver<A, false, false>(metal, boom, envelope, sub, crack, rumble, sums, n);
 }
 
 /** Doubles rounded to single precision and back, as the boom's glide keeps its sines and

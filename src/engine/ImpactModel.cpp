@@ -72,23 +72,8 @@ int crackSamples(ImpactVoice& impact, BurstAndRumble& bursts, DrawnAhead& draws,
         AlongsideLevels alongside{levels.boom, levels.other, envelope.data()};
         count = bursts.bothInto(draws, n, crack.data(), rumble.data(), alongside);
         levels = {alongside.first, alongside.second};
-        auto sum = [sub = impact.subAmount](auto m, auto g, auto e, auto c, auto r)
-        {
-            using V = decltype(m);
-            return V(1.3f) * (m + g * e * V(sub) + c + r);
-        };
-        int i = 0;
-        for (; i + simd::floatLanes <= count; i += simd::floatLanes)
-        {
-            auto at = [i](const float* p) { return simd::floats::load_unaligned(p + i); };
-            sum(at(metal), at(glide), at(envelope.data()), at(crack.data()), at(rumble.data()))
-                .store_unaligned(shaped + i);
-        }
-        for (; i < count; ++i)
-        {
-            const auto j = static_cast<std::size_t>(i);
-            shaped[i] = sum(metal[i], glide[i], envelope[j], crack[j], rumble[j]);
-        }
+        kernels().rumblingSums(metal, glide, envelope.data(), impact.subAmount, crack.data(),
+                               rumble.data(), shaped, count);
         finished = count > 0 && levels.silent() && !bursts.burstSounds() && !bursts.rumbleSounds();
     }
     while (count < n && !finished && bursts.burstSounds())
@@ -118,8 +103,8 @@ int rumbleSamples(ImpactVoice& impact, BurstAndRumble& bursts, DrawnAhead& draws
     AlongsideLevels alongside{levels.boom, levels.other, envelope.data()};
     const int made = bursts.rumbleAloneInto(draws, n, rumble.data(), alongside);
     levels = {alongside.first, alongside.second};
-    kernels().rumblingSums(metal, glide, envelope.data(), impact.subAmount, rumble.data(), shaped,
-                           made);
+    kernels().rumblingSums(metal, glide, envelope.data(), impact.subAmount, nullptr, rumble.data(),
+                           shaped, made);
     keepLevels(impact, levels);
     finished = levels.silent() && !bursts.rumbleSounds();
     return made;
@@ -157,7 +142,8 @@ int ringingSamples(ImpactVoice& impact, const float* metal, const float* glide, 
     auto levels = ringingLevels(impact);
     impact::stepRinging(levels, n, envelope.data());
     const int made = ringingEnd(impact, levels, n, finished);
-    kernels().rumblingSums(metal, glide, envelope.data(), impact.subAmount, nullptr, shaped, made);
+    kernels().rumblingSums(metal, glide, envelope.data(), impact.subAmount, nullptr, nullptr,
+                           shaped, made);
     return made;
 }
 
@@ -237,7 +223,7 @@ void renderImpactVoice(Voice& v, float* __restrict left, float* __restrict right
     int count = rung;
     if (onlyRings)
         kernels().rumblingSums(metal.data(), glide.data(), ringing.data(), impact.subAmount,
-                               nullptr, shaped.data(), rung);
+                               nullptr, nullptr, shaped.data(), rung);
     else
     {
         BurstAndRumble bursts(impact.crack, impact.rumble);

@@ -101,9 +101,10 @@ struct Kernels
         stepRinging, into `envelope`, in the same loop, where their multiplies' wait hides the
         phasor's work. */
     void (*boomPhasorShapes)(Boom& boom, int n, float* shape, BoomLevels* ringing, float* envelope);
-    /** rumblingSum for each sample, without a rumble (null) one of 0. */
+    /** rumblingSum for each sample: without a crack (null), no term for it; without a rumble
+        (null), one of 0. A crack comes with a rumble. */
     void (*rumblingSums)(const float* metal, const float* boom, const float* envelope, float sub,
-                         const float* rumble, float* sums, int n);
+                         const float* crack, const float* rumble, float* sums, int n);
     /** The largest magnitude among all n values (0 for none), as fastmath::peakMagnitude. */
     float (*peakMagnitude)(const float* x, int n);
     /** The voice's summed parts saturated (the series when `small`), spread with the metal and
