@@ -28,24 +28,6 @@ inline void startBoomPhasor(Boom& boom)
     boom.rotating = true;
 }
 
-/** A boom's envelope and the level that, once both are under silence, ends its voice with it
-    (the Impact's metal, the Swell landing's noise), falling a sample at a time. */
-struct BoomLevels
-{
-    FallingLevel<EndsUnderSilence> boom;
-    FallingLevel<EndsUnderSilence> other;
-
-    /** Moves both on by a sample; returns the boom's envelope before it. */
-    float step()
-    {
-        other.step();
-        return boom.step();
-    }
-
-    /** Whether both stand under silence. */
-    bool silent() const { return !boom.sounds() && !other.sounds(); }
-};
-
 /** A boom's phase moved on sample by sample from voice time t0, for at most `limit` samples
     while its pitch still falls from glideStart to glideEnd cycles per sample over
     glideSamples, along (1 - t / glideSamples)^2; the phase after each goes to `phases`.

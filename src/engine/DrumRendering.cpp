@@ -228,7 +228,7 @@ StrokeNoise stickAndRumble(const Voice& v, DrumVoice& d, int limit, RandomGenera
                            float* noise, float* rumble)
 {
     StrokeNoise run;
-    AlongsideLevels alongside{{d.partials.level[0], d.partials.decay[0]}, {}, nullptr};
+    BoomLevels alongside{{}, {d.partials.level[0], d.partials.decay[0]}, nullptr};
     const bool rumbling = d.rumble.amount > 0.0f;
     BurstAndRumble bursts(d.stick, d.rumble);
     DrawnAhead draws(random, mostDraws(d.stick, d.rumble, rumbling, limit));
@@ -265,12 +265,12 @@ StrokeNoise stickAndRumble(const Voice& v, DrumVoice& d, int limit, RandomGenera
             rumble[count] = rumbling ? bursts.rumble(draws) : 0.0f;
             ++run.count;
         }
-        run.finished = !alongside.first.sounds() && !bursts.burstSounds() &&
+        run.finished = !alongside.other.sounds() && !bursts.burstSounds() &&
                        (!rumbling || !bursts.rumbleSounds());
         run.partialsOnlyNext = onlyPartialsFromHere();
     }
     bursts.storeInto(d.stick, d.rumble);
-    run.firstLevel = alongside.first.level;
+    run.firstLevel = alongside.other.level;
     return run;
 }
 

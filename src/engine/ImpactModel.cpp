@@ -69,9 +69,8 @@ int crackSamples(ImpactVoice& impact, BurstAndRumble& bursts, DrawnAhead& draws,
         std::array<float, 256> crack;
         std::array<float, 256> rumble;
         std::array<float, 256> envelope;
-        AlongsideLevels alongside{levels.boom, levels.other, envelope.data()};
-        count = bursts.bothInto(draws, n, crack.data(), rumble.data(), alongside);
-        levels = {alongside.first, alongside.second};
+        levels.kept = envelope.data();
+        count = bursts.bothInto(draws, n, crack.data(), rumble.data(), levels);
         kernels().rumblingSums(metal, glide, envelope.data(), impact.subAmount, crack.data(),
                                rumble.data(), shaped, count);
         finished = count > 0 && levels.silent() && !bursts.burstSounds() && !bursts.rumbleSounds();
@@ -100,9 +99,8 @@ int rumbleSamples(ImpactVoice& impact, BurstAndRumble& bursts, DrawnAhead& draws
     auto levels = ringingLevels(impact);
     std::array<float, 256> rumble;
     std::array<float, 256> envelope;
-    AlongsideLevels alongside{levels.boom, levels.other, envelope.data()};
-    const int made = bursts.rumbleAloneInto(draws, n, rumble.data(), alongside);
-    levels = {alongside.first, alongside.second};
+    levels.kept = envelope.data();
+    const int made = bursts.rumbleAloneInto(draws, n, rumble.data(), levels);
     kernels().rumblingSums(metal, glide, envelope.data(), impact.subAmount, nullptr, rumble.data(),
                            shaped, made);
     keepLevels(impact, levels);

@@ -8,7 +8,6 @@
 namespace sorrelin
 {
 
-struct AlongsideLevels;
 class BurstAndRumble;
 class DrawnAhead;
 struct Boom;
@@ -56,12 +55,12 @@ struct Kernels
         eight lanes: moves `alongside` once a sample made, leaves the levels and the filters'
         integrators after the last sample made in `lanes`, and returns how many it made. */
     int (*pairedBurstsInto)(PairedBurstLanes& lanes, const float* draws, int most, float* burstOut,
-                            float* rumbleOut, AlongsideLevels& alongside);
+                            float* rumbleOut, BoomLevels& alongside);
     /** BurstAndRumble::rumbleAloneInto in this set's encoding: for AVX and wider, the same
         128-bit arithmetic in three-operand form, which needs no register copies and takes
         unaligned operands from memory. */
     int (*rumbleAloneInto)(BurstAndRumble& bursts, DrawnAhead& draws, int n, float* out,
-                           AlongsideLevels& alongside);
+                           BoomLevels& alongside);
     /** strokeDrive for n samples into sum, with no noise (nullptr) zeros for it. */
     void (*strokeSums)(const float* noise, const float* partial, const float* rumble, float* sum,
                        int n);

@@ -74,26 +74,6 @@ inline int mostDraws(const NoiseBurst& burst, const NoiseBurst& rumble, bool rum
     return parts * samples;
 }
 
-/** The levels that fall beside a burst's samples, a sample for each of them, which decide with
-    the noise when the voice ends: the Drum's first partial alone; the Impact's boom envelope,
-    first, whose level before each sample goes to `kept`, and its metal's first partial. */
-struct AlongsideLevels
-{
-    FallingLevel<EndsUnderSilence> first;
-    FallingLevel<EndsUnderSilence> second;
-    float* kept = nullptr;
-
-    /** Moves them on by sample k of the run; the first alone where nothing is kept. */
-    void operator()(int k)
-    {
-        const float level = first.step();
-        if (kept == nullptr)
-            return;
-        kept[k] = level;
-        second.step();
-    }
-};
-
 /** A burst's and a rumble's filters, scaling and levels for the kernel that steps both in eight
     lanes, four samples side by side, the burst's lane then the rumble's for each, as their draws
     come. */
@@ -175,14 +155,14 @@ struct PairedFilters : FourPhaseSvf<F, 2>
     integrators after the last sample made in `p`, and returns how many it made. */
 template <class A>
 int pairedBurstsOn(PairedBurstLanes& p, const float* draws, int most, float* burstOut,
-                   float* rumbleOut, AlongsideLevels& alongside)
+                   float* rumbleOut, BoomLevels& alongside)
 {
     using F = simd::LanesOf<float, A, 8>;
     using Two = simd::fourFloats;
     PairedFilters<F> filters(p, draws);
     // The levels beside are worked on a copy, which stays in registers: the caller's could be
     // reached through the outputs, and would be stored and loaded back every step.
-    AlongsideLevels followed = alongside;
+    BoomLevels followed = alongside;
     const F scale = partsInLanes<F>(std::array{p.burstScale, p.rumbleScale});
     // Two samples' levels, burst then rumble in each, moved as BurstAndRumble moves them.
     const float burstAfter = p.burst.level * p.burst.factor;
@@ -283,10 +263,10 @@ public:
         level moves sample by sample, as rumble() moves it, since it decides when the rumble
         ends; the filter and the scaling move four samples a step beside it, in the time the
         level's multiplies wait on each other. */
-    int rumbleAloneInto(DrawnAhead& draws, int n, float* out, AlongsideLevels& alongside)
+    int rumbleAloneInto(DrawnAhead& draws, int n, float* out, BoomLevels& alongside)
     {
         // A copy, as for the paired kernel.
-        AlongsideLevels moved = alongside;
+        BoomLevels moved = alongside;
         const int made = kernels().rumbleAloneInto(*this, draws, n, out, moved);
         alongside = moved;
         return made;
@@ -294,7 +274,7 @@ public:
 
     /** rumbleAloneInto's run, for the kernel table's entry built for the type of its file. */
     template <typename Build>
-    int rumbleAloneRun(DrawnAhead& draws, int n, float* out, AlongsideLevels& perSample)
+    int rumbleAloneRun(DrawnAhead& draws, int n, float* out, BoomLevels& perSample)
     {
         using simd::floats;
         const int most = std::min({n, maxRumbleRun, draws.left()});
@@ -344,8 +324,7 @@ public:
         sample takes the burst's draw, then the rumble's, as burst() and rumble() do. The
         levels share a register, burst then rumble, and move sample by sample; the filters
         and the scaling move four samples a step beside them. */
-    int bothInto(DrawnAhead& draws, int n, float* burstOut, float* rumbleOut,
-                 AlongsideLevels& alongside)
+    int bothInto(DrawnAhead& draws, int n, float* burstOut, float* rumbleOut, BoomLevels& alongside)
     {
         const int most = std::min({n, maxRumbleRun, draws.left() / 2});
         // The steps read up to four samples of both past the run, zeros past the last.
@@ -354,7 +333,7 @@ public:
             {burstFilter, rumbleFilter}, burstScale, rumbleScale, burstLevel, rumbleLevel};
         // A copy goes to the kernel, so that the caller's levels, whose address stays their
         // own, can live in registers in its other loops.
-        AlongsideLevels moved = alongside;
+        BoomLevels moved = alongside;
         const int made =
             kernels().pairedBurstsInto(lanes, draws.upcoming(), most, burstOut, rumbleOut, moved);
         alongside = moved;
@@ -393,10 +372,10 @@ namespace
     function: where the level or the filter could be reached through the output pointer, each
     step would store them and load them back. */
 [[gnu::flatten]] inline int rumbleAloneOn(BurstAndRumble& bursts, DrawnAhead& draws, int n,
-                                          float* out, AlongsideLevels& alongside)
+                                          float* out, BoomLevels& alongside)
 {
     BurstAndRumble worked = bursts;
-    AlongsideLevels level = alongside;
+    BoomLevels level = alongside;
     const int made = worked.rumbleAloneRun<TableBuild>(draws, n, out, level);
     bursts = worked;
     alongside = level;

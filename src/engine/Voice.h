@@ -269,6 +269,35 @@ struct VoiceSample
     bool finished = false;
 };
 
+/** A boom's envelope and the level that, once both are under silence, ends its voice with it
+    (the Impact's metal, the Swell landing's noise), falling a sample at a time. Beside a burst's
+    run they move on by each sample made, the boom's envelope before it going to `kept`; a
+    Drum's, with no boom and nothing kept, moves only its other level, its first partial's. */
+struct BoomLevels
+{
+    FallingLevel<EndsUnderSilence> boom;
+    FallingLevel<EndsUnderSilence> other;
+    float* kept = nullptr;
+
+    /** Moves both on by a sample; returns the boom's envelope before it. */
+    float step()
+    {
+        other.step();
+        return boom.step();
+    }
+
+    /** Moves on by sample k of a run. */
+    void operator()(int k)
+    {
+        other.step();
+        if (kept != nullptr)
+            kept[k] = boom.step();
+    }
+
+    /** Whether both stand under silence. */
+    bool silent() const { return !boom.sounds() && !other.sounds(); }
+};
+
 /** The samples the release still lets through, at most n: a renderer makes no sample past
     the one that ends its release, so that the generator gives the next voices the draws it
     would have. */

@@ -504,7 +504,7 @@ TEST(BlockRendering, PairedBurstFiltersMakeWhatTheirOwnFiltersMake)
             RandomGenerator ownRandom(99);
             std::vector<float> ownStick(size, 0.0f), ownRumble(size, 0.0f), ownKept(size, 0.0f);
             NoiseBurst ownStickAfter = stick, ownRumbleAfter = rumble;
-            AlongsideLevels ownBeside{{1.0f, 0.999f}, {0.5f, 0.99f}, ownKept.data()};
+            BoomLevels ownBeside{{1.0f, 0.999f}, {0.5f, 0.99f}, ownKept.data()};
             int ownMade = 0;
             {
                 DrawnAhead draws(ownRandom, 2 * n);
@@ -526,7 +526,7 @@ TEST(BlockRendering, PairedBurstFiltersMakeWhatTheirOwnFiltersMake)
             std::vector<float> pairedStick(size, 0.0f), pairedRumble(size, 0.0f);
             std::vector<float> pairedKept(size, 0.0f);
             NoiseBurst pairedStickAfter = stick, pairedRumbleAfter = rumble;
-            AlongsideLevels beside{{1.0f, 0.999f}, {0.5f, 0.99f}, pairedKept.data()};
+            BoomLevels beside{{1.0f, 0.999f}, {0.5f, 0.99f}, pairedKept.data()};
             int pairedMade = 0;
             {
                 BurstAndRumble bursts(stick, rumble);
@@ -537,8 +537,8 @@ TEST(BlockRendering, PairedBurstFiltersMakeWhatTheirOwnFiltersMake)
             }
 
             EXPECT_EQ(pairedMade, ownMade) << n;
-            EXPECT_EQ(beside.first.level, ownBeside.first.level) << n;
-            EXPECT_EQ(beside.second.level, ownBeside.second.level) << n;
+            EXPECT_EQ(beside.boom.level, ownBeside.boom.level) << n;
+            EXPECT_EQ(beside.other.level, ownBeside.other.level) << n;
             for (std::size_t i = 0; i < size; ++i)
             {
                 EXPECT_EQ(pairedStick[i], ownStick[i]) << n << " " << i;
