@@ -83,9 +83,6 @@ struct FallingLevel
         return before;
     }
 
-    /** Moves on by a sample, as what follows the samples a run makes. */
-    void operator()(int) { level *= factor; }
-
     /** The levels of the next N samples, moved on past them. */
     template <std::size_t N>
     std::array<float, N> next()

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -480,6 +482,52 @@ TEST(BlockRendering, WideShapingAddsWhatEachSampleWould)
             const float y = gains.gain * (small ? fastmath::tanhSmall(x) : fastmath::tanh(x));
             EXPECT_EQ(left[k], i < took ? 0.25f + y * gains.left : 0.25f) << i;
             EXPECT_EQ(right[k], i < took ? 0.25f + y * gains.right : 0.25f) << i;
+        }
+    }
+}
+
+TEST(BlockRendering, FallingLevelsEndWhereTheirFallSampleBySampleEnds)
+{
+    // Levels that reach silence exactly, pass it, or never get there, and a NaN: stepped four
+    // lanes at a time, they go through the very levels of a fall sample by sample, and each
+    // rule ends them where its own comparison does, which differ at silentLevel and at NaN.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        float level, factor;
+    };
+    for (const Case c : {Case{silentLevel, 1.0f}, Case{2.0f * silentLevel, 0.5f}, Case{0.01f, 0.9f},
+                         Case{1.0f, 1.0f}, Case{nan, 0.9f}})
+    {
+        std::vector<float> fall(64);
+        float level = c.level;
+        int underSilence = 64;
+        int notAbove = 64;
+        for (int i = 0; i < 64; ++i)
+        {
+            fall[static_cast<std::size_t>(i)] = level;
+            level *= c.factor;
+            if (level < silentLevel && underSilence == 64)
+                underSilence = i + 1;
+            if (!(level > silentLevel) && notAbove == 64)
+                notAbove = i + 1;
+        }
+        const FallingLevel<EndsUnderSilence> under{c.level, c.factor};
+        const FallingLevel<SoundsAboveSilence> above{c.level, c.factor};
+        EXPECT_EQ(under.samplesThroughEnd(64), underSilence) << c.level;
+        EXPECT_EQ(above.samplesThroughEnd(64), notAbove) << c.level;
+        EXPECT_EQ(under.sounds(), !(c.level < silentLevel)) << c.level;
+        EXPECT_EQ(above.sounds(), c.level > silentLevel) << c.level;
+
+        auto lanes = above.lanes<simd::floats>();
+        for (std::size_t k = 0; k < fall.size(); k += 4)
+        {
+            std::array<float, 4> stepped{};
+            lanes.next().store_unaligned(stepped.data());
+            for (std::size_t j = 0; j < 4; ++j)
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(stepped[j]),
+                          std::bit_cast<std::uint32_t>(fall[k + j]))
+                    << c.level << " " << k + j;
         }
     }
 }
