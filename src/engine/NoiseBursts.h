@@ -202,23 +202,19 @@ int pairedBurstsOn(PairedBurstLanes& p, const float* draws, int most, float* bur
         filters.advance(draws + 2 * k);
     }
     // The last step's samples up to the one either level ends on, or the end of the run.
-    auto burst = p.burst;
-    auto rumble = p.rumble;
-    burst.level = levels.levels[0];
-    rumble.level = levels.levels[1];
+    p.burst.level = levels.levels[0];
+    p.rumble.level = levels.levels[1];
     std::array<float, 8> last;
     output.store_unaligned(last.data());
-    for (; made < std::min(most, k + 4) && burst.sounds() && rumble.sounds(); ++made)
+    for (; made < std::min(most, k + 4) && p.burst.sounds() && p.rumble.sounds(); ++made)
     {
         const auto j = static_cast<std::size_t>(2 * (made - k));
-        burstOut[made] = last[j] * p.burstScale * burst.step();
-        rumbleOut[made] = p.rumbleScale * rumble.step() * last[j + 1];
+        burstOut[made] = last[j] * p.burstScale * p.burst.step();
+        rumbleOut[made] = p.rumbleScale * p.rumble.step() * last[j + 1];
         followed(made);
     }
     alongside = followed;
     filters.storeInto(p.filters, made - k);
-    p.burst = burst;
-    p.rumble = rumble;
     return made;
 }
 } // namespace
