@@ -270,7 +270,7 @@ public:
 
     /** rumbleAloneInto's run, for the kernel table's entry built for the type of its file. */
     template <typename Build>
-    int rumbleAloneRun(DrawnAhead& draws, int n, float* out, BoomLevels& perSample)
+    int rumbleAloneRun(DrawnAhead& draws, int n, float* out, BoomLevels& alongside)
     {
         using simd::floats;
         const int most = std::min({n, maxRumbleRun, draws.left()});
@@ -298,7 +298,7 @@ public:
                 break;
             scaled(lowPass, levels.next()).store_unaligned(out + k);
             for (int j = k; j < k + 4; ++j)
-                perSample(j);
+                alongside(j);
             made = k + 4;
             phases.advance(noise + k);
         }
@@ -307,7 +307,7 @@ public:
         for (; made < std::min(most, k + 4) && rumbleLevel.sounds(); ++made)
         {
             out[made] = scaled(lowPass.get(static_cast<std::size_t>(made - k)), rumbleLevel.step());
-            perSample(made);
+            alongside(made);
         }
         phases.storeInto(rumbleFilter, made - k);
         draws.pass(made);
