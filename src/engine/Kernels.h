@@ -14,7 +14,6 @@ struct Boom;
 struct BoomLevels;
 struct DistanceFilters;
 struct MixGroup;
-struct PairedBurstLanes;
 struct Phasor;
 struct TankChunk;
 namespace impact
@@ -51,10 +50,9 @@ struct Kernels
                      float* right);
 
     // A drum's stick and rumble (NoiseBursts.h).
-    /** BurstAndRumble::bothInto for the lanes from the draws taken in turn, both filters in
-        eight lanes: moves `alongside` once a sample made, leaves the levels and the filters'
-        integrators after the last sample made in `lanes`, and returns how many it made. */
-    int (*pairedBurstsInto)(PairedBurstLanes& lanes, const float* draws, int most, float* burstOut,
+    /** BurstAndRumble::bothInto, both filters in eight lanes: moves `alongside` on once a sample
+        made, and returns how many it made. */
+    int (*pairedBurstsInto)(BurstAndRumble& bursts, DrawnAhead& draws, int n, float* burstOut,
                             float* rumbleOut, BoomLevels& alongside);
     /** BurstAndRumble::rumbleAloneInto in this set's encoding: for AVX and wider, the same
         128-bit arithmetic in three-operand form, which needs no register copies and takes

@@ -74,17 +74,6 @@ inline int mostDraws(const NoiseBurst& burst, const NoiseBurst& rumble, bool rum
     return parts * samples;
 }
 
-/** A burst's and a rumble's filters, scaling and levels for the kernel that steps both in eight
-    lanes, four samples side by side, the burst's lane then the rumble's for each, as their draws
-    come. */
-struct PairedBurstLanes
-{
-    // Burst then rumble; afterwards with their integrators after the last sample made.
-    std::array<SvfStepper, 2> filters;
-    float burstScale, rumbleScale;
-    FallingLevel<SoundsAboveSilence> burst, rumble;
-};
-
 namespace
 {
 /** The loops built for the kernel table of the file that includes this: each table's source
@@ -130,10 +119,10 @@ struct PairedFilters : FourPhaseSvf<F, 2>
 {
 
     /** The lanes for the first four samples of the draws, taken in turn. */
-    PairedFilters(const PairedBurstLanes& p, const float* draws)
-        : FourPhaseSvf<F, 2>(fourPhasesOf<F, 2>(p.filters, draws))
-        , fromIc1(partsInLanes<F>(std::array{p.filters[0].a1, p.filters[1].a2}))
-        , fromInput(partsInLanes<F>(std::array{p.filters[0].a2, p.filters[1].a3}))
+    PairedFilters(const std::array<SvfStepper, 2>& filters, const float* draws)
+        : FourPhaseSvf<F, 2>(fourPhasesOf<F, 2>(filters, draws))
+        , fromIc1(partsInLanes<F>(std::array{filters[0].a1, filters[1].a2}))
+        , fromInput(partsInLanes<F>(std::array{filters[0].a2, filters[1].a3}))
     {
     }
 
@@ -149,74 +138,6 @@ struct PairedFilters : FourPhaseSvf<F, 2>
     const F fromIc1, fromInput;
 };
 
-/** BurstAndRumble::bothInto's run for the lanes from the draws taken in turn, both filters in
-    the eight lanes of A's registers (two registers of four where they hold four), as a kernel
-    table's entry: moves `alongside` on once a sample made, leaves the levels and the filters'
-    integrators after the last sample made in `p`, and returns how many it made. */
-template <class A>
-int pairedBurstsOn(PairedBurstLanes& p, const float* draws, int most, float* burstOut,
-                   float* rumbleOut, BoomLevels& alongside)
-{
-    using F = simd::LanesOf<float, A, 8>;
-    using Two = simd::fourFloats;
-    PairedFilters<F> filters(p, draws);
-    // The levels beside are worked on a copy, which stays in registers: the caller's could be
-    // reached through the outputs, and would be stored and loaded back every step.
-    BoomLevels followed = alongside;
-    const F scale = partsInLanes<F>(std::array{p.burstScale, p.rumbleScale});
-    // Two samples' levels, burst then rumble in each, moved as BurstAndRumble moves them.
-    const float burstAfter = p.burst.level * p.burst.factor;
-    FallingLanes<Two, 2> levels{
-        Two{p.burst.level, p.rumble.level, burstAfter, p.rumble.level * p.rumble.factor},
-        Two{p.burst.factor, p.rumble.factor, p.burst.factor, p.rumble.factor}};
-    // The burst's output rounds as filtered * scale * level, the rumble's as
-    // scale * level * filtered.
-    auto scaled = [&scale](F filtered, F gain)
-    {
-        const F first = simd::shuffle<0, 9, 2, 11, 4, 13, 6, 15>(filtered, gain);
-        const F second = simd::shuffle<0, 9, 2, 11, 4, 13, 6, 15>(gain, filtered);
-        return (scale * first) * second;
-    };
-    F output;
-    int made = 0;
-    int k = 0;
-    for (;; k += 4)
-    {
-        output = filters.outputFrom(F::load_unaligned(draws + 2 * k));
-        FallingLanes<Two, 2> ahead = levels;
-        const Two now = ahead.next();
-        const F gain = simd::joined<F>(now, ahead.next());
-        if (!(k + 4 <= most && SoundsAboveSilence::allSound(gain)))
-            break;
-        const F y = scaled(output, gain);
-        const Two low = simd::shuffle<0, 1, 2, 3>(y, y);
-        const Two high = simd::shuffle<4, 5, 6, 7>(y, y);
-        const Two burst = __builtin_shufflevector(low, high, 0, 2, 4, 6);
-        const Two rumble = __builtin_shufflevector(low, high, 1, 3, 5, 7);
-        __builtin_memcpy(burstOut + k, &burst, sizeof burst);
-        __builtin_memcpy(rumbleOut + k, &rumble, sizeof rumble);
-        for (int j = k; j < k + 4; ++j)
-            followed(j);
-        made = k + 4;
-        levels = ahead;
-        filters.advance(draws + 2 * k);
-    }
-    // The last step's samples up to the one either level ends on, or the end of the run.
-    p.burst.level = levels.levels[0];
-    p.rumble.level = levels.levels[1];
-    std::array<float, 8> last;
-    output.store_unaligned(last.data());
-    for (; made < std::min(most, k + 4) && p.burst.sounds() && p.rumble.sounds(); ++made)
-    {
-        const auto j = static_cast<std::size_t>(2 * (made - k));
-        burstOut[made] = last[j] * p.burstScale * p.burst.step();
-        rumbleOut[made] = p.rumbleScale * p.rumble.step() * last[j + 1];
-        followed(made);
-    }
-    alongside = followed;
-    filters.storeInto(p.filters, made - k);
-    return made;
-}
 } // namespace
 
 /** A voice's stick (or crack) burst and its rumble, worked sample by sample with their
@@ -225,8 +146,7 @@ class BurstAndRumble
 {
 public:
     BurstAndRumble(const NoiseBurst& burst, const NoiseBurst& rumble)
-        : burstFilter(burst.filter)
-        , rumbleFilter(rumble.filter)
+        : filters{SvfStepper(burst.filter), SvfStepper(rumble.filter)}
         , burstLevel(burst.envelope())
         , rumbleLevel(rumble.envelope())
         , burstScale(burst.filter.k * burst.amount * 2.0f)
@@ -242,7 +162,7 @@ public:
     {
         if (!burstSounds())
             return 0.0f;
-        return burstFilter.step(draws.next()).bandPass * burstScale * burstLevel.step();
+        return filters[0].step(draws.next()).bandPass * burstScale * burstLevel.step();
     }
 
     /** This sample of the rumble, drawing its noise while it sounds. */
@@ -250,7 +170,7 @@ public:
     {
         if (!rumbleSounds())
             return 0.0f;
-        return rumbleScale * rumbleLevel.step() * rumbleFilter.step(draws.next()).lowPass;
+        return rumbleScale * rumbleLevel.step() * filters[1].step(draws.next()).lowPass;
     }
 
     /** Once the burst is over and while the rumble sounds: up to n samples of the rumble
@@ -282,7 +202,7 @@ public:
             using V = decltype(filtered);
             return V(scale) * gain * filtered;
         };
-        SvfFourPhases phases(rumbleFilter, noise);
+        SvfFourPhases phases(filters[1], noise);
         // The levels of a step's four samples, lane j for sample k + j.
         auto levels = rumbleLevel.lanes<floats>();
         // Four samples a step, as long as all four are wanted. A step's outputs go out before
@@ -293,7 +213,7 @@ public:
         for (;; k += 4)
         {
             lowPass =
-                rumbleFilter.lowPassFrom(floats::load_unaligned(noise + k), phases.ic1, phases.ic2);
+                filters[1].lowPassFrom(floats::load_unaligned(noise + k), phases.ic1, phases.ic2);
             if (!(k + 4 <= most && SoundsAboveSilence::allSound(levels.levels)))
                 break;
             scaled(lowPass, levels.next()).store_unaligned(out + k);
@@ -309,7 +229,7 @@ public:
             out[made] = scaled(lowPass.get(static_cast<std::size_t>(made - k)), rumbleLevel.step());
             alongside(made);
         }
-        phases.storeInto(rumbleFilter, made - k);
+        phases.storeInto(filters[1], made - k);
         draws.pass(made);
         return made;
     }
@@ -322,29 +242,86 @@ public:
         and the scaling move four samples a step beside them. */
     int bothInto(DrawnAhead& draws, int n, float* burstOut, float* rumbleOut, BoomLevels& alongside)
     {
-        const int most = std::min({n, maxRumbleRun, draws.left() / 2});
-        // The steps read up to four samples of both past the run, zeros past the last.
-        static_assert(DrawnAhead::zerosAfter >= 2 * readAhead);
-        PairedBurstLanes lanes{
-            {burstFilter, rumbleFilter}, burstScale, rumbleScale, burstLevel, rumbleLevel};
         // A copy goes to the kernel, so that the caller's levels, whose address stays their
         // own, can live in registers in its other loops.
         BoomLevels moved = alongside;
-        const int made =
-            kernels().pairedBurstsInto(lanes, draws.upcoming(), most, burstOut, rumbleOut, moved);
+        const int made = kernels().pairedBurstsInto(*this, draws, n, burstOut, rumbleOut, moved);
         alongside = moved;
-        burstFilter = lanes.filters[0];
-        rumbleFilter = lanes.filters[1];
-        burstLevel = lanes.burst;
-        rumbleLevel = lanes.rumble;
+        return made;
+    }
+
+    /** bothInto's run, both filters in the eight lanes of A's registers (two registers of four
+        where they hold four), for the kernel table's entry built for the type of its file. */
+    template <class A, typename Build>
+    int bothRun(DrawnAhead& draws, int n, float* burstOut, float* rumbleOut, BoomLevels& alongside)
+    {
+        const int most = std::min({n, maxRumbleRun, draws.left() / 2});
+        // The steps read up to four samples of both past the run, zeros past the last.
+        static_assert(DrawnAhead::zerosAfter >= 2 * readAhead);
+        const float* drawn = draws.upcoming();
+        using F = simd::LanesOf<float, A, 8>;
+        using Two = simd::fourFloats;
+        PairedFilters<F> paired(filters, drawn);
+        const F scale = partsInLanes<F>(std::array{burstScale, rumbleScale});
+        // Two samples' levels, burst then rumble in each, moved as BurstAndRumble moves them.
+        const float burstAfter = burstLevel.level * burstLevel.factor;
+        FallingLanes<Two, 2> levels{
+            Two{burstLevel.level, rumbleLevel.level, burstAfter,
+                rumbleLevel.level * rumbleLevel.factor},
+            Two{burstLevel.factor, rumbleLevel.factor, burstLevel.factor, rumbleLevel.factor}};
+        // The burst's output rounds as filtered * scale * level, the rumble's as
+        // scale * level * filtered.
+        auto scaled = [&scale](F filtered, F gain)
+        {
+            const F first = simd::shuffle<0, 9, 2, 11, 4, 13, 6, 15>(filtered, gain);
+            const F second = simd::shuffle<0, 9, 2, 11, 4, 13, 6, 15>(gain, filtered);
+            return (scale * first) * second;
+        };
+        F output;
+        int made = 0;
+        int k = 0;
+        for (;; k += 4)
+        {
+            output = paired.outputFrom(F::load_unaligned(drawn + 2 * k));
+            FallingLanes<Two, 2> ahead = levels;
+            const Two now = ahead.next();
+            const F gain = simd::joined<F>(now, ahead.next());
+            if (!(k + 4 <= most && SoundsAboveSilence::allSound(gain)))
+                break;
+            const F y = scaled(output, gain);
+            const Two low = simd::shuffle<0, 1, 2, 3>(y, y);
+            const Two high = simd::shuffle<4, 5, 6, 7>(y, y);
+            const Two burst = __builtin_shufflevector(low, high, 0, 2, 4, 6);
+            const Two rumble = __builtin_shufflevector(low, high, 1, 3, 5, 7);
+            __builtin_memcpy(burstOut + k, &burst, sizeof burst);
+            __builtin_memcpy(rumbleOut + k, &rumble, sizeof rumble);
+            for (int j = k; j < k + 4; ++j)
+                alongside(j);
+            made = k + 4;
+            levels = ahead;
+            paired.advance(drawn + 2 * k);
+        }
+        // The last step's samples up to the one either level ends on, or the end of the run.
+        burstLevel.level = levels.levels[0];
+        rumbleLevel.level = levels.levels[1];
+        std::array<float, 8> last;
+        output.store_unaligned(last.data());
+        for (; made < std::min(most, k + 4) && burstLevel.sounds() && rumbleLevel.sounds(); ++made)
+        {
+            const auto j = static_cast<std::size_t>(2 * (made - k));
+            burstOut[made] = last[j] * burstScale * burstLevel.step();
+            rumbleOut[made] = rumbleScale * rumbleLevel.step() * last[j + 1];
+            alongside(made);
+        }
+        paired.storeInto(filters, made - k);
         draws.pass(2 * made);
         return made;
     }
 
     void storeInto(NoiseBurst& burst, NoiseBurst& rumble) const
     {
-        burstFilter.storeInto(burst.filter);
-        rumbleFilter.storeInto(rumble.filter);
+        filters[0].storeInto(burst.filter);
+        filters[1].storeInto(rumble.filter);
         burst.level = burstLevel.level;
         rumble.level = rumbleLevel.level;
     }
@@ -354,8 +331,8 @@ private:
     // The filters' steps of four read up to readAhead samples past a run's end.
     static constexpr int readAhead = 4;
 
-    SvfStepper burstFilter;
-    SvfStepper rumbleFilter;
+    // The burst's, then the rumble's.
+    std::array<SvfStepper, 2> filters;
     FallingLevel<SoundsAboveSilence> burstLevel;
     FallingLevel<SoundsAboveSilence> rumbleLevel;
     float burstScale;
@@ -375,6 +352,19 @@ namespace
     const int made = worked.rumbleAloneRun<TableBuild>(draws, n, out, level);
     bursts = worked;
     alongside = level;
+    return made;
+}
+
+/** BurstAndRumble::bothRun as a kernel table's entry, on copies, as rumbleAloneOn. */
+template <class A>
+[[gnu::flatten]] inline int pairedBurstsOn(BurstAndRumble& bursts, DrawnAhead& draws, int n,
+                                           float* burstOut, float* rumbleOut, BoomLevels& alongside)
+{
+    BurstAndRumble worked = bursts;
+    BoomLevels levels = alongside;
+    const int made = worked.bothRun<A, TableBuild>(draws, n, burstOut, rumbleOut, levels);
+    bursts = worked;
+    alongside = levels;
     return made;
 }
 } // namespace

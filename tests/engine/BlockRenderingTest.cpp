@@ -555,19 +555,11 @@ TEST(BlockRendering, PairedBurstFiltersMakeWhatTheirOwnFiltersMake)
             BoomLevels ownBeside{{1.0f, 0.999f}, {0.5f, 0.99f}, ownKept.data()};
             int ownMade = 0;
             {
+                BurstAndRumble bursts(stick, rumble);
                 DrawnAhead draws(ownRandom, 2 * n);
-                PairedBurstLanes lanes{{SvfStepper(stick.filter), SvfStepper(rumble.filter)},
-                                       stick.filter.k * stick.amount * 2.0f,
-                                       rumble.amount * 3.0f,
-                                       stick.envelope(),
-                                       rumble.envelope()};
-                ownMade = pairedBurstsOn<simd::Arch>(lanes, draws.upcoming(), n, ownStick.data(),
-                                                     ownRumble.data(), ownBeside);
-                draws.pass(2 * ownMade);
-                lanes.filters[0].storeInto(ownStickAfter.filter);
-                lanes.filters[1].storeInto(ownRumbleAfter.filter);
-                ownStickAfter.level = lanes.burst.level;
-                ownRumbleAfter.level = lanes.rumble.level;
+                ownMade = bursts.bothRun<simd::Arch, TableBuild>(draws, n, ownStick.data(),
+                                                                 ownRumble.data(), ownBeside);
+                bursts.storeInto(ownStickAfter, ownRumbleAfter);
             }
 
             RandomGenerator pairedRandom(99);
