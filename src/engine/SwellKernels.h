@@ -310,9 +310,9 @@ int heldBoomOver(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished)
     FallingLevel<EndsUnderSilence> envelope{boom.level, boom.decay};
     finished = false;
     int k = 0;
-    // Whole eights that the envelope does not end in: it only falls, so one that has not gone
-    // under silence by its last sample has not before.
-    for (; k + 8 <= n; k += 8)
+    // Whole eights before the last that the envelope does not end in: it only falls, so one
+    // that has not gone under silence by its last sample has not before.
+    for (; k + 8 < n; k += 8)
     {
         auto after = envelope;
         const Floats levels = eightFloats<A>(after.next<8>());
@@ -320,15 +320,9 @@ int heldBoomOver(Boom& boom, bool mayEnd, int n, float* shaped, bool& finished)
             break;
         envelope = after;
         landingSum(held.sines(), levels, Floats(0.0f)).store_unaligned(shaped + k);
-        if (k + 8 == n)
-        {
-            held.standAt(7, boom.phasor);
-            boom.level = envelope.level;
-            return n;
-        }
         held.turn();
     }
-    // The last step, part of an eight or the one the envelope ends in, sample by sample.
+    // The last step, whole or not, or the one the envelope ends in, sample by sample.
     alignas(32) std::array<float, 8> levels{};
     const int made = envelope.fallThroughEnd(std::min(8, n - k), levels.data(), mayEnd);
     finished = mayEnd && !envelope.sounds();
