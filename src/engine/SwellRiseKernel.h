@@ -140,53 +140,29 @@ struct BandLanes
 
     BandLanes() = default;
 
-    /** One rise's two bands, in one register of four lanes, and their outputs two samples at a
-        time, interleaved: (lower, upper, next lower, next upper). */
+    /** One rise's two bands, in one register of four lanes, their states as the filters hold
+        them; retune() gives them their coefficients. */
     BandLanes(const SvfCoefficients& low, const SvfCoefficients& high)
+        : state{low.ic1eq, high.ic1eq, low.ic2eq, high.ic2eq}
     {
-        const SvfStepper l(low);
-        const SvfStepper h(high);
-        state = floats{l.ic1, h.ic1, l.ic2, h.ic2};
-        own = floats{l.m11, h.m11, l.m22, h.m22};
-        cross = floats{l.m12, h.m12, l.m21, h.m21};
-        drive = floats{l.b1, h.b1, l.b2, h.b2};
-        a1 = floats{l.a1, h.a1, l.a1, h.a1};
-        a2 = floats{l.a2, h.a2, l.a2, h.a2};
-        gains = floats{low.k, high.k, low.k, high.k};
     }
 
-    /** New coefficients for both bands, each given as (lower, upper) in the low two lanes,
-        turned into the steppers' the way SvfStepper does; the states stay. */
-    void retune(floats newA1, floats newA2, floats newA3, float k)
+    /** New coefficients q for both bands, at gain k, and how the bands move four samples on at
+        them, each given as (lower, upper) in the low two lanes: turned into the steppers' terms
+        the way SvfStepper does; the states stay. */
+    void retune(const SvfLanes<floats>& q, const FourSteps<floats>& f, float k)
     {
-        a1 = simd::lowHalves(newA1, newA1);
-        a2 = simd::lowHalves(newA2, newA2);
-        const auto terms = svfTermsOf(newA1, newA2, newA3);
+        a1 = simd::lowHalves(q.a1, q.a1);
+        a2 = simd::lowHalves(q.a2, q.a2);
+        const auto terms = svfTermsOf(q.a1, q.a2, q.a3);
         own = simd::lowHalves(terms.m11, terms.m22);
         cross = simd::lowHalves(terms.m12, terms.m21);
         drive = simd::lowHalves(terms.m21, terms.b2);
         gains = floats(k);
-    }
-
-    /** How both bands move four samples on at the coefficients they have, each share given as
-        (lower, upper) in the low two lanes. */
-    void moveFourWith(const FourSteps<floats>& f)
-    {
         fourOwn = simd::lowHalves(f.own1, f.own2);
         fourCross = simd::lowHalves(f.other1, f.other2);
         for (std::size_t i = 0; i < 4; ++i)
             fourDrive[i] = simd::lowHalves(f.inputTo1[i], f.inputTo2[i]);
-    }
-
-    /** Two samples of both bands from their four draws, (lower, upper) for each. */
-    floats twoSamples(const float* noise)
-    {
-        const floats drawn = floats::load_unaligned(noise);
-        const floats first = state;
-        advance(simd::lowHalves(drawn, drawn));
-        const floats second = state;
-        advance(simd::highHalves(drawn, drawn));
-        return scaledBands(first, second, drawn);
     }
 
     /** One sample, in the low two lanes. */
@@ -200,12 +176,10 @@ struct BandLanes
 
     void storeInto(SvfCoefficients& low, SvfCoefficients& high) const
     {
-        alignas(16) std::array<float, 4> lanes{};
-        state.store_aligned(lanes.data());
-        low.ic1eq = lanes[0];
-        high.ic1eq = lanes[1];
-        low.ic2eq = lanes[2];
-        high.ic2eq = lanes[3];
+        low.ic1eq = state.get(0);
+        high.ic1eq = state.get(1);
+        low.ic2eq = state.get(2);
+        high.ic2eq = state.get(3);
     }
 
     void advance(floats drawn) { state = stepped(state, drawn); }
@@ -405,7 +379,7 @@ public:
         , pair(v.lowerBand, v.upperBand)
         , riser{steps, phases, v.riserPhase}
     {
-        pair.moveFourWith(tunings.fourStepsOf(0));
+        pair.retune(tunings.at(0), tunings.fourStepsOf(0), v.lowerBand.k);
     }
 
     bool done() const { return ended; }
@@ -413,7 +387,7 @@ public:
     /** The whole segments of 16 samples left, once the first, shorter one is done. */
     int wholeSegments() const { return ended ? 0 : (n - k) / 16; }
 
-    /** The samples up to the next retune: fours, then two, then one; then the retune. */
+    /** The samples up to the next retune: fours, then one by one; then the retune. */
     void segment()
     {
         const int end = std::min(n, first + 16 * (e - 1));
@@ -422,22 +396,11 @@ public:
             fourPhases();
             pair.fourSamples({noise + 2 * k}, {out + 2 * k});
         }
-        if (k + 2 <= end)
-        {
-            if (withTone)
-            {
-                riser.advance(k);
-                riser.advance(k + 1);
-            }
-            pair.twoSamples(noise + 2 * k).store_unaligned(out + 2 * k);
-            k += 2;
-        }
-        if (k < end)
+        for (; k < end; ++k)
         {
             if (withTone)
                 riser.advance(k);
             pair.oneSample(noise + 2 * k).store_unaligned(out + 2 * k);
-            ++k;
         }
         retuneOrEnd();
     }
@@ -450,9 +413,7 @@ public:
             ended = true;
             return;
         }
-        const auto q = tunings.at(e);
-        pair.retune(q.a1, q.a2, q.a3, gain);
-        pair.moveFourWith(tunings.fourStepsOf(e));
+        pair.retune(tunings.at(e), tunings.fourStepsOf(e), gain);
         ++e;
     }
 

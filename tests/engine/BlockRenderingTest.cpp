@@ -694,10 +694,10 @@ TEST(BlockRendering, SwellKernelsWorkWhatEachSampleWould)
     for (int r = 0; r <= retunes; ++r)
     {
         const float shape = shapes[static_cast<std::size_t>(r)];
-        const auto lanes =
-            swell::svfLanesOfTangent(fastmath::tanOfAngle(swell::svfAngle(
-                                         swell::bandCutoffs(simd::floats(shape), 5.0f), 48000.0f)),
-                                     swell::bandQ);
+        const simd::floats cutoffs =
+            limitedCutoff(swell::bandCutoffs(simd::floats(shape), 5.0f), 48000.0f);
+        const auto lanes = svfLanesOfTangent(fastmath::tanOfAngle(svfAngle(cutoffs, 48000.0f)),
+                                             simd::floats(1.0f / swell::bandQ));
         for (std::size_t band = 0; band < 2; ++band)
         {
             const auto k = static_cast<std::size_t>(2 * r) + band;
