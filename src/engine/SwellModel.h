@@ -107,10 +107,4 @@ private:
     float sampleRate = 48000.0f;
 };
 
-/** Renders n samples of a Swell voice with its delay, release and pan, a block at a time: the
-    rise's shape, pitch sweep and tone for the whole block, its two noise bands side by side,
-    then the landing hit (reversed: the hit under the falling rise from the start). */
-void renderSwellVoice(Voice& voice, float* left, float* right, int n, float sampleRate,
-                      RandomGenerator& random);
-
 } // namespace sorrelin

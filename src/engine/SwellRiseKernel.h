@@ -246,10 +246,23 @@ public:
     BandTunings(const SwellVoice& v, int first, int n, const float* x, float sampleRate)
         : retunes(first < n ? (n - first + 15) / 16 : 0)
     {
-        tuneAt(0, v.lowerBand, v.upperBand);
-        retuneAt(v, first, x, sampleRate);
-        // The last tuning's load reads the two lanes past it.
-        fourStepsUpTo(2 * (retunes + 2));
+        for (std::size_t band = 0; band < 2; ++band)
+        {
+            const auto& f = band == 0 ? v.lowerBand : v.upperBand;
+            a1[band] = f.a1;
+            a2[band] = f.a2;
+            a3[band] = f.a3;
+        }
+        // The retunes' coefficients, from tuning 1 on.
+        std::array<float, mostRetunes + wideLanes / 2> shapes{};
+        for (int r = 0; r < retunes; ++r)
+            shapes[static_cast<std::size_t>(r)] = x[first + 16 * r];
+        bandRetunesOver<Wide>(shapes.data(), retunes, fastmath::log2f(v.riseCutoff / 250.0f),
+                              sampleRate, a1.data() + 2, a2.data() + 2, a3.data() + 2);
+        // The four-sample shares of the tunings and of those past them up to a whole register:
+        // the last tuning's load reads the two lanes past it.
+        fourStepsOver<Wide>(a1.data(), a2.data(), a3.data(), 2 * (retunes + 2),
+                            eachShare([](Lanes& lanes) { return lanes.data(); }, shares));
     }
 
     int retuneCount() const { return retunes; }
@@ -287,33 +300,6 @@ private:
     static floats load(const Lanes& lanes, int e)
     {
         return floats::load_unaligned(lanes.data() + 2 * e);
-    }
-
-    void tuneAt(std::size_t e, const SvfCoefficients& low, const SvfCoefficients& high)
-    {
-        a1[2 * e] = low.a1;
-        a1[2 * e + 1] = high.a1;
-        a2[2 * e] = low.a2;
-        a2[2 * e + 1] = high.a2;
-        a3[2 * e] = low.a3;
-        a3[2 * e + 1] = high.a3;
-    }
-
-    /** The retunes' coefficients, from tuning 1 on. */
-    void retuneAt(const SwellVoice& v, int first, const float* x, float sampleRate)
-    {
-        std::array<float, mostRetunes + wideLanes / 2> shapes{};
-        for (int r = 0; r < retunes; ++r)
-            shapes[static_cast<std::size_t>(r)] = x[first + 16 * r];
-        bandRetunesOver<Wide>(shapes.data(), retunes, fastmath::log2f(v.riseCutoff / 250.0f),
-                              sampleRate, a1.data() + 2, a2.data() + 2, a3.data() + 2);
-    }
-
-    /** The four-sample shares of the lanes of n, and of those up to the next whole register. */
-    void fourStepsUpTo(int n)
-    {
-        fourStepsOver<Wide>(a1.data(), a2.data(), a3.data(), n,
-                            eachShare([](Lanes& lanes) { return lanes.data(); }, shares));
     }
 
     int retunes;

@@ -21,6 +21,19 @@ namespace sorrelin::test
 namespace
 {
 
+/** n samples of a Swell voice on its own, with its delay, release and pan, a chunk at a time
+    through the lanes the engine runs its Swell voices in. */
+void renderSwellVoice(Voice& v, float* left, float* right, int n, float sampleRate,
+                      RandomGenerator& random)
+{
+    SwellLanes lanes;
+    for (int i = 0; i < n && v.active;)
+    {
+        i += lanes.add(v, left + i, right + i, n - i, sampleRate, random);
+        lanes.flush();
+    }
+}
+
 /** Sample by sample through the model's per-sample routine, the way the voice is described. */
 template <typename Sample>
 std::vector<float> renderReference(Voice v, int length, RandomGenerator random, Sample&& sample)
