@@ -4,10 +4,8 @@
 #include "engine/RandomGenerator.h"
 #include "engine/SoundValues.h"
 #include "engine/Voice.h"
-#include "simd/FastMath.h"
 
 #include <array>
-#include <cmath>
 
 namespace sorrelin
 {
@@ -24,19 +22,6 @@ inline constexpr int swellChunk = 256;
 
 namespace swell
 {
-
-/** The noise bands' cutoff at rise shape x: from 250 Hz up to the Tone's cutoff. */
-inline float riseCutoffAt(const SwellVoice& v, float x)
-{
-    return 250.0f * fastmath::exp2f(x * fastmath::log2f(v.riseCutoff / 250.0f));
-}
-
-/** The rising tone's pitch factor at rise shape x: two octaves over the rise. */
-inline float riserSweep(const SwellVoice& v, float x)
-{
-    const auto ratio = static_cast<double>(v.riserEndHz / v.riserStartHz);
-    return ratio == 4.0 ? fastmath::exp2f(2.0f * x) : static_cast<float>(std::pow(ratio, x));
-}
 
 /** A voice's rise over n samples from voice time t0 at shapes x, from two draws a sample (the
     lower band's, then the upper one's), into the outputs: what the kernel table's riseBlocks

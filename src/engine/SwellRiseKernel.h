@@ -71,13 +71,10 @@ struct BandLanes
         order. */
     V scaledBands(V first, V second, V drawn) const
     {
-        alignas(64) constexpr std::array<float, 16> shaping{1.6f, 1.0f, 1.6f, 1.0f, 1.6f, 1.0f,
-                                                            1.6f, 1.0f, 1.6f, 1.0f, 1.6f, 1.0f,
-                                                            1.6f, 1.0f, 1.6f, 1.0f};
         const V ic1 = lowHalves(first, second);
         const V ic2 = highHalves(first, second);
         const V band = a1 * ic1 + a2 * (drawn - ic2);
-        return (band * gains) * V::load_aligned(shaping.data());
+        return (band * gains) * partsInLanes<V>(std::array{1.6f, 1.0f});
     }
 
     /** Four samples of each rise's bands from its eight draws into its `out`, two pairs of
@@ -119,7 +116,7 @@ struct BandLanes
     }
 
     /** The rises' registers side by side, from each one's own. */
-    static BandLanes of(const std::array<const BandLanes<floats>*, rises>& each)
+    static BandLanes of(const std::array<BandLanes<floats>*, rises>& each)
     {
         auto join = [&](auto member)
         { return joined([&](std::size_t r) { return each[r]->*member; }); };
@@ -170,7 +167,7 @@ struct BandLanes
     {
         const floats drawn{noise[0], noise[1], noise[0], noise[1]};
         const floats first = state;
-        advance(drawn);
+        state = stepped(first, drawn);
         return scaledBands(first, first, drawn);
     }
 
@@ -181,8 +178,6 @@ struct BandLanes
         low.ic2eq = state.get(2);
         high.ic2eq = state.get(3);
     }
-
-    void advance(floats drawn) { state = stepped(state, drawn); }
 
     /** Rise r's four lanes of x. */
     template <std::size_t r>
@@ -216,17 +211,12 @@ struct BandLanes
 };
 
 /** The rising tone's step in cycles for each of n samples of shape x: the start pitch times
-    the sweep, which is two octaves over the rise, over the rate. */
+    the sweep, which is two octaves over the rise (swellVoice ends the tone at four times its
+    start), over the rate. */
 template <class Lanewise>
 void riserSteps(const SwellVoice& v, const float* x, int n, float sampleRate, float* steps)
 {
     const float start = v.riserStartHz;
-    if (static_cast<double>(v.riserEndHz / v.riserStartHz) != 4.0)
-    {
-        for (int k = 0; k < n; ++k)
-            steps[k] = start * riserSweep(v, x[k]) / sampleRate;
-        return;
-    }
     fastmath::mapInto<Lanewise>(x, steps, n,
                                 [=](auto shape) { return riserStepAt(start, sampleRate, shape); });
 }
@@ -377,10 +367,10 @@ public:
     void segment()
     {
         const int end = std::min(n, first + 16 * (e - 1));
-        for (; k + 4 <= end; k += 4)
+        while (k + 4 <= end)
         {
-            fourPhases();
             pair.fourSamples({noise + 2 * k}, {out + 2 * k});
+            movedFour();
         }
         for (; k < end; ++k)
         {
@@ -407,12 +397,13 @@ public:
     BandLanes<floats>& registers() { return pair; }
     const float* nextDraws() const { return noise + 2 * k; }
     float* nextBands() const { return out + 2 * k; }
-    void fourPhases()
+    /** Past four samples whose bands are made: the tone's phase moved over them. */
+    void movedFour()
     {
         if (withTone)
             riser.advanceFour(k);
+        k += 4;
     }
-    void movedFour() { k += 4; }
 
     /** The voice's bands, their last tuning and the tone's phase where the block leaves them. */
     void finish() const
@@ -448,12 +439,11 @@ void segmentsSideBySide(const std::array<Run*, lanes>& runs, std::size_t real, i
 {
     static_assert(lanes == BandLanes<V>::rises);
     std::array<BandLanes<floats>*, lanes> own{};
-    std::array<const BandLanes<floats>*, lanes> from{};
     for (std::size_t r = 0; r < lanes; ++r)
-        from[r] = own[r] = &runs[r]->registers();
+        own[r] = &runs[r]->registers();
     for (int m = 0; m < segments; ++m)
     {
-        auto side = BandLanes<V>::of(from);
+        auto side = BandLanes<V>::of(own);
         for (int q = 0; q < 4; ++q)
         {
             std::array<const float*, lanes> draws{};
@@ -463,8 +453,6 @@ void segmentsSideBySide(const std::array<Run*, lanes>& runs, std::size_t real, i
                 draws[r] = runs[r]->nextDraws();
                 bands[r] = runs[r]->nextBands();
             }
-            for (std::size_t r = 0; r < real; ++r)
-                runs[r]->fourPhases();
             side.fourSamples(draws, bands);
             for (std::size_t r = 0; r < real; ++r)
                 runs[r]->movedFour();
