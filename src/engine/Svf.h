@@ -208,13 +208,12 @@ template <typename V>
 
 /** The integrators of Parts state-variable filters for four samples side by side, lane
     Parts j + p holding filter p's before sample k + j, each lane moved four samples on at a
-    time. Between two samples they move as s' = M s + b x, so s(t + 4) = M^4 s(t) + (the sum
-    over i < 4 of M^(3-i) b x(t + i)): the input terms wait on nothing, so from one step of four
-    to the next each lane waits on one product and two sums, where a filter stepped sample by
-    sample waits on four times that. M^4 and the input terms are worked in double and rounded
-    once (fourStepsOf), so this rounds differently from SvfStepper::step by a few parts in
-    10^7 of the states. The wide kernels step their lanes through it too, so it and the steps
-    and terms it calls are always inlined, leaving those kernels no copy of their own. */
+    time by its FourSteps: their input terms wait on nothing, so from one step of four to the
+    next each lane waits on one product and two sums, where a filter stepped sample by sample
+    waits on four times that. The FourSteps are rounded once (fourStepsOf), so this rounds
+    differently from SvfStepper::step by a few parts in 10^7 of the states. The wide kernels step
+   their lanes through it too, so it and the steps and terms it calls are always inlined, leaving
+   those kernels no copy of their own. */
 template <class F, int Parts = 1>
 struct FourPhaseSvf
 {
@@ -306,19 +305,18 @@ fourPhasesOf(const std::array<SvfStepper, Parts>& filters, const float* x)
 }
 
 /** One SvfStepper's integrators for four samples side by side, lane j for sample k + j. */
-class SvfFourPhases : public FourPhaseSvf<simd::floats>
+struct SvfFourPhases : FourPhaseSvf<simd::floats>
 {
-public:
     /** The lanes for the first four samples of the inputs x. */
     [[gnu::always_inline]] SvfFourPhases(const SvfStepper& f, const float* x)
-        : FourPhaseSvf<simd::floats>(fourPhasesOf<simd::floats, 1>({f}, x))
+        : FourPhaseSvf(fourPhasesOf<simd::floats, 1>({f}, x))
     {
     }
 
     /** Hands one lane's integrators back to the stepper. */
     void storeInto(SvfStepper& f, int lane) const
     {
-        FourPhaseSvf<simd::floats>::storeInto(std::span<SvfStepper, 1>(&f, 1), lane);
+        FourPhaseSvf::storeInto(std::span<SvfStepper, 1>(&f, 1), lane);
     }
 };
 
