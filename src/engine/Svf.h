@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <utility>
 
 namespace sorrelin
@@ -28,28 +29,56 @@ struct SvfOutput
     float lowPass;
 };
 
+/** The coefficients a1, a2 and a3 of filters of damping k whose angles have the tangent g, for
+    one filter or lanes of them. */
+template <typename V>
+struct SvfLanes
+{
+    V a1, a2, a3;
+};
+
+template <typename V>
+inline SvfLanes<V> svfLanesOfTangent(V g, V k)
+{
+    const V one(1.0f);
+    const V a1 = simd::divide(one, one + g * (g + k));
+    const V a2 = g * a1;
+    return {a1, a2, g * a2};
+}
+
+/** The angle whose tangent sets filters at these cutoffs. */
+template <typename V>
+inline V svfAngle(V cutoff, float sampleRate)
+{
+    return simd::divide(V(3.14159265358979f) * cutoff, V(sampleRate));
+}
+
+/** Cutoffs limited to 10 Hz .. 0.45 sr, where the angle stays inside the range of the tangent's
+    series. */
+template <typename V>
+inline V limitedCutoff(V cutoff, float sampleRate)
+{
+    return xsimd::min(xsimd::max(cutoff, V(10.0f)), V(0.45f * sampleRate));
+}
+
 /** Sets the coefficients for a cutoff already limited to a usable range; states stay. */
 inline void configureSvf(SvfCoefficients& f, float cutoff, float sampleRate, float k)
 {
-    const float angle = 3.14159265358979f * cutoff / sampleRate;
+    const float angle = svfAngle(cutoff, sampleRate);
     const float g = angle <= 1.5f ? fastmath::tanOfAngle(angle) : std::tan(angle);
+    const auto lanes = svfLanesOfTangent(g, k);
     f.k = k;
-    f.a1 = 1.0f / (1.0f + g * (g + k));
-    f.a2 = g * f.a1;
-    f.a3 = g * f.a2;
+    f.a1 = lanes.a1;
+    f.a2 = lanes.a2;
+    f.a3 = lanes.a3;
 }
 
-/** Cutoff limited to 10 Hz .. 0.45 sr, damping 1 / Q. */
+/** Cutoff limited, damping 1 / Q. */
 inline void setSvf(SvfCoefficients& f, float cutoff, float sampleRate, float q)
 {
-    const float limited = cutoff < 10.0f ? 10.0f : std::min(cutoff, 0.45f * sampleRate);
-    configureSvf(f, limited, sampleRate, 1.0f / q);
+    configureSvf(f, limitedCutoff(cutoff, sampleRate), sampleRate, 1.0f / q);
 }
 
-/** The filter stepped with its state update written as a 2x2 matrix: the two integrators
-    each wait for one product and two sums per sample instead of five dependent steps, so that
-    a filter run sample by sample is about half as slow. It rounds differently from the
-    textbook form (the chain's filter, SoundChain.cpp) by a few parts in 10^7. */
 /** The terms a stepper moves its integrators by a sample, from a filter's coefficients, for one
     filter or lanes of them: next1 = m11 ic1 + (m12 ic2 + b1 x) and next2 = m22 ic2 + (m21 ic1 +
     b2 x), where b1 is m21. Every stepper's terms are worked here. */
@@ -66,6 +95,10 @@ template <typename V>
     return {two * a1 - V(1.0f), V(-2.0f) * a2, two * a2, V(1.0f) - two * a3, two * a3};
 }
 
+/** The filter stepped with its state update written as a 2x2 matrix: the two integrators
+    each wait for one product and two sums per sample instead of five dependent steps, so that
+    a filter run sample by sample is about half as slow. It rounds differently from the
+    textbook form (the chain's filter, SoundChain.cpp) by a few parts in 10^7. */
 struct SvfStepper
 {
     explicit SvfStepper(const SvfCoefficients& f)
@@ -74,21 +107,15 @@ struct SvfStepper
         , a3(f.a3)
         , ic1(f.ic1eq)
         , ic2(f.ic2eq)
+        , terms(svfTermsOf(a1, a2, a3))
     {
-        const auto terms = svfTermsOf(a1, a2, a3);
-        m11 = terms.m11;
-        m12 = terms.m12;
-        m21 = terms.m21;
-        m22 = terms.m22;
-        b1 = terms.m21;
-        b2 = terms.b2;
     }
 
     [[gnu::always_inline]] SvfOutput step(float x)
     {
         const SvfOutput out{bandPassFrom(x, ic1, ic2), lowPassFrom(x, ic1, ic2)};
-        const float next1 = m11 * ic1 + (m12 * ic2 + b1 * x);
-        const float next2 = m22 * ic2 + (m21 * ic1 + b2 * x);
+        const float next1 = terms.m11 * ic1 + (terms.m12 * ic2 + terms.m21 * x);
+        const float next2 = terms.m22 * ic2 + (terms.m21 * ic1 + terms.b2 * x);
         ic1 = next1;
         ic2 = next2;
         return out;
@@ -114,7 +141,7 @@ struct SvfStepper
     }
 
     float a1, a2, a3, ic1, ic2;
-    float m11 = 0.0f, m12 = 0.0f, m21 = 0.0f, m22 = 0.0f, b1 = 0.0f, b2 = 0.0f;
+    SvfTerms<float> terms;
 };
 
 /** How a state-variable filter's integrators move four samples on, where one sample moves them as
@@ -127,24 +154,38 @@ struct FourSteps
     std::array<V, 4> inputTo1, inputTo2;
 };
 
-/** FourSteps from a stepper's matrix and input shares, for one filter or a register of them:
-    worked in double so that rounding them once keeps the four-sample form within a few parts
-    in 10^7 of four single steps. */
+/** The FourSteps of f's results for each share of the given FourSteps in turn. */
+template <typename F, typename... Steps>
+[[gnu::always_inline]] inline auto eachShare(F&& f, Steps&&... steps)
+{
+    FourSteps<decltype(f(steps.own1...))> made{
+        f(steps.own1...), f(steps.other1...), f(steps.other2...), f(steps.own2...), {}, {}};
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        made.inputTo1[i] = f(steps.inputTo1[i]...);
+        made.inputTo2[i] = f(steps.inputTo2[i]...);
+    }
+    return made;
+}
+
+/** FourSteps from a stepper's terms, for one filter or a register of them: worked in double so
+    that rounding them once keeps the four-sample form within a few parts in 10^7 of four single
+    steps. */
 template <typename V>
-[[gnu::always_inline]] inline FourSteps<V> fourStepsOf(V m11, V m12, V m21, V m22, V b1, V b2)
+[[gnu::always_inline]] inline FourSteps<V> fourStepsOf(const SvfTerms<V>& t)
 {
     FourSteps<V> f;
-    V p11 = m11, p12 = m12, p21 = m21, p22 = m22;
-    f.inputTo1[3] = b1;
-    f.inputTo2[3] = b2;
+    V p11 = t.m11, p12 = t.m12, p21 = t.m21, p22 = t.m22;
+    f.inputTo1[3] = t.m21;
+    f.inputTo2[3] = t.b2;
     for (std::size_t d = 1; d < 4; ++d)
     {
-        f.inputTo1[3 - d] = p11 * b1 + p12 * b2;
-        f.inputTo2[3 - d] = p21 * b1 + p22 * b2;
-        const V n11 = m11 * p11 + m12 * p21;
-        const V n12 = m11 * p12 + m12 * p22;
-        const V n21 = m21 * p11 + m22 * p21;
-        const V n22 = m21 * p12 + m22 * p22;
+        f.inputTo1[3 - d] = p11 * t.m21 + p12 * t.b2;
+        f.inputTo2[3 - d] = p21 * t.m21 + p22 * t.b2;
+        const V n11 = t.m11 * p11 + t.m12 * p21;
+        const V n12 = t.m11 * p12 + t.m12 * p22;
+        const V n21 = t.m21 * p11 + t.m22 * p21;
+        const V n22 = t.m21 * p12 + t.m22 * p22;
         p11 = n11;
         p12 = n12;
         p21 = n21;
@@ -157,32 +198,22 @@ template <typename V>
     return f;
 }
 
-/** What moves SvfStepper's integrators four samples on (see SvfFourPhases), rounded to floats. */
-using SvfFourStepTerms = FourSteps<float>;
-
-[[gnu::always_inline]] inline SvfFourStepTerms fourStepTermsOf(const SvfStepper& f)
+/** What moves a stepper's integrators four samples on, rounded to floats. */
+[[gnu::always_inline]] inline FourSteps<float> fourStepsOf(const SvfStepper& f)
 {
-    const FourSteps<double> d = fourStepsOf<double>(f.m11, f.m12, f.m21, f.m22, f.b1, f.b2);
-    auto rounded = [](double x) { return static_cast<float>(x); };
-    SvfFourStepTerms terms{
-        rounded(d.own1), rounded(d.other1), rounded(d.other2), rounded(d.own2), {}, {}};
-    for (std::size_t i = 0; i < 4; ++i)
-    {
-        terms.inputTo1[i] = rounded(d.inputTo1[i]);
-        terms.inputTo2[i] = rounded(d.inputTo2[i]);
-    }
-    return terms;
+    const auto& t = f.terms;
+    return eachShare([](double x) { return static_cast<float>(x); },
+                     fourStepsOf(SvfTerms<double>{t.m11, t.m12, t.m21, t.m22, t.b2}));
 }
 
 /** The integrators of Parts state-variable filters for four samples side by side, lane
     Parts j + p holding filter p's before sample k + j, each lane moved four samples on at a
-    time. Between two samples they move as s' = M s + b x, so s(t + 4) = M^4 s(t) + (the sum
-    over i < 4 of M^(3-i) b x(t + i)): the input terms wait on nothing, so from one step of four
-    to the next each lane waits on one product and two sums, where a filter stepped sample by
-    sample waits on four times that. M^4 and the input terms are worked in double and rounded
-    once (fourStepTermsOf), so this rounds differently from SvfStepper::step by a few parts in
-    10^7 of the states. The wide kernels step their lanes through it too, so it and the steps
-    and terms it calls are always inlined, leaving those kernels no copy of their own. */
+    time by its FourSteps: their input terms wait on nothing, so from one step of four to the
+    next each lane waits on one product and two sums, where a filter stepped sample by sample
+    waits on four times that. The FourSteps are rounded once (fourStepsOf), so this rounds
+    differently from SvfStepper::step by a few parts in 10^7 of the states. The wide kernels step
+   their lanes through it too, so it and the steps and terms it calls are always inlined, leaving
+   those kernels no copy of their own. */
 template <class F, int Parts = 1>
 struct FourPhaseSvf
 {
@@ -194,16 +225,19 @@ struct FourPhaseSvf
         const F x1 = F::load_unaligned(x + Parts);
         const F x2 = F::load_unaligned(x + 2 * Parts);
         const F x3 = F::load_unaligned(x + 3 * Parts);
-        const F in1 = (inputTo1[0] * x0 + inputTo1[1] * x1) + (inputTo1[2] * x2 + inputTo1[3] * x3);
-        const F in2 = (inputTo2[0] * x0 + inputTo2[1] * x1) + (inputTo2[2] * x2 + inputTo2[3] * x3);
-        const F next1 = own1 * ic1 + (other1 * ic2 + in1);
-        const F next2 = own2 * ic2 + (other2 * ic1 + in2);
+        const auto& s = steps;
+        const F in1 =
+            (s.inputTo1[0] * x0 + s.inputTo1[1] * x1) + (s.inputTo1[2] * x2 + s.inputTo1[3] * x3);
+        const F in2 =
+            (s.inputTo2[0] * x0 + s.inputTo2[1] * x1) + (s.inputTo2[2] * x2 + s.inputTo2[3] * x3);
+        const F next1 = s.own1 * ic1 + (s.other1 * ic2 + in1);
+        const F next2 = s.own2 * ic2 + (s.other2 * ic1 + in2);
         ic1 = next1;
         ic2 = next2;
     }
 
     /** Hands the integrators of the lanes for sample j of the step back to the steppers. */
-    void storeInto(std::array<SvfStepper, Parts>& filters, int j) const
+    void storeInto(std::span<SvfStepper, Parts> filters, int j) const
     {
         std::array<float, F::size> first, second;
         ic1.store_unaligned(first.data());
@@ -218,8 +252,7 @@ struct FourPhaseSvf
 
     // The integrators before the four samples.
     F ic1, ic2;
-    F own1, other1, other2, own2;
-    std::array<F, 4> inputTo1, inputTo2;
+    FourSteps<F> steps;
 };
 
 /** A register whose lane Parts j + p holds perPart[p], put together in registers: a load from
@@ -246,11 +279,11 @@ fourPhasesOf(const std::array<SvfStepper, Parts>& filters, const float* x)
 {
     static_assert(F::size == 4 * Parts);
     std::array<float, 4 * Parts> ic1, ic2;
-    std::array<SvfFourStepTerms, Parts> terms;
+    std::array<FourSteps<float>, Parts> terms;
     for (std::size_t p = 0; p < Parts; ++p)
     {
         SvfStepper stepper = filters[p];
-        terms[p] = fourStepTermsOf(stepper);
+        terms[p] = fourStepsOf(stepper);
         for (std::size_t j = 0; j < 4; ++j)
         {
             ic1[Parts * j + p] = stepper.ic1;
@@ -259,50 +292,31 @@ fourPhasesOf(const std::array<SvfStepper, Parts>& filters, const float* x)
                 stepper.step(x[Parts * j + p]);
         }
     }
-    auto lanes = [&]<std::size_t... lane>(const std::array<float, 4 * Parts>& v,
-                                          std::index_sequence<lane...>)
+    return [&]<std::size_t... lane, std::size_t... p>(std::index_sequence<lane...>,
+                                                      std::index_sequence<p...>)
+        ->FourPhaseSvf<F, static_cast<int>(Parts)>
     {
-        return F(typename F::register_type{v[lane]...});
-    };
-    auto term = [&](auto of)
-    {
-        std::array<float, Parts> perPart;
-        for (std::size_t p = 0; p < Parts; ++p)
-            perPart[p] = of(terms[p]);
-        return partsInLanes<F>(perPart);
-    };
-    using T = const SvfFourStepTerms&;
-    auto input = [&](std::size_t i, bool first)
-    { return term([i, first](T t) { return first ? t.inputTo1[i] : t.inputTo2[i]; }); };
-    return {lanes(ic1, std::make_index_sequence<4 * Parts>()),
-            lanes(ic2, std::make_index_sequence<4 * Parts>()),
-            term([](T t) { return t.own1; }),
-            term([](T t) { return t.other1; }),
-            term([](T t) { return t.other2; }),
-            term([](T t) { return t.own2; }),
-            {input(0, true), input(1, true), input(2, true), input(3, true)},
-            {input(0, false), input(1, false), input(2, false), input(3, false)}};
+        return {F(typename F::register_type{ic1[lane]...}),
+                F(typename F::register_type{ic2[lane]...}),
+                eachShare([](auto... share) { return partsInLanes<F>(std::array{share...}); },
+                          terms[p]...)};
+    }
+    (std::make_index_sequence<4 * Parts>(), std::make_index_sequence<Parts>());
 }
 
 /** One SvfStepper's integrators for four samples side by side, lane j for sample k + j. */
-class SvfFourPhases : public FourPhaseSvf<simd::floats>
+struct SvfFourPhases : FourPhaseSvf<simd::floats>
 {
-public:
     /** The lanes for the first four samples of the inputs x. */
     [[gnu::always_inline]] SvfFourPhases(const SvfStepper& f, const float* x)
-        : FourPhaseSvf<simd::floats>(fourPhasesOf<simd::floats, 1>({f}, x))
+        : FourPhaseSvf(fourPhasesOf<simd::floats, 1>({f}, x))
     {
     }
 
     /** Hands one lane's integrators back to the stepper. */
     void storeInto(SvfStepper& f, int lane) const
     {
-        const auto j = static_cast<std::size_t>(lane);
-        std::array<float, 4> lanes{};
-        ic1.store_unaligned(lanes.data());
-        f.ic1 = lanes[j];
-        ic2.store_unaligned(lanes.data());
-        f.ic2 = lanes[j];
+        FourPhaseSvf::storeInto(std::span<SvfStepper, 1>(&f, 1), lane);
     }
 };
 

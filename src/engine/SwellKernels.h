@@ -16,9 +16,6 @@
 namespace sorrelin::swell
 {
 
-using sorrelin::FourSteps;
-using sorrelin::fourStepsOf;
-
 /** A rise's shape over its length: its curve, and whether it falls from its top. */
 struct RiseShape
 {
@@ -106,33 +103,6 @@ inline V landingSum(V sine, V envelope, V noise)
     return V(1.3f) * (sine * envelope + noise);
 }
 
-/** The coefficients a1, a2 and a3 setSvf gives filters of damping 1 / q at some cutoffs, lane
-    by lane: its arithmetic, with the tangent worked on the batch's own width. */
-template <typename V>
-struct SvfLanes
-{
-    V a1, a2, a3;
-};
-
-/** The angle whose tangent setSvf takes for this cutoff. */
-template <typename V>
-inline V svfAngle(V cutoff, float sampleRate)
-{
-    const V limited = xsimd::min(xsimd::max(cutoff, V(10.0f)), V(0.45f * sampleRate));
-    // At most 0.45 pi, inside the range of the tangent's series.
-    return simd::divide(V(3.14159265358979f) * limited, V(sampleRate));
-}
-
-/** The coefficients from that tangent, g. */
-template <typename V>
-inline SvfLanes<V> svfLanesOfTangent(V g, float q)
-{
-    const V one(1.0f);
-    const V a1 = simd::divide(one, one + g * (g + V(1.0f / q)));
-    const V a2 = g * a1;
-    return {a1, a2, g * a2};
-}
-
 /** The rise's noise bands' cutoffs at their retunes' shapes, given twice each, lower and
     upper in turn: from 250 Hz up by the cutoff's octaves over the rise, the upper band's a
     tenth above the lower one's. */
@@ -147,20 +117,6 @@ inline V bandCutoffs(V shapesTwice, float octaves)
 /** The bands' damping, 1 / q. */
 inline constexpr float bandQ = 1.2f;
 
-/** The FourSteps of f's results for each share of the given FourSteps in turn. */
-template <typename F, typename... Steps>
-auto eachShare(F&& f, Steps&&... steps)
-{
-    FourSteps<decltype(f(steps.own1...))> made{
-        f(steps.own1...), f(steps.other1...), f(steps.other2...), f(steps.own2...), {}, {}};
-    for (std::size_t i = 0; i < 4; ++i)
-    {
-        made.inputTo1[i] = f(steps.inputTo1[i]...);
-        made.inputTo2[i] = f(steps.inputTo2[i]...);
-    }
-    return made;
-}
-
 namespace
 {
 /** FourSteps for filters of coefficients a1, a2 and a3 lane by lane, from the matrix their
@@ -172,19 +128,18 @@ void fourStepsOver(const float* a1, const float* a2, const float* a3, int n,
 {
     using Floats = xsimd::batch<float, A>;
     constexpr int lanes = static_cast<int>(Floats::size);
-    auto widen = [](Floats x) { return std::array{simd::widenLow(x), simd::widenHigh(x)}; };
     for (int q = 0; q < n; q += lanes)
     {
         const auto terms =
             svfTermsOf(Floats::load_unaligned(a1 + q), Floats::load_unaligned(a2 + q),
                        Floats::load_unaligned(a3 + q));
-        const auto m11 = widen(terms.m11);
-        const auto m12 = widen(terms.m12);
-        const auto m21 = widen(terms.m21);
-        const auto m22 = widen(terms.m22);
-        const auto b2 = widen(terms.b2);
-        const auto low = fourStepsOf(m11[0], m12[0], m21[0], m22[0], m21[0], b2[0]);
-        const auto high = fourStepsOf(m11[1], m12[1], m21[1], m22[1], m21[1], b2[1]);
+        auto half = [&terms](auto widen)
+        {
+            return fourStepsOf(SvfTerms{widen(terms.m11), widen(terms.m12), widen(terms.m21),
+                                        widen(terms.m22), widen(terms.b2)});
+        };
+        const auto low = half([](Floats x) { return simd::widenLow(x); });
+        const auto high = half([](Floats x) { return simd::widenHigh(x); });
         eachShare(
             [q](float* row, auto lower, auto upper)
             {
@@ -269,14 +224,15 @@ void bandRetunesOver(const float* shapes, int count, float octaves, float sample
         alignas(64) std::array<float, Floats::size> twice{};
         for (std::size_t i = 0; i < twice.size(); ++i)
             twice[i] = shapes[r + static_cast<int>(i / 2)];
-        svfAngle(bandCutoffs(Floats::load_aligned(twice.data()), octaves), sampleRate)
-            .store_unaligned(a1 + 2 * r);
+        const Floats cutoffs = bandCutoffs(Floats::load_aligned(twice.data()), octaves);
+        svfAngle(limitedCutoff(cutoffs, sampleRate), sampleRate).store_unaligned(a1 + 2 * r);
     }
     for (int q = 0; q < 2 * whole; q += lanes)
         tangent(Floats::load_unaligned(a1 + q)).store_unaligned(a2 + q);
     for (int q = 0; q < 2 * whole; q += lanes)
     {
-        const auto coefficients = svfLanesOfTangent(Floats::load_unaligned(a2 + q), bandQ);
+        const auto coefficients =
+            svfLanesOfTangent(Floats::load_unaligned(a2 + q), Floats(1.0f / bandQ));
         coefficients.a1.store_unaligned(a1 + q);
         coefficients.a2.store_unaligned(a2 + q);
         coefficients.a3.store_unaligned(a3 + q);

@@ -7,6 +7,8 @@
 #include "engine/SwellKernels.h"
 #include "simd/Simd.h"
 
+#include <span>
+
 namespace sorrelin
 {
 
@@ -122,18 +124,6 @@ int prepareSwellBlock(SwellBlock& b, Voice& v, float* left, float* right, int n,
     return i + b.count;
 }
 
-/** The block's rise, for the kernel table's riseBlocks; none when n is 0. */
-swell::RiseJob riseOf(SwellBlock& b)
-{
-    return {std::get_if<SwellVoice>(&b.voice->state),
-            b.t0,
-            b.rising,
-            b.x.data(),
-            b.noise.data(),
-            b.outLeft.data(),
-            b.outRight.data()};
-}
-
 /** Once its rise is made: the block's samples with gain, release and pan into its voice's
     sound's buffers, and the voice ended where it finished. */
 void finishSwellBlock(SwellBlock& b)
@@ -152,17 +142,6 @@ void finishSwellBlock(SwellBlock& b)
 
 } // namespace
 
-void renderSwellVoice(Voice& v, float* __restrict left, float* __restrict right, int n,
-                      float sampleRate, RandomGenerator& random)
-{
-    SwellLanes lanes;
-    for (int i = 0; i < n && v.active;)
-    {
-        i += lanes.add(v, left + i, right + i, n - i, sampleRate, random);
-        lanes.flush();
-    }
-}
-
 int SwellLanes::add(Voice& v, float* left, float* right, int n, float rate, RandomGenerator& random)
 {
     if (count == capacity)
@@ -177,9 +156,15 @@ void SwellLanes::flush()
         return;
     std::array<swell::RiseJob, capacity> rises;
     int rising = 0;
-    for (int j = 0; j < count; ++j)
-        if (const auto rise = riseOf(blocks[static_cast<std::size_t>(j)]); rise.n > 0)
-            rises[static_cast<std::size_t>(rising++)] = rise;
+    for (auto& b : std::span(blocks).first(static_cast<std::size_t>(count)))
+        if (b.rising > 0)
+            rises[static_cast<std::size_t>(rising++)] = {std::get_if<SwellVoice>(&b.voice->state),
+                                                         b.t0,
+                                                         b.rising,
+                                                         b.x.data(),
+                                                         b.noise.data(),
+                                                         b.outLeft.data(),
+                                                         b.outRight.data()};
     if (rising > 0)
         kernels().riseBlocks(rises.data(), rising, sampleRate);
     for (int j = 0; j < count; ++j)

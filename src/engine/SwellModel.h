@@ -4,10 +4,8 @@
 #include "engine/RandomGenerator.h"
 #include "engine/SoundValues.h"
 #include "engine/Voice.h"
-#include "simd/FastMath.h"
 
 #include <array>
-#include <cmath>
 
 namespace sorrelin
 {
@@ -24,19 +22,6 @@ inline constexpr int swellChunk = 256;
 
 namespace swell
 {
-
-/** The noise bands' cutoff at rise shape x: from 250 Hz up to the Tone's cutoff. */
-inline float riseCutoffAt(const SwellVoice& v, float x)
-{
-    return 250.0f * fastmath::exp2f(x * fastmath::log2f(v.riseCutoff / 250.0f));
-}
-
-/** The rising tone's pitch factor at rise shape x: two octaves over the rise. */
-inline float riserSweep(const SwellVoice& v, float x)
-{
-    const auto ratio = static_cast<double>(v.riserEndHz / v.riserStartHz);
-    return ratio == 4.0 ? fastmath::exp2f(2.0f * x) : static_cast<float>(std::pow(ratio, x));
-}
 
 /** A voice's rise over n samples from voice time t0 at shapes x, from two draws a sample (the
     lower band's, then the upper one's), into the outputs: what the kernel table's riseBlocks
@@ -106,11 +91,5 @@ private:
     int count = 0;
     float sampleRate = 48000.0f;
 };
-
-/** Renders n samples of a Swell voice with its delay, release and pan, a block at a time: the
-    rise's shape, pitch sweep and tone for the whole block, its two noise bands side by side,
-    then the landing hit (reversed: the hit under the falling rise from the start). */
-void renderSwellVoice(Voice& voice, float* left, float* right, int n, float sampleRate,
-                      RandomGenerator& random);
 
 } // namespace sorrelin

@@ -71,13 +71,10 @@ struct BandLanes
         order. */
     V scaledBands(V first, V second, V drawn) const
     {
-        alignas(64) constexpr std::array<float, 16> shaping{1.6f, 1.0f, 1.6f, 1.0f, 1.6f, 1.0f,
-                                                            1.6f, 1.0f, 1.6f, 1.0f, 1.6f, 1.0f,
-                                                            1.6f, 1.0f, 1.6f, 1.0f};
         const V ic1 = lowHalves(first, second);
         const V ic2 = highHalves(first, second);
         const V band = a1 * ic1 + a2 * (drawn - ic2);
-        return (band * gains) * V::load_aligned(shaping.data());
+        return (band * gains) * partsInLanes<V>(std::array{1.6f, 1.0f});
     }
 
     /** Four samples of each rise's bands from its eight draws into its `out`, two pairs of
@@ -119,7 +116,7 @@ struct BandLanes
     }
 
     /** The rises' registers side by side, from each one's own. */
-    static BandLanes of(const std::array<const BandLanes<floats>*, rises>& each)
+    static BandLanes of(const std::array<BandLanes<floats>*, rises>& each)
     {
         auto join = [&](auto member)
         { return joined([&](std::size_t r) { return each[r]->*member; }); };
@@ -140,53 +137,29 @@ struct BandLanes
 
     BandLanes() = default;
 
-    /** One rise's two bands, in one register of four lanes, and their outputs two samples at a
-        time, interleaved: (lower, upper, next lower, next upper). */
+    /** One rise's two bands, in one register of four lanes, their states as the filters hold
+        them; retune() gives them their coefficients. */
     BandLanes(const SvfCoefficients& low, const SvfCoefficients& high)
+        : state{low.ic1eq, high.ic1eq, low.ic2eq, high.ic2eq}
     {
-        const SvfStepper l(low);
-        const SvfStepper h(high);
-        state = floats{l.ic1, h.ic1, l.ic2, h.ic2};
-        own = floats{l.m11, h.m11, l.m22, h.m22};
-        cross = floats{l.m12, h.m12, l.m21, h.m21};
-        drive = floats{l.b1, h.b1, l.b2, h.b2};
-        a1 = floats{l.a1, h.a1, l.a1, h.a1};
-        a2 = floats{l.a2, h.a2, l.a2, h.a2};
-        gains = floats{low.k, high.k, low.k, high.k};
     }
 
-    /** New coefficients for both bands, each given as (lower, upper) in the low two lanes,
-        turned into the steppers' the way SvfStepper does; the states stay. */
-    void retune(floats newA1, floats newA2, floats newA3, float k)
+    /** New coefficients q for both bands, at gain k, and how the bands move four samples on at
+        them, each given as (lower, upper) in the low two lanes: turned into the steppers' terms
+        the way SvfStepper does; the states stay. */
+    void retune(const SvfLanes<floats>& q, const FourSteps<floats>& f, float k)
     {
-        a1 = simd::lowHalves(newA1, newA1);
-        a2 = simd::lowHalves(newA2, newA2);
-        const auto terms = svfTermsOf(newA1, newA2, newA3);
+        a1 = simd::lowHalves(q.a1, q.a1);
+        a2 = simd::lowHalves(q.a2, q.a2);
+        const auto terms = svfTermsOf(q.a1, q.a2, q.a3);
         own = simd::lowHalves(terms.m11, terms.m22);
         cross = simd::lowHalves(terms.m12, terms.m21);
         drive = simd::lowHalves(terms.m21, terms.b2);
         gains = floats(k);
-    }
-
-    /** How both bands move four samples on at the coefficients they have, each share given as
-        (lower, upper) in the low two lanes. */
-    void moveFourWith(const FourSteps<floats>& f)
-    {
         fourOwn = simd::lowHalves(f.own1, f.own2);
         fourCross = simd::lowHalves(f.other1, f.other2);
         for (std::size_t i = 0; i < 4; ++i)
             fourDrive[i] = simd::lowHalves(f.inputTo1[i], f.inputTo2[i]);
-    }
-
-    /** Two samples of both bands from their four draws, (lower, upper) for each. */
-    floats twoSamples(const float* noise)
-    {
-        const floats drawn = floats::load_unaligned(noise);
-        const floats first = state;
-        advance(simd::lowHalves(drawn, drawn));
-        const floats second = state;
-        advance(simd::highHalves(drawn, drawn));
-        return scaledBands(first, second, drawn);
     }
 
     /** One sample, in the low two lanes. */
@@ -194,21 +167,17 @@ struct BandLanes
     {
         const floats drawn{noise[0], noise[1], noise[0], noise[1]};
         const floats first = state;
-        advance(drawn);
+        state = stepped(first, drawn);
         return scaledBands(first, first, drawn);
     }
 
     void storeInto(SvfCoefficients& low, SvfCoefficients& high) const
     {
-        alignas(16) std::array<float, 4> lanes{};
-        state.store_aligned(lanes.data());
-        low.ic1eq = lanes[0];
-        high.ic1eq = lanes[1];
-        low.ic2eq = lanes[2];
-        high.ic2eq = lanes[3];
+        low.ic1eq = state.get(0);
+        high.ic1eq = state.get(1);
+        low.ic2eq = state.get(2);
+        high.ic2eq = state.get(3);
     }
-
-    void advance(floats drawn) { state = stepped(state, drawn); }
 
     /** Rise r's four lanes of x. */
     template <std::size_t r>
@@ -242,17 +211,12 @@ struct BandLanes
 };
 
 /** The rising tone's step in cycles for each of n samples of shape x: the start pitch times
-    the sweep, which is two octaves over the rise, over the rate. */
+    the sweep, which is two octaves over the rise (swellVoice ends the tone at four times its
+    start), over the rate. */
 template <class Lanewise>
 void riserSteps(const SwellVoice& v, const float* x, int n, float sampleRate, float* steps)
 {
     const float start = v.riserStartHz;
-    if (static_cast<double>(v.riserEndHz / v.riserStartHz) != 4.0)
-    {
-        for (int k = 0; k < n; ++k)
-            steps[k] = start * riserSweep(v, x[k]) / sampleRate;
-        return;
-    }
     fastmath::mapInto<Lanewise>(x, steps, n,
                                 [=](auto shape) { return riserStepAt(start, sampleRate, shape); });
 }
@@ -272,10 +236,23 @@ public:
     BandTunings(const SwellVoice& v, int first, int n, const float* x, float sampleRate)
         : retunes(first < n ? (n - first + 15) / 16 : 0)
     {
-        tuneAt(0, v.lowerBand, v.upperBand);
-        retuneAt(v, first, x, sampleRate);
-        // The last tuning's load reads the two lanes past it.
-        fourStepsUpTo(2 * (retunes + 2));
+        for (std::size_t band = 0; band < 2; ++band)
+        {
+            const auto& f = band == 0 ? v.lowerBand : v.upperBand;
+            a1[band] = f.a1;
+            a2[band] = f.a2;
+            a3[band] = f.a3;
+        }
+        // The retunes' coefficients, from tuning 1 on.
+        std::array<float, mostRetunes + wideLanes / 2> shapes{};
+        for (int r = 0; r < retunes; ++r)
+            shapes[static_cast<std::size_t>(r)] = x[first + 16 * r];
+        bandRetunesOver<Wide>(shapes.data(), retunes, fastmath::log2f(v.riseCutoff / 250.0f),
+                              sampleRate, a1.data() + 2, a2.data() + 2, a3.data() + 2);
+        // The four-sample shares of the tunings and of those past them up to a whole register:
+        // the last tuning's load reads the two lanes past it.
+        fourStepsOver<Wide>(a1.data(), a2.data(), a3.data(), 2 * (retunes + 2),
+                            eachShare([](Lanes& lanes) { return lanes.data(); }, shares));
     }
 
     int retuneCount() const { return retunes; }
@@ -313,33 +290,6 @@ private:
     static floats load(const Lanes& lanes, int e)
     {
         return floats::load_unaligned(lanes.data() + 2 * e);
-    }
-
-    void tuneAt(std::size_t e, const SvfCoefficients& low, const SvfCoefficients& high)
-    {
-        a1[2 * e] = low.a1;
-        a1[2 * e + 1] = high.a1;
-        a2[2 * e] = low.a2;
-        a2[2 * e + 1] = high.a2;
-        a3[2 * e] = low.a3;
-        a3[2 * e + 1] = high.a3;
-    }
-
-    /** The retunes' coefficients, from tuning 1 on. */
-    void retuneAt(const SwellVoice& v, int first, const float* x, float sampleRate)
-    {
-        std::array<float, mostRetunes + wideLanes / 2> shapes{};
-        for (int r = 0; r < retunes; ++r)
-            shapes[static_cast<std::size_t>(r)] = x[first + 16 * r];
-        bandRetunesOver<Wide>(shapes.data(), retunes, fastmath::log2f(v.riseCutoff / 250.0f),
-                              sampleRate, a1.data() + 2, a2.data() + 2, a3.data() + 2);
-    }
-
-    /** The four-sample shares of the lanes of n, and of those up to the next whole register. */
-    void fourStepsUpTo(int n)
-    {
-        fourStepsOver<Wide>(a1.data(), a2.data(), a3.data(), n,
-                            eachShare([](Lanes& lanes) { return lanes.data(); }, shares));
     }
 
     int retunes;
@@ -405,7 +355,7 @@ public:
         , pair(v.lowerBand, v.upperBand)
         , riser{steps, phases, v.riserPhase}
     {
-        pair.moveFourWith(tunings.fourStepsOf(0));
+        pair.retune(tunings.at(0), tunings.fourStepsOf(0), v.lowerBand.k);
     }
 
     bool done() const { return ended; }
@@ -413,31 +363,20 @@ public:
     /** The whole segments of 16 samples left, once the first, shorter one is done. */
     int wholeSegments() const { return ended ? 0 : (n - k) / 16; }
 
-    /** The samples up to the next retune: fours, then two, then one; then the retune. */
+    /** The samples up to the next retune: fours, then one by one; then the retune. */
     void segment()
     {
         const int end = std::min(n, first + 16 * (e - 1));
-        for (; k + 4 <= end; k += 4)
+        while (k + 4 <= end)
         {
-            fourPhases();
             pair.fourSamples({noise + 2 * k}, {out + 2 * k});
+            movedFour();
         }
-        if (k + 2 <= end)
-        {
-            if (withTone)
-            {
-                riser.advance(k);
-                riser.advance(k + 1);
-            }
-            pair.twoSamples(noise + 2 * k).store_unaligned(out + 2 * k);
-            k += 2;
-        }
-        if (k < end)
+        for (; k < end; ++k)
         {
             if (withTone)
                 riser.advance(k);
             pair.oneSample(noise + 2 * k).store_unaligned(out + 2 * k);
-            ++k;
         }
         retuneOrEnd();
     }
@@ -450,9 +389,7 @@ public:
             ended = true;
             return;
         }
-        const auto q = tunings.at(e);
-        pair.retune(q.a1, q.a2, q.a3, gain);
-        pair.moveFourWith(tunings.fourStepsOf(e));
+        pair.retune(tunings.at(e), tunings.fourStepsOf(e), gain);
         ++e;
     }
 
@@ -460,12 +397,13 @@ public:
     BandLanes<floats>& registers() { return pair; }
     const float* nextDraws() const { return noise + 2 * k; }
     float* nextBands() const { return out + 2 * k; }
-    void fourPhases()
+    /** Past four samples whose bands are made: the tone's phase moved over them. */
+    void movedFour()
     {
         if (withTone)
             riser.advanceFour(k);
+        k += 4;
     }
-    void movedFour() { k += 4; }
 
     /** The voice's bands, their last tuning and the tone's phase where the block leaves them. */
     void finish() const
@@ -501,12 +439,11 @@ void segmentsSideBySide(const std::array<Run*, lanes>& runs, std::size_t real, i
 {
     static_assert(lanes == BandLanes<V>::rises);
     std::array<BandLanes<floats>*, lanes> own{};
-    std::array<const BandLanes<floats>*, lanes> from{};
     for (std::size_t r = 0; r < lanes; ++r)
-        from[r] = own[r] = &runs[r]->registers();
+        own[r] = &runs[r]->registers();
     for (int m = 0; m < segments; ++m)
     {
-        auto side = BandLanes<V>::of(from);
+        auto side = BandLanes<V>::of(own);
         for (int q = 0; q < 4; ++q)
         {
             std::array<const float*, lanes> draws{};
@@ -516,8 +453,6 @@ void segmentsSideBySide(const std::array<Run*, lanes>& runs, std::size_t real, i
                 draws[r] = runs[r]->nextDraws();
                 bands[r] = runs[r]->nextBands();
             }
-            for (std::size_t r = 0; r < real; ++r)
-                runs[r]->fourPhases();
             side.fourSamples(draws, bands);
             for (std::size_t r = 0; r < real; ++r)
                 runs[r]->movedFour();

@@ -23,6 +23,19 @@ namespace sorrelin::test
 namespace
 {
 
+/** n samples of a Swell voice on its own, with its delay, release and pan, a chunk at a time
+    through the lanes the engine runs its Swell voices in. */
+void renderSwellVoice(Voice& v, float* left, float* right, int n, float sampleRate,
+                      RandomGenerator& random)
+{
+    SwellLanes lanes;
+    for (int i = 0; i < n && v.active;)
+    {
+        i += lanes.add(v, left + i, right + i, n - i, sampleRate, random);
+        lanes.flush();
+    }
+}
+
 /** Sample by sample through the model's per-sample routine, the way the voice is described. */
 template <typename Sample>
 std::vector<float> renderReference(Voice v, int length, RandomGenerator random, Sample&& sample)
@@ -744,10 +757,10 @@ TEST(BlockRendering, SwellKernelsWorkWhatEachSampleWould)
     for (int r = 0; r <= retunes; ++r)
     {
         const float shape = shapes[static_cast<std::size_t>(r)];
-        const auto lanes =
-            swell::svfLanesOfTangent(fastmath::tanOfAngle(swell::svfAngle(
-                                         swell::bandCutoffs(simd::floats(shape), 5.0f), 48000.0f)),
-                                     swell::bandQ);
+        const simd::floats cutoffs =
+            limitedCutoff(swell::bandCutoffs(simd::floats(shape), 5.0f), 48000.0f);
+        const auto lanes = svfLanesOfTangent(fastmath::tanOfAngle(svfAngle(cutoffs, 48000.0f)),
+                                             simd::floats(1.0f / swell::bandQ));
         for (std::size_t band = 0; band < 2; ++band)
         {
             const auto k = static_cast<std::size_t>(2 * r) + band;

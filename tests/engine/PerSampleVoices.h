@@ -181,6 +181,19 @@ inline VoiceSample impactSample(Voice& voice, int t, RandomGenerator& random)
     return {y + 0.3f * metal, y - 0.3f * metal, finished};
 }
 
+/** The noise bands' cutoff at rise shape x: from 250 Hz up to the Tone's cutoff. */
+inline float riseCutoffAt(const SwellVoice& v, float x)
+{
+    return 250.0f * fastmath::exp2f(x * fastmath::log2f(v.riseCutoff / 250.0f));
+}
+
+/** The rising tone's pitch factor at rise shape x: two octaves over the rise. */
+inline float riserSweep(const SwellVoice& v, float x)
+{
+    const auto ratio = static_cast<double>(v.riserEndHz / v.riserStartHz);
+    return ratio == 4.0 ? fastmath::exp2f(2.0f * x) : static_cast<float>(std::pow(ratio, x));
+}
+
 /** One sample of the Swell's rise at shape x: two noise bands whose cutoffs follow the rise
     every 16 samples, and a rising tone. */
 inline void swellRiseStep(SwellVoice& v, int t, float x, float sampleRate, RandomGenerator& random,
@@ -188,14 +201,14 @@ inline void swellRiseStep(SwellVoice& v, int t, float x, float sampleRate, Rando
 {
     if (t % 16 == 0)
     {
-        const float cutoff = swell::riseCutoffAt(v, x);
+        const float cutoff = riseCutoffAt(v, x);
         setSvf(v.lowerBand, cutoff, sampleRate, 1.2f);
         setSvf(v.upperBand, 1.1f * cutoff, sampleRate, 1.2f);
     }
     const float band3 = stepSvfMatrix(v.lowerBand, random.white()).bandPass;
     const float band4 = stepSvfMatrix(v.upperBand, random.white()).bandPass;
 
-    const float sweep = swell::riserSweep(v, x);
+    const float sweep = riserSweep(v, x);
     v.riserPhase += v.riserStartHz * sweep / sampleRate;
     if (v.riserPhase >= 1.0)
         v.riserPhase -= 1.0;
