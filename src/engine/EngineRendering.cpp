@@ -177,7 +177,7 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
         jobs[static_cast<std::size_t>(jobCount++)] = {&chain[s], &v, soundLeft[s].data(),
                                                       soundRight[s].data()};
     }
-    processSoundChains(jobs.data(), jobCount, n, sampleRate);
+    processSoundChains(kernels(), jobs.data(), jobCount, n, sampleRate);
 
     Mixdown sends;
     for (std::size_t s = 0; s < static_cast<std::size_t>(numSounds); ++s)

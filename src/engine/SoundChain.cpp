@@ -128,10 +128,7 @@ void setDistanceFilters(SoundChainState& state, float distance, float sampleRate
         return;
     auto& [left, right] = state.distanceFilters;
     setSvf(left, distanceCutoff(distance), sampleRate, 0.707f);
-    right.k = left.k;
-    right.a1 = left.a1;
-    right.a2 = left.a2;
-    right.a3 = left.a3;
+    right = {left.k, left.a1, left.a2, left.a3, right.ic1eq, right.ic2eq};
     state.filtersDistance = distance;
     state.filtersRate = sampleRate;
 }
@@ -158,19 +155,7 @@ CrushSettings crushSettings(float strength)
             std::min(3.0f * strength, 1.0f)};
 }
 
-void processSoundChain(SoundChainState& state, const SoundValues& values, float* left, float* right,
-                       int n, float sampleRate)
-{
-    ChainJob job{&state, &values, left, right};
-    processSoundChains(&job, 1, n, sampleRate);
-}
-
-void processSoundChains(ChainJob* jobs, int count, int n, float sampleRate)
-{
-    processSoundChainsOn(kernels(), jobs, count, n, sampleRate);
-}
-
-void processSoundChainsOn(const Kernels& on, ChainJob* jobs, int count, int n, float sampleRate)
+void processSoundChains(const Kernels& on, ChainJob* jobs, int count, int n, float sampleRate)
 {
     DistanceFilters distant;
     distant.n = n;
