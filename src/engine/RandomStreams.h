@@ -51,41 +51,34 @@ simd::floats whiteOf(Streams s)
     streams, so that the draws do not wait on each other. */
 std::uint64_t fillWhite(std::uint64_t state, float* out, int n)
 {
-    int i = 0;
+    // Streams 0-3 in one vector, 4-7 in the other; they stay in registers throughout.
+    Streams low{};
+    Streams high{};
     std::uint64_t last = state;
-    if (n >= count)
+    for (std::size_t k = 0; k < 4; ++k)
+        low[k] = last = advance(last);
+    for (std::size_t k = 0; k < 4; ++k)
+        high[k] = last = advance(last);
+    for (int i = 0; i < n; i += count)
     {
-        // Streams 0-3 in one vector, 4-7 in the other; they stay in registers throughout.
-        Streams low{};
-        Streams high{};
-        for (std::size_t k = 0; k < 4; ++k)
-            low[k] = last = advance(last);
-        for (std::size_t k = 0; k < 4; ++k)
-            high[k] = last = advance(last);
-        for (;;)
+        if (i + count > n)
         {
-            whiteOf(low).store_unaligned(out + i);
-            whiteOf(high).store_unaligned(out + i + 4);
-            i += count;
-            if (i + count > n)
-                break;
-            low = (low * multiplierEight + incrementEight) & mask;
-            high = (high * multiplierEight + incrementEight) & mask;
+            // The last few draws go through the same conversion, a whole group's worth.
+            std::array<float, count> values{};
+            whiteOf(low).store_unaligned(values.data());
+            whiteOf(high).store_unaligned(values.data() + 4);
+            std::copy_n(values.begin(), n - i, out + i);
+            const int lastDrawn = n - i - 1;
+            return lastDrawn < 4 ? low[lastDrawn] : high[lastDrawn - 4];
         }
-        last = high[3];
+        whiteOf(low).store_unaligned(out + i);
+        whiteOf(high).store_unaligned(out + i + 4);
+        if (i + count == n)
+            return high[3];
+        low = (low * multiplierEight + incrementEight) & mask;
+        high = (high * multiplierEight + incrementEight) & mask;
     }
-    if (i < n)
-    {
-        // The last few draws go through the same conversion, a whole group's worth.
-        std::array<Streams, 2> rest{};
-        for (std::size_t k = 0; k < static_cast<std::size_t>(n - i); ++k)
-            rest[k / 4][k % 4] = last = advance(last);
-        std::array<float, count> values{};
-        whiteOf(rest[0]).store_unaligned(values.data());
-        whiteOf(rest[1]).store_unaligned(values.data() + 4);
-        std::copy_n(values.begin(), n - i, out + i);
-    }
-    return last;
+    return state;
 }
 
 } // namespace streams
