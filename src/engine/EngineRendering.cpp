@@ -30,16 +30,16 @@ public:
 
     bool empty() const { return count == 0; }
 
-    /** Adds the sources into what the buffers hold, without their gains. */
-    void addInto(int n) const { mix(n, false, true); }
+    /** Adds the scaled sources into what the buffers hold. */
+    void addInto(int n) const { mix(n, true); }
 
     /** Replaces what the buffers hold by the scaled sources, as if they had been cleared. */
-    void replace(int n) const { mix(n, true, false); }
+    void replace(int n) const { mix(n, false); }
 
 private:
     static constexpr std::size_t capacity = MixGroup::capacity;
 
-    void mix(int n, bool scaled, bool accumulate) const
+    void mix(int n, bool accumulate) const
     {
         std::array<bool, capacity> done{};
         for (std::size_t first = 0; first < static_cast<std::size_t>(count); ++first)
@@ -55,7 +55,7 @@ private:
                 group.sources[group.size] = sources[k];
                 group.gains[group.size++] = gains[k];
             }
-            kernels().mixInto(destinations[first], group, n, scaled, accumulate);
+            kernels().mixInto(destinations[first], group, n, accumulate);
         }
     }
 
