@@ -133,16 +133,9 @@ RecurrenceStart<Arch, Stride> startRecurrence(const Partials& p, std::size_t j)
 
 /** A register of `Width` doubles rounded to floats: the compiler's vector of as many floats. */
 template <int Width>
-struct NarrowedFloats;
-template <>
-struct NarrowedFloats<2>
+struct NarrowedFloats
 {
-    using type = float __attribute__((vector_size(2 * sizeof(float))));
-};
-template <>
-struct NarrowedFloats<4>
-{
-    using type = float __attribute__((vector_size(4 * sizeof(float))));
+    typedef float type __attribute__((vector_size(Width * sizeof(float))));
 };
 
 /** The partial sum of partials 0 .. Count - 1 for samples [0, count) from the
@@ -262,6 +255,32 @@ int dropPitchFactorsOver(const PitchDrop& drop, int t0, float* factors, int n)
         fastmath::exp2f(exponent).store_unaligned(factors + k);
     }
     return whole;
+}
+
+/** The six partials as the dropping kernels start from them, in eight lanes: a partial that is
+    no longer audible, and the two lanes past the six, silent and not decaying. */
+struct DroppingLanes
+{
+    alignas(32) std::array<float, 8> amplitude{};
+    alignas(32) std::array<float, 8> level{};
+    alignas(32) std::array<float, 8> decay{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    alignas(32) std::array<float, 8> increment{};
+    alignas(32) std::array<double, 8> phase{};
+};
+
+inline DroppingLanes droppingLanes(const Partials& partials)
+{
+    DroppingLanes lanes;
+    for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
+    {
+        const bool audible = static_cast<int>(j) < partials.audible;
+        lanes.amplitude[j] = audible ? partials.amplitude[j] : 0.0f;
+        lanes.level[j] = partials.level[j];
+        lanes.decay[j] = audible ? partials.decay[j] : 1.0f;
+        lanes.increment[j] = partials.increment[j];
+        lanes.phase[j] = partials.phase[j];
+    }
+    return lanes;
 }
 
 /** sinFolded of two registers of eight phases: one evaluation where Sines holds sixteen floats
