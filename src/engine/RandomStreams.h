@@ -51,34 +51,41 @@ simd::floats whiteOf(Streams s)
     streams, so that the draws do not wait on each other. */
 std::uint64_t fillWhite(std::uint64_t state, float* out, int n)
 {
-    // Streams 0-3 in one vector, 4-7 in the other; they stay in registers throughout.
-    Streams low{};
-    Streams high{};
+    int i = 0;
     std::uint64_t last = state;
-    for (std::size_t k = 0; k < 4; ++k)
-        low[k] = last = advance(last);
-    for (std::size_t k = 0; k < 4; ++k)
-        high[k] = last = advance(last);
-    for (int i = 0; i < n; i += count)
+    if (n >= count)
     {
-        if (i + count > n)
+        // Streams 0-3 in one vector, 4-7 in the other; they stay in registers throughout.
+        Streams low{};
+        Streams high{};
+        for (std::size_t k = 0; k < 4; ++k)
+            low[k] = last = advance(last);
+        for (std::size_t k = 0; k < 4; ++k)
+            high[k] = last = advance(last);
+        for (;;)
         {
-            // The last few draws go through the same conversion, a whole group's worth.
-            std::array<float, count> values{};
-            whiteOf(low).store_unaligned(values.data());
-            whiteOf(high).store_unaligned(values.data() + 4);
-            std::copy_n(values.begin(), n - i, out + i);
-            const int lastDrawn = n - i - 1;
-            return lastDrawn < 4 ? low[lastDrawn] : high[lastDrawn - 4];
+            whiteOf(low).store_unaligned(out + i);
+            whiteOf(high).store_unaligned(out + i + 4);
+            i += count;
+            if (i + count > n)
+                break;
+            low = (low * multiplierEight + incrementEight) & mask;
+            high = (high * multiplierEight + incrementEight) & mask;
         }
-        whiteOf(low).store_unaligned(out + i);
-        whiteOf(high).store_unaligned(out + i + 4);
-        if (i + count == n)
-            return high[3];
-        low = (low * multiplierEight + incrementEight) & mask;
-        high = (high * multiplierEight + incrementEight) & mask;
+        last = high[3];
     }
-    return state;
+    if (i < n)
+    {
+        // The last few draws go through the same conversion, a whole group's worth.
+        std::array<Streams, 2> rest{};
+        for (std::size_t k = 0; k < static_cast<std::size_t>(n - i); ++k)
+            rest[k / 4][k % 4] = last = advance(last);
+        std::array<float, count> values{};
+        whiteOf(rest[0]).store_unaligned(values.data());
+        whiteOf(rest[1]).store_unaligned(values.data() + 4);
+        std::copy_n(values.begin(), n - i, out + i);
+    }
+    return last;
 }
 
 } // namespace streams
