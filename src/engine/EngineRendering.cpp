@@ -137,6 +137,11 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
     const auto count = static_cast<std::size_t>(n);
     // Buffers are cleared only for sounds that play, and sounds whose chain would only turn
     // silence into silence skip it; both leave the output exactly as full processing would.
+    auto clearSound = [&](std::size_t s)
+    {
+        std::fill_n(soundLeft[s].begin(), count, 0.0f);
+        std::fill_n(soundRight[s].begin(), count, 0.0f);
+    };
     std::array<bool, numSounds> playing{};
     bool anyActive = false;
     for (auto& v : poolIdle ? std::span<Voice>{} : std::span<Voice>{voices})
@@ -145,11 +150,8 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
             continue;
         const auto s = static_cast<std::size_t>(v.sound);
         if (!playing[s])
-        {
-            std::fill_n(soundLeft[s].begin(), count, 0.0f);
-            std::fill_n(soundRight[s].begin(), count, 0.0f);
-            playing[s] = true;
-        }
+            clearSound(s);
+        playing[s] = true;
         renderVoice(v, soundLeft[s].data(), soundRight[s].data(), n);
         anyActive = anyActive || v.active;
     }
@@ -169,10 +171,7 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
             continue;
         }
         if (!playing[s])
-        {
-            std::fill_n(soundLeft[s].begin(), count, 0.0f);
-            std::fill_n(soundRight[s].begin(), count, 0.0f);
-        }
+            clearSound(s);
         audible[s] = true;
         jobs[static_cast<std::size_t>(jobCount++)] = {&chain[s], &v, soundLeft[s].data(),
                                                       soundRight[s].data()};

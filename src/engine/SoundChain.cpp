@@ -191,18 +191,15 @@ void advanceRestingChain(SoundChainState& state, const SoundValues& values, int 
     const float crush = values[ControlId::Crush];
     if (crush > crushThreshold)
     {
+        // A stretch per setting, as applyCrush takes them.
         const auto fade = crushFade(state, values, sampleRate);
-        if (!fade.running)
+        const int step = fade.running ? fadeStride : n;
+        for (int i = 0; i < n; i += step)
         {
+            const auto settings =
+                fade.running ? fadedSettings(state, fade, i, crush) : crushSettings(crush);
             state.crushCounter =
-                advanceCrushCounter(state.crushCounter, n, crushSettings(crush).hold);
-        }
-        else
-        {
-            for (int i = 0; i < n; i += fadeStride)
-                state.crushCounter =
-                    advanceCrushCounter(state.crushCounter, std::min(fadeStride, n - i),
-                                        fadedSettings(state, fade, i, crush).hold);
+                advanceCrushCounter(state.crushCounter, std::min(step, n - i), settings.hold);
         }
     }
     state.samplesSinceHit += n;
