@@ -327,19 +327,6 @@ void droppingSumsOver(Partials& partials, const float* pitchFactors, float* sums
     // The phases run folded to [-0.5, 0.5] for the sines, and are stored back in [0, 1).
     Doubles lower = fastmath::foldedCycles(Doubles::load_aligned(phases.data()));
     Doubles upper = fastmath::foldedCycles(Doubles::load_aligned(phases.data() + 4));
-    // Past 0.5 the subtraction of 1 is exact, and choosing between it and the unwrapped phase
-    // waits on the comparison and the subtraction side by side rather than one after the other.
-    auto advanceFolded = [](Doubles& phase, Doubles by)
-    {
-        const Doubles advanced = phase + by;
-        phase = simd::select(advanced >= Doubles(0.5), advanced - Doubles(1.0), advanced);
-    };
-    auto advance = [&](float factor)
-    {
-        const Floats step = Floats(factor) * increment;
-        advanceFolded(lower, simd::widenLow(step));
-        advanceFolded(upper, simd::widenHigh(step));
-    };
 
     // Lanes of two samples' lower partials, and of four samples' upper ones.
     auto lowerPair = [](Floats first, Floats second)
@@ -403,12 +390,22 @@ void droppingSumsOver(Partials& partials, const float* pitchFactors, float* sums
         __builtin_memcpy(sums + k, &four, sizeof four);
     }
 
-    // The levels of sample k, partials 0 to 5 in lanes 0 to 5, for the last few samples.
+    // The last few samples one at a time. Past 0.5 the subtraction of 1 is exact, and choosing
+    // between it and the unwrapped phase waits on the comparison and the subtraction side by
+    // side rather than one after the other.
+    auto advanceFolded = [](Doubles& phase, Doubles by)
+    {
+        const Doubles advanced = phase + by;
+        phase = simd::select(advanced >= Doubles(0.5), advanced - Doubles(1.0), advanced);
+    };
+    // The levels of sample k, partials 0 to 5 in lanes 0 to 5.
     Floats level = lowerPair(levelA, levelU);
     for (; k < n; ++k)
     {
         const Floats phase = simd::narrow(lower, upper);
-        advance(pitchFactors[k]);
+        const Floats step = Floats(pitchFactors[k]) * increment;
+        advanceFolded(lower, simd::widenLow(step));
+        advanceFolded(upper, simd::widenHigh(step));
         const Floats weight = level * amplitude;
         level = level * decay;
         alignas(32) std::array<float, 8> weighted{};
