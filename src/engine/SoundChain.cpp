@@ -135,19 +135,6 @@ void setDistanceFilters(SoundChainState& state, float distance, float sampleRate
 
 } // namespace
 
-void SoundChainState::reset()
-{
-    for (auto& f : distanceFilters)
-    {
-        f.ic1eq = 0.0f;
-        f.ic2eq = 0.0f;
-    }
-    crushCounter = 1048576;
-    heldLeft = 0.0f;
-    heldRight = 0.0f;
-    samplesSinceHit = 1.0e9;
-}
-
 CrushSettings crushSettings(float strength)
 {
     return {1 + static_cast<int>(40.0f * strength * strength),

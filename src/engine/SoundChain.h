@@ -20,7 +20,8 @@ struct SoundChainState
     float filtersDistance = -1.0f;
     float filtersRate = 0.0f;
 
-    void reset();
+    /** Silent, as a new chain starts; the filters' coefficients are worked out again. */
+    void reset() { *this = SoundChainState{}; }
 };
 
 /** The bit crusher at one strength: how long a sample is held, how finely it is quantised and
