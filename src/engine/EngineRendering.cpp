@@ -159,9 +159,11 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
     swells.flush();
     poolIdle = !anyActive;
 
-    std::array<bool, numSounds> audible{};
+    // The chains, sends and outputs of every sound that sounds: the sums run once the chains have.
     std::array<ChainJob, numSounds> jobs{};
     int jobCount = 0;
+    Mixdown sends;
+    Mixdown outs;
     for (std::size_t s = 0; s < static_cast<std::size_t>(numSounds); ++s)
     {
         const auto& v = values[s];
@@ -172,26 +174,21 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
         }
         if (!playing[s])
             clearSound(s);
-        audible[s] = true;
         jobs[static_cast<std::size_t>(jobCount++)] = {&chain[s], &v, soundLeft[s].data(),
                                                       soundRight[s].data()};
-    }
-    processSoundChains(kernels(), jobs.data(), jobCount, n, sampleRate);
-
-    Mixdown sends;
-    for (std::size_t s = 0; s < static_cast<std::size_t>(numSounds); ++s)
-    {
-        if (!audible[s])
-            continue;
         // A more distant sound is both darker and wetter.
-        const auto& v = values[s];
         const float send = (v[ControlId::Distance] + 1.0f) * v[ControlId::Space];
         if (send > 0.0f)
         {
             sends.add(sendLeft.data(), soundLeft[s].data(), send);
             sends.add(sendRight.data(), soundRight[s].data(), send);
         }
+        if (auto* left = outputs.left[s])
+            outs.add(left + offset, soundLeft[s].data());
+        if (auto* right = outputs.right[s])
+            outs.add(right + offset, soundRight[s].data());
     }
+    processSoundChains(kernels(), jobs.data(), jobCount, n, sampleRate);
     const bool sending = !sends.empty();
     sends.replace(n);
 
@@ -215,16 +212,6 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
         reverbStage.clearPeak();
     }
 
-    Mixdown outs;
-    for (std::size_t s = 0; s < static_cast<std::size_t>(numSounds); ++s)
-    {
-        if (!audible[s])
-            continue;
-        if (auto* left = outputs.left[s])
-            outs.add(left + offset, soundLeft[s].data());
-        if (auto* right = outputs.right[s])
-            outs.add(right + offset, soundRight[s].data());
-    }
     outs.addInto(n);
 }
 
