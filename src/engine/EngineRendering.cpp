@@ -30,16 +30,16 @@ public:
 
     bool empty() const { return count == 0; }
 
-    /** Adds the sources into what the buffers hold, without their gains. */
-    void addInto(int n) const { mix(n, false, true); }
+    /** Adds the scaled sources into what the buffers hold. */
+    void addInto(int n) const { mix(n, true); }
 
     /** Replaces what the buffers hold by the scaled sources, as if they had been cleared. */
-    void replace(int n) const { mix(n, true, false); }
+    void replace(int n) const { mix(n, false); }
 
 private:
     static constexpr std::size_t capacity = MixGroup::capacity;
 
-    void mix(int n, bool scaled, bool accumulate) const
+    void mix(int n, bool accumulate) const
     {
         std::array<bool, capacity> done{};
         for (std::size_t first = 0; first < static_cast<std::size_t>(count); ++first)
@@ -55,7 +55,7 @@ private:
                 group.sources[group.size] = sources[k];
                 group.gains[group.size++] = gains[k];
             }
-            kernels().mixInto(destinations[first], group, n, scaled, accumulate);
+            kernels().mixInto(destinations[first], group, n, accumulate);
         }
     }
 
@@ -137,6 +137,11 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
     const auto count = static_cast<std::size_t>(n);
     // Buffers are cleared only for sounds that play, and sounds whose chain would only turn
     // silence into silence skip it; both leave the output exactly as full processing would.
+    auto clearSound = [&](std::size_t s)
+    {
+        std::fill_n(soundLeft[s].begin(), count, 0.0f);
+        std::fill_n(soundRight[s].begin(), count, 0.0f);
+    };
     std::array<bool, numSounds> playing{};
     bool anyActive = false;
     for (auto& v : poolIdle ? std::span<Voice>{} : std::span<Voice>{voices})
@@ -145,11 +150,8 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
             continue;
         const auto s = static_cast<std::size_t>(v.sound);
         if (!playing[s])
-        {
-            std::fill_n(soundLeft[s].begin(), count, 0.0f);
-            std::fill_n(soundRight[s].begin(), count, 0.0f);
-            playing[s] = true;
-        }
+            clearSound(s);
+        playing[s] = true;
         renderVoice(v, soundLeft[s].data(), soundRight[s].data(), n);
         anyActive = anyActive || v.active;
     }
@@ -157,9 +159,11 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
     swells.flush();
     poolIdle = !anyActive;
 
-    std::array<bool, numSounds> audible{};
+    // The chains, sends and outputs of every sound that sounds: the sums run once the chains have.
     std::array<ChainJob, numSounds> jobs{};
     int jobCount = 0;
+    Mixdown sends;
+    Mixdown outs;
     for (std::size_t s = 0; s < static_cast<std::size_t>(numSounds); ++s)
     {
         const auto& v = values[s];
@@ -169,30 +173,22 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
             continue;
         }
         if (!playing[s])
-        {
-            std::fill_n(soundLeft[s].begin(), count, 0.0f);
-            std::fill_n(soundRight[s].begin(), count, 0.0f);
-        }
-        audible[s] = true;
+            clearSound(s);
         jobs[static_cast<std::size_t>(jobCount++)] = {&chain[s], &v, soundLeft[s].data(),
                                                       soundRight[s].data()};
-    }
-    processSoundChains(jobs.data(), jobCount, n, sampleRate);
-
-    Mixdown sends;
-    for (std::size_t s = 0; s < static_cast<std::size_t>(numSounds); ++s)
-    {
-        if (!audible[s])
-            continue;
         // A more distant sound is both darker and wetter.
-        const auto& v = values[s];
         const float send = (v[ControlId::Distance] + 1.0f) * v[ControlId::Space];
         if (send > 0.0f)
         {
             sends.add(sendLeft.data(), soundLeft[s].data(), send);
             sends.add(sendRight.data(), soundRight[s].data(), send);
         }
+        if (auto* left = outputs.left[s])
+            outs.add(left + offset, soundLeft[s].data());
+        if (auto* right = outputs.right[s])
+            outs.add(right + offset, soundRight[s].data());
     }
+    processSoundChains(kernels(), jobs.data(), jobCount, n, sampleRate);
     const bool sending = !sends.empty();
     sends.replace(n);
 
@@ -216,16 +212,6 @@ void SorrelinEngine::renderSubBlock(const EngineOutputs& outputs, int offset, in
         reverbStage.clearPeak();
     }
 
-    Mixdown outs;
-    for (std::size_t s = 0; s < static_cast<std::size_t>(numSounds); ++s)
-    {
-        if (!audible[s])
-            continue;
-        if (auto* left = outputs.left[s])
-            outs.add(left + offset, soundLeft[s].data());
-        if (auto* right = outputs.right[s])
-            outs.add(right + offset, soundRight[s].data());
-    }
     outs.addInto(n);
 }
 

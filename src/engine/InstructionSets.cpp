@@ -10,24 +10,13 @@ namespace sorrelin
 
 namespace
 {
-constexpr std::array<InstructionSet, 4> everySet{InstructionSet::sse2, InstructionSet::avx,
-                                                 InstructionSet::avx2, InstructionSet::avx512};
+// The sets' names, in the order of InstructionSet.
+constexpr std::array<const char*, 4> setNames{"sse2", "avx", "avx2", "avx512"};
 } // namespace
 
 const char* nameOf(InstructionSet set)
 {
-    switch (set)
-    {
-    case InstructionSet::sse2:
-        return "sse2";
-    case InstructionSet::avx:
-        return "avx";
-    case InstructionSet::avx2:
-        return "avx2";
-    case InstructionSet::avx512:
-        return "avx512";
-    }
-    return "?";
+    return setNames[static_cast<std::size_t>(set)];
 }
 
 InstructionSet widestInstructionSet()
@@ -54,9 +43,10 @@ InstructionSetChoice chooseInstructionSet(const char* requested, InstructionSet 
     if (requested == nullptr || *requested == '\0')
         return {widest, {}};
     const std::string_view name(requested);
-    for (const auto set : everySet)
-        if (name == nameOf(set))
+    for (std::size_t i = 0; i < setNames.size(); ++i)
+        if (name == setNames[i])
         {
+            const auto set = static_cast<InstructionSet>(i);
             if (set <= widest)
                 return {set, {}};
             return {widest, "SORRELIN_SIMD=" + std::string(name) +

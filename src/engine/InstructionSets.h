@@ -38,10 +38,4 @@ InstructionSetChoice chooseInstructionSet(const char* requested, InstructionSet 
     loads), so that the audio thread only ever reads it. A refusal is also written to stderr. */
 const InstructionSetChoice& engineInstructionSets();
 
-/** True when the engine's kernels run on `set` or a wider one. */
-inline bool kernelsRun(InstructionSet set)
-{
-    return engineInstructionSets().set >= set;
-}
-
 } // namespace sorrelin

@@ -70,7 +70,7 @@ struct Kernels
     // and the reverb tank: every sample on each set.
     void (*scaledTanhInPlace)(float* x, int n, float inGain, float outGain);
     void (*distanceFilters)(const DistanceFilters& filters);
-    void (*mixInto)(float* to, const MixGroup& group, int n, bool scaled, bool accumulate);
+    void (*mixInto)(float* to, const MixGroup& group, int n, bool accumulate);
     void (*reverbTankChunk)(const TankChunk& chunk);
 
     // The Swell's kernels (SwellKernels.h): every sample on each set.

@@ -29,67 +29,59 @@ namespace
 namespace mixing
 {
 
-/** to = (to or 0) + gain * source + ... in the sources' order, sample by sample; Scaled says
-    whether the gains apply, Accumulate whether `to` starts from what it holds. */
-template <typename A, bool Scaled, bool Accumulate>
-void mixInto(float* to, const MixGroup& group, int n)
+/** to = (to or 0) + gain * source + ... in the sources' order, Registers registers of
+    samples at a time from i on while they fit, so that each source's pointer and gain are
+    fetched once for all of them; returns where it stopped. Accumulate says whether `to` starts
+    from what it holds. */
+template <typename A, bool Accumulate, std::size_t Registers>
+std::size_t mixRegisters(float* to, const MixGroup& group, std::size_t i, std::size_t end)
 {
-    // Four registers of samples at a time, so that each source's pointer and gain are
-    // fetched once for all four.
     using floats = xsimd::batch<float, A>;
     constexpr std::size_t width = floats::size;
-    constexpr std::size_t span = 4 * width;
-    const auto end = static_cast<std::size_t>(n);
-    std::size_t i = 0;
+    constexpr std::size_t span = Registers * width;
     for (; i + span <= end; i += span)
     {
-        std::array<floats, 4> sum;
-        for (std::size_t r = 0; r < 4; ++r)
+        std::array<floats, Registers> sum;
+        for (std::size_t r = 0; r < Registers; ++r)
             sum[r] = Accumulate ? floats::load_unaligned(to + i + r * width) : floats(0.0f);
         for (std::size_t k = 0; k < group.size; ++k)
         {
             const float* from = group.sources[k] + i;
             const floats gain(group.gains[k]);
-            for (std::size_t r = 0; r < 4; ++r)
-            {
-                const floats x = floats::load_unaligned(from + r * width);
-                sum[r] = Scaled ? sum[r] + gain * x : sum[r] + x;
-            }
+            for (std::size_t r = 0; r < Registers; ++r)
+                sum[r] = sum[r] + gain * floats::load_unaligned(from + r * width);
         }
-        for (std::size_t r = 0; r < 4; ++r)
+        for (std::size_t r = 0; r < Registers; ++r)
             sum[r].store_unaligned(to + i + r * width);
     }
-    for (; i + width <= end; i += width)
-    {
-        floats sum = Accumulate ? floats::load_unaligned(to + i) : floats(0.0f);
-        for (std::size_t k = 0; k < group.size; ++k)
-        {
-            const floats x = floats::load_unaligned(group.sources[k] + i);
-            sum = Scaled ? sum + floats(group.gains[k]) * x : sum + x;
-        }
-        sum.store_unaligned(to + i);
-    }
+    return i;
+}
+
+/** The sums of mixRegisters over n samples: four registers at a time, then one, then the
+    samples left over one by one. */
+template <typename A, bool Accumulate>
+void mixInto(float* to, const MixGroup& group, int n)
+{
+    const auto end = static_cast<std::size_t>(n);
+    std::size_t i = mixRegisters<A, Accumulate, 4>(to, group, 0, end);
+    i = mixRegisters<A, Accumulate, 1>(to, group, i, end);
     for (; i < end; ++i)
     {
         float sum = Accumulate ? to[i] : 0.0f;
         for (std::size_t k = 0; k < group.size; ++k)
-            sum = Scaled ? sum + group.gains[k] * group.sources[k][i] : sum + group.sources[k][i];
+            sum = sum + group.gains[k] * group.sources[k][i];
         to[i] = sum;
     }
 }
 
-/** mixInto for the gains and start chosen at run time. */
+/** mixInto for the start chosen at run time. */
 template <typename A>
-void mixOn(float* to, const MixGroup& group, int n, bool scaled, bool accumulate)
+void mixOn(float* to, const MixGroup& group, int n, bool accumulate)
 {
-    if (scaled && accumulate)
-        mixInto<A, true, true>(to, group, n);
-    else if (scaled)
-        mixInto<A, true, false>(to, group, n);
-    else if (accumulate)
-        mixInto<A, false, true>(to, group, n);
+    if (accumulate)
+        mixInto<A, true>(to, group, n);
     else
-        mixInto<A, false, false>(to, group, n);
+        mixInto<A, false>(to, group, n);
 }
 
 } // namespace mixing

@@ -30,8 +30,7 @@ bool readToggle(std::atomic<float>* source)
     return source == nullptr || source->load(std::memory_order_relaxed) > 0.5f;
 }
 
-} // namespace
-
+/** Whether the engine holds this control of this sound as a fraction of its percent value. */
 bool engineHoldsAsFraction(int sound, ControlId control)
 {
     if (const auto* def = soundAt(sound).findControl(control))
@@ -49,6 +48,8 @@ bool engineHoldsAsFraction(int sound, ControlId control)
         return false;
     }
 }
+
+} // namespace
 
 SoundValues defaultSoundValues(int sound)
 {

@@ -55,9 +55,6 @@ private:
     bool bound = false;
 };
 
-/** Whether the engine holds this control of this sound as a fraction of its percent value. */
-bool engineHoldsAsFraction(int sound, ControlId control);
-
 /** A sound's settings before any parameter is read: the catalogue defaults. */
 SoundValues defaultSoundValues(int sound);
 

@@ -133,16 +133,9 @@ RecurrenceStart<Arch, Stride> startRecurrence(const Partials& p, std::size_t j)
 
 /** A register of `Width` doubles rounded to floats: the compiler's vector of as many floats. */
 template <int Width>
-struct NarrowedFloats;
-template <>
-struct NarrowedFloats<2>
+struct NarrowedFloats
 {
-    using type = float __attribute__((vector_size(2 * sizeof(float))));
-};
-template <>
-struct NarrowedFloats<4>
-{
-    using type = float __attribute__((vector_size(4 * sizeof(float))));
+    typedef float type __attribute__((vector_size(Width * sizeof(float))));
 };
 
 /** The partial sum of partials 0 .. Count - 1 for samples [0, count) from the
@@ -264,6 +257,32 @@ int dropPitchFactorsOver(const PitchDrop& drop, int t0, float* factors, int n)
     return whole;
 }
 
+/** The six partials as the dropping kernels start from them, in eight lanes: a partial that is
+    no longer audible, and the two lanes past the six, silent and not decaying. */
+struct DroppingLanes
+{
+    alignas(32) std::array<float, 8> amplitude{};
+    alignas(32) std::array<float, 8> level{};
+    alignas(32) std::array<float, 8> decay{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    alignas(32) std::array<float, 8> increment{};
+    alignas(32) std::array<double, 8> phase{};
+};
+
+inline DroppingLanes droppingLanes(const Partials& partials)
+{
+    DroppingLanes lanes;
+    for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
+    {
+        const bool audible = static_cast<int>(j) < partials.audible;
+        lanes.amplitude[j] = audible ? partials.amplitude[j] : 0.0f;
+        lanes.level[j] = partials.level[j];
+        lanes.decay[j] = audible ? partials.decay[j] : 1.0f;
+        lanes.increment[j] = partials.increment[j];
+        lanes.phase[j] = partials.phase[j];
+    }
+    return lanes;
+}
+
 /** sinFolded of two registers of eight phases: one evaluation where Sines holds sixteen floats
     (AVX-512), each lane worked as in eight, and two where it holds fewer. */
 template <class Sines, class Floats>
@@ -308,19 +327,6 @@ void droppingSumsOver(Partials& partials, const float* pitchFactors, float* sums
     // The phases run folded to [-0.5, 0.5] for the sines, and are stored back in [0, 1).
     Doubles lower = fastmath::foldedCycles(Doubles::load_aligned(phases.data()));
     Doubles upper = fastmath::foldedCycles(Doubles::load_aligned(phases.data() + 4));
-    // Past 0.5 the subtraction of 1 is exact, and choosing between it and the unwrapped phase
-    // waits on the comparison and the subtraction side by side rather than one after the other.
-    auto advanceFolded = [](Doubles& phase, Doubles by)
-    {
-        const Doubles advanced = phase + by;
-        phase = simd::select(advanced >= Doubles(0.5), advanced - Doubles(1.0), advanced);
-    };
-    auto advance = [&](float factor)
-    {
-        const Floats step = Floats(factor) * increment;
-        advanceFolded(lower, simd::widenLow(step));
-        advanceFolded(upper, simd::widenHigh(step));
-    };
 
     // Lanes of two samples' lower partials, and of four samples' upper ones.
     auto lowerPair = [](Floats first, Floats second)
@@ -384,12 +390,22 @@ void droppingSumsOver(Partials& partials, const float* pitchFactors, float* sums
         __builtin_memcpy(sums + k, &four, sizeof four);
     }
 
-    // The levels of sample k, partials 0 to 5 in lanes 0 to 5, for the last few samples.
+    // The last few samples one at a time. Past 0.5 the subtraction of 1 is exact, and choosing
+    // between it and the unwrapped phase waits on the comparison and the subtraction side by
+    // side rather than one after the other.
+    auto advanceFolded = [](Doubles& phase, Doubles by)
+    {
+        const Doubles advanced = phase + by;
+        phase = simd::select(advanced >= Doubles(0.5), advanced - Doubles(1.0), advanced);
+    };
+    // The levels of sample k, partials 0 to 5 in lanes 0 to 5.
     Floats level = lowerPair(levelA, levelU);
     for (; k < n; ++k)
     {
         const Floats phase = simd::narrow(lower, upper);
-        advance(pitchFactors[k]);
+        const Floats step = Floats(pitchFactors[k]) * increment;
+        advanceFolded(lower, simd::widenLow(step));
+        advanceFolded(upper, simd::widenHigh(step));
         const Floats weight = level * amplitude;
         level = level * decay;
         alignas(32) std::array<float, 8> weighted{};

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
+#include <utility>
 
 namespace sorrelin
 {
@@ -17,6 +17,27 @@ inline constexpr std::uint64_t mask = (1ull << 48) - 1;
 inline std::uint64_t advance(std::uint64_t s)
 {
     return (s * multiplier + increment) & mask;
+}
+
+/** n steps at once, s -> (a_n s + c_n) mod 2^48: a_n and c_n, the n-th power of the step, by
+    squaring. */
+constexpr std::pair<std::uint64_t, std::uint64_t> jumpOf(int n)
+{
+    std::uint64_t powerA = 1;
+    std::uint64_t powerC = 0;
+    std::uint64_t a = multiplier;
+    std::uint64_t c = increment;
+    for (auto left = static_cast<unsigned>(std::max(n, 0)); left > 0; left >>= 1)
+    {
+        if ((left & 1u) != 0)
+        {
+            powerA = (powerA * a) & mask;
+            powerC = (powerC * a + c) & mask;
+        }
+        c = ((a + 1) * c) & mask;
+        a = (a * a) & mask;
+    }
+    return {powerA, powerC};
 }
 
 /** white() of a draw that next() holds at 0.9999999. */
@@ -52,23 +73,8 @@ public:
     /** Moves on by n draws at once, as n calls to next() would. */
     void skip(int n)
     {
-        using namespace lcg48;
-        // The n-th power of the step s -> a s + c, by squaring.
-        std::uint64_t powerA = 1;
-        std::uint64_t powerC = 0;
-        std::uint64_t a = multiplier;
-        std::uint64_t c = increment;
-        for (auto left = static_cast<unsigned>(std::max(n, 0)); left > 0; left >>= 1)
-        {
-            if ((left & 1u) != 0)
-            {
-                powerA = (powerA * a) & mask;
-                powerC = (powerC * a + c) & mask;
-            }
-            c = ((a + 1) * c) & mask;
-            a = (a * a) & mask;
-        }
-        state = (powerA * state + powerC) & mask;
+        const auto [a, c] = lcg48::jumpOf(n);
+        state = (a * state + c) & lcg48::mask;
     }
 
 private:

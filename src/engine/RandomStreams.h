@@ -20,14 +20,9 @@ namespace streams
 using namespace lcg48;
 
 constexpr int count = 8;
-// Four steps at once: s -> a^4 s + c (a^3 + a^2 + a + 1), mod 2^48.
-constexpr std::uint64_t multiplierFour = (multiplier * multiplier * multiplier * multiplier) & mask;
-constexpr std::uint64_t incrementFour = (increment * (multiplier * multiplier * multiplier +
-                                                      multiplier * multiplier + multiplier + 1)) &
-                                        mask;
-// Eight steps at once: four steps twice.
-constexpr std::uint64_t multiplierEight = (multiplierFour * multiplierFour) & mask;
-constexpr std::uint64_t incrementEight = (incrementFour * (multiplierFour + 1)) & mask;
+// As many steps at once as there are streams.
+constexpr std::uint64_t jumpMultiplier = jumpOf(count).first;
+constexpr std::uint64_t jumpIncrement = jumpOf(count).second;
 
 // Four generator states in a vector of the compiler's: xsimd has no 64-bit multiply on every
 // processor, and these stay in registers where an array would go through memory.
@@ -69,8 +64,8 @@ std::uint64_t fillWhite(std::uint64_t state, float* out, int n)
             i += count;
             if (i + count > n)
                 break;
-            low = (low * multiplierEight + incrementEight) & mask;
-            high = (high * multiplierEight + incrementEight) & mask;
+            low = (low * jumpMultiplier + jumpIncrement) & mask;
+            high = (high * jumpMultiplier + jumpIncrement) & mask;
         }
         last = high[3];
     }

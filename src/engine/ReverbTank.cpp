@@ -136,25 +136,16 @@ void ReverbTank::processStereo(float* left, float* right, int numSamples) noexce
 
 void ReverbTank::fillCoefficients(TankChunk& chunk, int n) noexcept
 {
+    // When nothing glides, every sample of the chunk uses the first one's values.
     chunk.steady = !damping.isSmoothing() && !feedback.isSmoothing() && !dryGain.isSmoothing() &&
                    !wetGain1.isSmoothing() && !wetGain2.isSmoothing();
-    if (chunk.steady)
-    {
-        // Nothing glides: every sample of the chunk uses the same values.
-        chunk.damp = damping.getTargetValue();
-        chunk.undamp = 1.0f - chunk.damp;
-        chunk.feedback = feedback.getTargetValue();
-        chunk.dry = dryGain.getTargetValue();
-        chunk.wet1 = wetGain1.getTargetValue();
-        chunk.wet2 = wetGain2.getTargetValue();
-        return;
-    }
-    fillSmoothed(damping, dampCoefficient.data(), n);
-    fillSmoothed(feedback, feedbackCoefficient.data(), n);
-    fillSmoothed(dryGain, dryCoefficient.data(), n);
-    fillSmoothed(wetGain1, wet1Coefficient.data(), n);
-    fillSmoothed(wetGain2, wet2Coefficient.data(), n);
-    for (int i = 0; i < n; ++i)
+    const int filled = chunk.steady ? 1 : n;
+    fillSmoothed(damping, dampCoefficient.data(), filled);
+    fillSmoothed(feedback, feedbackCoefficient.data(), filled);
+    fillSmoothed(dryGain, dryCoefficient.data(), filled);
+    fillSmoothed(wetGain1, wet1Coefficient.data(), filled);
+    fillSmoothed(wetGain2, wet2Coefficient.data(), filled);
+    for (int i = 0; i < filled; ++i)
         undampCoefficient[static_cast<std::size_t>(i)] =
             1.0f - dampCoefficient[static_cast<std::size_t>(i)];
 }
@@ -176,12 +167,12 @@ void ReverbTank::processChunk(float* left, float* right, int n) noexcept
     chunk.input = input.data();
     chunk.n = n;
     chunk.gain = gain;
-    chunk.dampAt = dampCoefficient.data();
-    chunk.undampAt = undampCoefficient.data();
-    chunk.feedbackAt = feedbackCoefficient.data();
-    chunk.dryAt = dryCoefficient.data();
-    chunk.wet1At = wet1Coefficient.data();
-    chunk.wet2At = wet2Coefficient.data();
+    chunk.damp = dampCoefficient.data();
+    chunk.undamp = undampCoefficient.data();
+    chunk.feedback = feedbackCoefficient.data();
+    chunk.dry = dryCoefficient.data();
+    chunk.wet1 = wet1Coefficient.data();
+    chunk.wet2 = wet2Coefficient.data();
 
     on->reverbTankChunk(chunk);
     forEachLine([n](DelayLine& line) { line.closeChunk(n); });

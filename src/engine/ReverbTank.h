@@ -9,7 +9,6 @@ namespace sorrelin
 {
 
 struct Kernels;
-
 struct TankChunk;
 
 /** The Freeverb tank juce::Reverb runs (eight parallel combs and four allpasses per channel,

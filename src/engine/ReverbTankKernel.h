@@ -32,20 +32,14 @@ struct TankChunk
     int n = 0;
     float gain = 0.0f;
 
-    // The coefficients, the same for every sample when steady, else one per sample.
+    // The coefficients of each sample, or, when steady, the first sample's for all of them.
     bool steady = true;
-    float damp = 0.0f;
-    float undamp = 1.0f;
-    float feedback = 0.0f;
-    float dry = 0.0f;
-    float wet1 = 0.0f;
-    float wet2 = 0.0f;
-    const float* dampAt = nullptr;
-    const float* undampAt = nullptr;
-    const float* feedbackAt = nullptr;
-    const float* dryAt = nullptr;
-    const float* wet1At = nullptr;
-    const float* wet2At = nullptr;
+    const float* damp = nullptr;
+    const float* undamp = nullptr;
+    const float* feedback = nullptr;
+    const float* dry = nullptr;
+    const float* wet1 = nullptr;
+    const float* wet2 = nullptr;
 };
 
 namespace
@@ -74,9 +68,7 @@ inline void runSample(const TankChunk& c, int i)
     constexpr int combs = TankChunk::combsPerChannel;
     constexpr int allPasses = TankChunk::allPassesPerChannel;
     const float in = c.input[i];
-    const float undamp = c.steady ? c.undamp : c.undampAt[i];
-    const float damp = c.steady ? c.damp : c.dampAt[i];
-    const float feedback = c.steady ? c.feedback : c.feedbackAt[i];
+    const int at = c.steady ? 0 : i;
     std::array<float, 2> out{};
     for (std::size_t channel = 0; channel < 2; ++channel)
     {
@@ -86,8 +78,8 @@ inline void runSample(const TankChunk& c, int i)
             float& last = c.combLast[channel * combs + j];
             const float output = line[i];
             out[channel] += output;
-            last = undenormalised((output * undamp) + (last * damp));
-            line[i] = undenormalised(in + (last * feedback));
+            last = undenormalised((output * c.undamp[at]) + (last * c.damp[at]));
+            line[i] = undenormalised(in + (last * c.feedback[at]));
         }
         for (std::size_t j = 0; j < allPasses; ++j)
         {
@@ -97,11 +89,8 @@ inline void runSample(const TankChunk& c, int i)
             out[channel] = buffered - out[channel];
         }
     }
-    const float wet1 = c.steady ? c.wet1 : c.wet1At[i];
-    const float wet2 = c.steady ? c.wet2 : c.wet2At[i];
-    const float dry = c.steady ? c.dry : c.dryAt[i];
-    c.left[i] = out[0] * wet1 + out[1] * wet2 + c.left[i] * dry;
-    c.right[i] = out[1] * wet1 + out[0] * wet2 + c.right[i] * dry;
+    c.left[i] = out[0] * c.wet1[at] + out[1] * c.wet2[at] + c.left[i] * c.dry[at];
+    c.right[i] = out[1] * c.wet1[at] + out[0] * c.wet2[at] + c.right[i] * c.dry[at];
 }
 
 /** The whole chunk a register of samples at a time. The combs' outputs are what their lines
@@ -130,9 +119,9 @@ void runChunk(const TankChunk& c)
     for (std::size_t g = 0; g < groups; ++g)
         state[g] = V::load_unaligned(c.combLast + g * width);
     // Copied, so that the stores into the lines evidently leave them be.
-    const V undamp(c.undamp);
-    const V damp(c.damp);
-    const V feedback(c.feedback);
+    const V undamp(c.undamp[0]);
+    const V damp(c.damp[0]);
+    const V feedback(c.feedback[0]);
     const V half(0.5f);
 
     for (int i = 0; i < whole; i += lanes)
@@ -167,9 +156,9 @@ void runChunk(const TankChunk& c)
         for (std::size_t k = 0; k < width; ++k)
         {
             const std::size_t j = at + k;
-            const V u = Steady ? undamp : V(c.undampAt[j]);
-            const V d = Steady ? damp : V(c.dampAt[j]);
-            const V f = Steady ? feedback : V(c.feedbackAt[j]);
+            const V u = Steady ? undamp : V(c.undamp[j]);
+            const V d = Steady ? damp : V(c.damp[j]);
+            const V f = Steady ? feedback : V(c.feedback[j]);
             const V in(c.input[j]);
             for (std::size_t g = 0; g < groups; ++g)
             {
@@ -184,9 +173,9 @@ void runChunk(const TankChunk& c)
                 samples[g][k].store_unaligned(c.combs[g * width + k] + at);
         }
 
-        const V wet1 = Steady ? V(c.wet1) : V::load_unaligned(c.wet1At + at);
-        const V wet2 = Steady ? V(c.wet2) : V::load_unaligned(c.wet2At + at);
-        const V dry = Steady ? V(c.dry) : V::load_unaligned(c.dryAt + at);
+        const V wet1 = Steady ? V(c.wet1[0]) : V::load_unaligned(c.wet1 + at);
+        const V wet2 = Steady ? V(c.wet2[0]) : V::load_unaligned(c.wet2 + at);
+        const V dry = Steady ? V(c.dry[0]) : V::load_unaligned(c.dry + at);
         const V left = V::load_unaligned(c.left + at);
         const V right = V::load_unaligned(c.right + at);
         (out[0] * wet1 + out[1] * wet2 + left * dry).store_unaligned(c.left + at);

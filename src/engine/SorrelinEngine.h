@@ -45,10 +45,6 @@ public:
     {
         return values[static_cast<std::size_t>(sound)];
     }
-    const GlobalValues& globalValues() const { return globals; }
-    const ReverbStage& reverb() const { return reverbStage; }
-    double currentTempo() const { return tempo; }
-    float currentSampleRate() const { return sampleRate; }
 
 private:
     using Buffer = std::array<float, maxSubBlock>;

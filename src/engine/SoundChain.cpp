@@ -128,28 +128,12 @@ void setDistanceFilters(SoundChainState& state, float distance, float sampleRate
         return;
     auto& [left, right] = state.distanceFilters;
     setSvf(left, distanceCutoff(distance), sampleRate, 0.707f);
-    right.k = left.k;
-    right.a1 = left.a1;
-    right.a2 = left.a2;
-    right.a3 = left.a3;
+    right = {left.k, left.a1, left.a2, left.a3, right.ic1eq, right.ic2eq};
     state.filtersDistance = distance;
     state.filtersRate = sampleRate;
 }
 
 } // namespace
-
-void SoundChainState::reset()
-{
-    for (auto& f : distanceFilters)
-    {
-        f.ic1eq = 0.0f;
-        f.ic2eq = 0.0f;
-    }
-    crushCounter = 1048576;
-    heldLeft = 0.0f;
-    heldRight = 0.0f;
-    samplesSinceHit = 1.0e9;
-}
 
 CrushSettings crushSettings(float strength)
 {
@@ -158,19 +142,7 @@ CrushSettings crushSettings(float strength)
             std::min(3.0f * strength, 1.0f)};
 }
 
-void processSoundChain(SoundChainState& state, const SoundValues& values, float* left, float* right,
-                       int n, float sampleRate)
-{
-    ChainJob job{&state, &values, left, right};
-    processSoundChains(&job, 1, n, sampleRate);
-}
-
-void processSoundChains(ChainJob* jobs, int count, int n, float sampleRate)
-{
-    processSoundChainsOn(kernels(), jobs, count, n, sampleRate);
-}
-
-void processSoundChainsOn(const Kernels& on, ChainJob* jobs, int count, int n, float sampleRate)
+void processSoundChains(const Kernels& on, ChainJob* jobs, int count, int n, float sampleRate)
 {
     DistanceFilters distant;
     distant.n = n;
@@ -206,18 +178,15 @@ void advanceRestingChain(SoundChainState& state, const SoundValues& values, int 
     const float crush = values[ControlId::Crush];
     if (crush > crushThreshold)
     {
+        // A stretch per setting, as applyCrush takes them.
         const auto fade = crushFade(state, values, sampleRate);
-        if (!fade.running)
+        const int step = fade.running ? fadeStride : n;
+        for (int i = 0; i < n; i += step)
         {
+            const auto settings =
+                fade.running ? fadedSettings(state, fade, i, crush) : crushSettings(crush);
             state.crushCounter =
-                advanceCrushCounter(state.crushCounter, n, crushSettings(crush).hold);
-        }
-        else
-        {
-            for (int i = 0; i < n; i += fadeStride)
-                state.crushCounter =
-                    advanceCrushCounter(state.crushCounter, std::min(fadeStride, n - i),
-                                        fadedSettings(state, fade, i, crush).hold);
+                advanceCrushCounter(state.crushCounter, std::min(step, n - i), settings.hold);
         }
     }
     state.samplesSinceHit += n;

@@ -20,7 +20,8 @@ struct SoundChainState
     float filtersDistance = -1.0f;
     float filtersRate = 0.0f;
 
-    void reset();
+    /** Silent, as a new chain starts; the filters' coefficients are worked out again. */
+    void reset() { *this = SoundChainState{}; }
 };
 
 /** The bit crusher at one strength: how long a sample is held, how finely it is quantised and
@@ -34,10 +35,6 @@ struct CrushSettings
 
 CrushSettings crushSettings(float strength);
 
-/** Runs Drive, Crush (with Crush Fade) and Distance over one sub-block of a sound, in place. */
-void processSoundChain(SoundChainState& state, const SoundValues& values, float* left, float* right,
-                       int numSamples, float sampleRate);
-
 /** One sound's sub-block on its way through its chain. */
 struct ChainJob
 {
@@ -47,16 +44,14 @@ struct ChainJob
     float* right = nullptr;
 };
 
-/** processSoundChain for several sounds at once; all their Distance filters run side by side
-    in one pass, which is the same per sound and several times as fast. */
-void processSoundChains(ChainJob* jobs, int count, int numSamples, float sampleRate);
+/** Runs Drive, Crush (with Crush Fade) and Distance over one sub-block of several sounds, in
+    place, on a kernel table, which must run here (every table gives the same output). All
+    their Distance filters run side by side in one pass, which is the same per sound and
+    several times as fast. */
+void processSoundChains(const Kernels& on, ChainJob* jobs, int count, int numSamples,
+                        float sampleRate);
 
-/** processSoundChains on a kernel table, which must run here; every table gives the same
-    output. */
-void processSoundChainsOn(const Kernels& on, ChainJob* jobs, int count, int numSamples,
-                          float sampleRate);
-
-/** What processSoundChain does to a silent sound whose chain holds nothing: the crush clock
+/** What processSoundChains does to a silent sound whose chain holds nothing: the crush clock
     and the Crush Fade clock move on; the audio stays exactly silent. */
 void advanceRestingChain(SoundChainState& state, const SoundValues& values, int numSamples,
                          float sampleRate);

@@ -80,25 +80,14 @@ private:
         return static_cast<int>(c) < used ? channels[c] + offset : spare.data();
     }
 
+    /** runGroups for as many registers of filters as are set. */
+    template <std::size_t Groups = 1>
     void runChunk(int n, int offset)
     {
-        switch (static_cast<std::size_t>(count) / width)
-        {
-        case 0:
-            break;
-        case 1:
-            runGroups<1>(n, offset);
-            break;
-        case 2:
-            runGroups<std::min<std::size_t>(2, maxGroups)>(n, offset);
-            break;
-        case 3:
-            runGroups<std::min<std::size_t>(3, maxGroups)>(n, offset);
-            break;
-        default:
-            runGroups<maxGroups>(n, offset);
-            break;
-        }
+        if (static_cast<std::size_t>(count) / width == Groups)
+            runGroups<Groups>(n, offset);
+        else if constexpr (Groups < maxGroups)
+            runChunk<Groups + 1>(n, offset);
     }
 
     template <std::size_t Groups>

@@ -471,7 +471,7 @@ TEST(BlockRendering, DroppingKernelsAgreeExactly)
 
 TEST(BlockRendering, WideShapingAddsWhatEachSampleWould)
 {
-    if (!kernelsRun(InstructionSet::avx))
+    if (kernels().set < InstructionSet::avx)
         GTEST_SKIP() << "the kernels run on 128-bit registers";
     // Loud sums through the rational tanh, quiet ones through its series: each sample lands in
     // the buffers as the scalar function puts it there, and the odd samples are left alone.
@@ -610,7 +610,7 @@ TEST(BlockRendering, PairedBurstFiltersMakeWhatTheirOwnFiltersMake)
 
 TEST(BlockRendering, WidePitchFactorsAreWhatEachSampleMakes)
 {
-    if (!kernelsRun(InstructionSet::avx))
+    if (kernels().set < InstructionSet::avx)
         GTEST_SKIP() << "the kernels run on 128-bit registers";
     // A drop from an odd voice time, in runs that end inside a register: every factor the wide
     // kernel makes is the one its sample's time makes alone, in its place, and the samples past

@@ -63,8 +63,6 @@ TEST(InstructionSets, TheKernelsRunOnTheRequestedSet)
     EXPECT_LE(choice.set, widestInstructionSet());
 
     EXPECT_EQ(kernels().set, choice.set);
-    EXPECT_EQ(kernelsRun(avx), choice.set >= avx);
-    EXPECT_EQ(kernelsRun(avx512), choice.set == avx512);
 }
 
 } // namespace

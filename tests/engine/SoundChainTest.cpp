@@ -247,6 +247,14 @@ namespace
 {
 
 /** A sound's settings with its chain as given, in engine units (fractions, ms). */
+/** One sound's chain over a sub-block, on the engine's kernel table. */
+void processSoundChain(SoundChainState& state, const SoundValues& values, float* left, float* right,
+                       int n, float sampleRate)
+{
+    ChainJob job{&state, &values, left, right};
+    processSoundChains(kernels(), &job, 1, n, sampleRate);
+}
+
 SoundValues chainOf(float drive, float crush, float crushFadeMs, float distance)
 {
     auto v = defaultSoundValues(odaiko);
@@ -396,7 +404,7 @@ TEST(SoundChain, BothRegisterWidthsSoundTheSame)
                         jobs[k] = {&(*states)[k], &values[k], (*audio)[2 * k].data() + at,
                                    (*audio)[2 * k + 1].data() + at};
                     }
-                    processSoundChainsOn(kernelsOf(set), jobs.data(), sounds, block, sampleRate);
+                    processSoundChains(kernelsOf(set), jobs.data(), sounds, block, sampleRate);
                 }
             }
             EXPECT_EQ(narrowAudio, wideAudio) << sounds << " sounds in blocks of " << block;
