@@ -158,11 +158,8 @@ int samplesBeforeSilence(DrumVoice& d, int limit)
     block from voice time t0 on, as long as the drop lasts; factors needs room for n + 3 values. */
 void dropPitchFactors(const DrumVoice& d, int t0, float* factors, int n)
 {
-    // The widest registers first, then whole fours past n, all with the same values.
-    const PitchDrop drop{d.dropSamples, d.dropSemitones};
-    const int fours = (n + 3) / 4 * 4;
-    const int k = kernels().dropPitchFactors(drop, t0, factors, fours);
-    dropPitchFactorsOver<simd::Arch>(drop, t0 + k, factors + k, fours - k);
+    // Whole fours past n, with the same values.
+    kernels().dropPitchFactors({d.dropSamples, d.dropSemitones}, t0, factors, (n + 3) / 4 * 4);
 }
 
 /** How many of the `limit` samples from voice time t0 on the pitch still drops in. */
@@ -195,10 +192,8 @@ void addShaped(Voice& v, float* sums, float inGain, float peak, float* __restric
         // Quiet blocks, most of a voice's tail, take the series without a division.
         const bool small = peak * std::abs(inGain) <= fastmath::smallTanhBound ||
                            fastmath::tanhStaysSmall(sums, whole, inGain);
-        // The widest registers first, then fours, all with the same values.
-        const ShapingGains gains{inGain, v.gain, v.gainLeft, v.gainRight};
-        int k = kernels().shapedAdd(sums, whole, gains, small, left, right);
-        k += shapedAddOver<simd::Arch>(sums + k, whole - k, gains, small, left + k, right + k);
+        kernels().shapedAdd(sums, whole, {inGain, v.gain, v.gainLeft, v.gainRight}, small, left,
+                            right);
         fastmath::scaledTanhInPlace(sums + whole, count - whole, inGain, 1.0f);
         addReleased(v, sums + whole, sums + whole, left + whole, right + whole, count - whole);
         return;

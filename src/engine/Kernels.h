@@ -28,26 +28,23 @@ struct RiseJob;
 
 /** The kernels of one instruction set, each table filled from its own source file
     (KernelsSse2.cpp, KernelsAvx.cpp, KernelsAvx2.cpp, KernelsAvx512.cpp), which instantiates the
-    same templates for that set's registers. A kernel that only runs on wider registers takes
-    no samples (returns 0 or false) in the 128-bit table, and the caller's 128-bit loop does
-    them all. */
+    same templates for that set's registers. */
 struct Kernels
 {
     InstructionSet set;
 
     // The partial sums, as PartialKernels.h describes them; the pitch factors and the shaped
-    // add only where the registers hold eight floats or more, in whole registers, returning how
-    // many samples they took.
+    // add over a whole number of fours.
     void (*phasorPartialSums)(const Partials& partials, int sounding, float* sums, int count);
     void (*droppingPartialSums)(Partials& partials, const float* pitchFactors, float* sums, int n);
     /** The drop's pitch factors for voice times t0, t0 + 1, ..., the same values as four lanes
         at a time. */
-    int (*dropPitchFactors)(const PitchDrop& drop, int t0, float* factors, int n);
+    void (*dropPitchFactors)(const PitchDrop& drop, int t0, float* factors, int n);
     /** The shaped sums added into a sound's buffers without a release: left += gain
         tanh(in x) left, and the same on the right, the tanh being fastmath::tanh or, when
         `small`, fastmath::tanhSmall. */
-    int (*shapedAdd)(const float* sums, int n, const ShapingGains& gains, bool small, float* left,
-                     float* right);
+    void (*shapedAdd)(const float* sums, int n, const ShapingGains& gains, bool small, float* left,
+                      float* right);
 
     // A drum's stick and rumble (NoiseBursts.h).
     /** BurstAndRumble::bothInto, both filters in eight lanes: moves `alongside` on once a sample
@@ -121,16 +118,5 @@ const Kernels& kernelsOf(InstructionSet set);
 
 /** The table of the set the engine runs on (InstructionSets.h), chosen once. */
 const Kernels& kernels();
-
-/** A kernel that takes no samples, for the 128-bit table's entries that only wider registers
-    fill. */
-template <typename F>
-struct NoKernel;
-
-template <typename R, typename... Args>
-struct NoKernel<R (*)(Args...)>
-{
-    static R run(Args...) { return R{}; }
-};
 
 } // namespace sorrelin

@@ -207,10 +207,10 @@ void partialSumsOn(const Partials& p, int partials, float* sums, int count)
         partialSumsOver<Arch, 6>(p, sums, count);
 }
 
-/** The shaped add (Kernels.h) over the whole registers of n, on any width. */
+/** The shaped add (Kernels.h) over n, a whole number of fours, on any width. */
 template <class A>
-int shapedAddOver(const float* sums, int n, const ShapingGains& gains, bool small,
-                  float* __restrict left, float* __restrict right)
+void shapedAddOver(const float* sums, int n, const ShapingGains& gains, bool small,
+                   float* __restrict left, float* __restrict right)
 {
     using Floats = xsimd::batch<float, A>;
     constexpr int lanes = static_cast<int>(Floats::size);
@@ -231,12 +231,15 @@ int shapedAddOver(const float* sums, int n, const ShapingGains& gains, bool smal
     else
         for (int i = 0; i < whole; i += lanes)
             add(i, fastmath::tanh(Floats::load_unaligned(sums + i) * in));
-    return whole;
+    // The fours past the wide registers, lane for lane the same.
+    if constexpr (lanes > 4)
+        shapedAddOver<simd::Arch>(sums + whole, n - whole, gains, small, left + whole,
+                                  right + whole);
 }
 
-/** The drop's pitch factors (Kernels.h) over the whole registers of n, on any width. */
+/** The drop's pitch factors (Kernels.h) over n, a whole number of fours, on any width. */
 template <class A>
-int dropPitchFactorsOver(const PitchDrop& drop, int t0, float* factors, int n)
+void dropPitchFactorsOver(const PitchDrop& drop, int t0, float* factors, int n)
 {
     using Floats = xsimd::batch<float, A>;
     using Ints = xsimd::batch<std::int32_t, A>;
@@ -254,7 +257,9 @@ int dropPitchFactorsOver(const PitchDrop& drop, int t0, float* factors, int n)
             simd::divide(remaining * remaining * Floats(drop.semitones), Floats(12.0f));
         fastmath::exp2f(exponent).store_unaligned(factors + k);
     }
-    return whole;
+    // The fours past the wide registers, lane for lane the same.
+    if constexpr (lanes > 4)
+        dropPitchFactorsOver<simd::Arch>(drop, t0 + whole, factors + whole, n - whole);
 }
 
 /** The six partials as the dropping kernels start from them, in eight lanes: a partial that is

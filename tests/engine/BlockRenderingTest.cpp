@@ -471,10 +471,9 @@ TEST(BlockRendering, DroppingKernelsAgreeExactly)
 
 TEST(BlockRendering, WideShapingAddsWhatEachSampleWould)
 {
-    if (kernels().set < InstructionSet::avx)
-        GTEST_SKIP() << "the kernels run on 128-bit registers";
-    // Loud sums through the rational tanh, quiet ones through its series: each sample lands in
-    // the buffers as the scalar function puts it there, and the odd samples are left alone.
+    // Loud sums through the rational tanh, quiet ones through its series: each sample of the
+    // whole fours asked for lands in the buffers as the scalar function puts it there, past the
+    // widest registers too, and the sample after them is left alone.
     for (const bool small : {false, true})
     {
         const int n = 37;
@@ -485,9 +484,8 @@ TEST(BlockRendering, WideShapingAddsWhatEachSampleWould)
         const ShapingGains gains{1.2f, 0.4f, 0.8f, 0.6f};
         std::vector<float> left(sums.size(), 0.25f);
         auto right = left;
-        const int took =
-            kernels().shapedAdd(sums.data(), n, gains, small, left.data(), right.data());
-        EXPECT_EQ(took, 32);
+        const int took = 36;
+        kernels().shapedAdd(sums.data(), took, gains, small, left.data(), right.data());
         for (int i = 0; i < n; ++i)
         {
             const auto k = static_cast<std::size_t>(i);
@@ -610,19 +608,16 @@ TEST(BlockRendering, PairedBurstFiltersMakeWhatTheirOwnFiltersMake)
 
 TEST(BlockRendering, WidePitchFactorsAreWhatEachSampleMakes)
 {
-    if (kernels().set < InstructionSet::avx)
-        GTEST_SKIP() << "the kernels run on 128-bit registers";
-    // A drop from an odd voice time, in runs that end inside a register: every factor the wide
-    // kernel makes is the one its sample's time makes alone, in its place, and the samples past
-    // its last whole register are left for the narrower code.
+    // A drop from an odd voice time, in runs of fours that end inside a wide register: every
+    // factor the kernel makes is the one its sample's time makes alone, in its place, and the
+    // samples past the run are left alone.
     const PitchDrop drop{1234.5f, 6.0f};
     const int t0 = 5;
-    for (const int n : {7, 37, 70})
+    for (const int took : {4, 36, 68})
     {
+        const int n = took + 4;
         std::vector<float> factors(static_cast<std::size_t>(n), -1.0f);
-        const int took = kernels().dropPitchFactors(drop, t0, factors.data(), n);
-        EXPECT_GE(took, n - 15) << n;
-        EXPECT_EQ(took % 8, 0) << n;
+        kernels().dropPitchFactors(drop, t0, factors.data(), took);
         for (int k = 0; k < n; ++k)
         {
             const float remaining = 1.0f - static_cast<float>(t0 + k) / drop.samples;
