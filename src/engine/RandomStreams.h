@@ -33,7 +33,7 @@ using FourInts = std::int32_t __attribute__((vector_size(16)));
 /** white() of the draws whose states are s: 2 u / 2^32 - 1 is (u - 2^31) / 2^31 exactly, and
     rounding to float commutes with the power-of-two scale; next()'s cap below one becomes a
     cap on the rounded value, as rounding keeps the order. */
-simd::floats whiteOf(Streams s)
+simd::floats whiteOf(const Streams& s)
 {
     const auto upper = __builtin_convertvector(s >> 16, FourWords);
     const auto centred = reinterpret_cast<FourInts>(upper ^ 0x80000000u);

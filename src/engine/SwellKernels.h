@@ -135,8 +135,9 @@ void fourStepsOver(const float* a1, const float* a2, const float* a3, int n,
                        Floats::load_unaligned(a3 + q));
         auto half = [&terms](auto widen)
         {
-            return fourStepsOf(SvfTerms{widen(terms.m11), widen(terms.m12), widen(terms.m21),
-                                        widen(terms.m22), widen(terms.b2)});
+            using Half = decltype(widen(terms.m11));
+            return fourStepsOf(SvfTerms<Half>{widen(terms.m11), widen(terms.m12), widen(terms.m21),
+                                              widen(terms.m22), widen(terms.b2)});
         };
         const auto low = half([](Floats x) { return simd::widenLow(x); });
         const auto high = half([](Floats x) { return simd::widenHigh(x); });
