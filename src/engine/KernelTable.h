@@ -27,8 +27,9 @@ using Wide = simd::WideArch;
     sixteen floats in the build for it, each lane worked as in eight. */
 using Lanewise = std::conditional_t<xsimd::avx512f::supported(), xsimd::avx512f, Wide>;
 
-/** The shaping and the peak on this file's registers: fastmath's own templates are inline code that
-   every set shares by name, and taking its address would make a copy the linker may merge. */
+/** The shaping and the peak on this file's registers: fastmath's own templates are inline code
+    that every set shares by name, and taking its address would make a copy the linker may
+    merge. */
 template <class A>
 void scaledTanhOn(float* x, int n, float inGain, float outGain)
 {

@@ -312,9 +312,9 @@ void foldedSinesOfTwo(Floats first, Floats second, Floats& firstSines, Floats& s
 /** The dropping partial sums on eight float lanes, on any register width (two registers for
     each eight where they hold four), with the sines worked on Sines' registers: four samples a
     step, their sines in three registers, the lower four partials of two samples in each of two
-    and the upper two partials of all four in the third, whose samples sit in the order k, k + 2, k
-   + 1, k + 3 so that every rearrangement stays within a register's halves. Each partial's level
-   runs on in a lane of its own. */
+    and the upper two partials of all four in the third, whose samples sit in the order k,
+    k + 2, k + 1, k + 3 so that every rearrangement stays within a register's halves. Each
+    partial's level runs on in a lane of its own. */
 template <class A, class Sines>
 void droppingSumsOver(Partials& partials, const float* pitchFactors, float* sums, int n)
 {

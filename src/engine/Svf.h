@@ -211,9 +211,9 @@ template <typename V>
     time by its FourSteps: their input terms wait on nothing, so from one step of four to the
     next each lane waits on one product and two sums, where a filter stepped sample by sample
     waits on four times that. The FourSteps are rounded once (fourStepsOf), so this rounds
-    differently from SvfStepper::step by a few parts in 10^7 of the states. The wide kernels step
-   their lanes through it too, so it and the steps and terms it calls are always inlined, leaving
-   those kernels no copy of their own. */
+    differently from SvfStepper::step by a few parts in 10^7 of the states. The wide kernels
+    step their lanes through it too, so it and the steps and terms it calls are always inlined,
+    leaving those kernels no copy of their own. */
 template <class F, int Parts = 1>
 struct FourPhaseSvf
 {
